@@ -1,0 +1,47 @@
+#pragma once
+// The service's routing table: method + exact path -> handler. Handlers see a
+// plain Request and return a plain Response, so they can be unit-tested with
+// no socket and no HTTP library; server.cpp adapts them to cpp-httplib.
+// New services (accounts, backup records) add their routes here.
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orb::cloud {
+
+struct Request {
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // without the query string
+  std::multimap<std::string, std::string> query;
+  std::multimap<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  std::string peer;  // "address:port" of the caller, for logs
+};
+
+struct Response {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A JSON error answer: {"error": message}.
+Response JsonError(int status, const std::string& message);
+
+class Router {
+ public:
+  using Handler = std::function<Response(const Request&)>;
+
+  void Add(const std::string& method, const std::string& path, Handler handler);
+  // 404 for an unknown path, 405 (with an Allow header) for a known path with
+  // another method. A handler that throws answers 500 without leaking the text.
+  Response Dispatch(const Request& request) const;
+
+ private:
+  // path -> (method -> handler)
+  std::map<std::string, std::map<std::string, Handler>> routes_;
+};
+
+}  // namespace orb::cloud

@@ -1,0 +1,90 @@
+#include "core/encodings.h"
+
+#include <charconv>
+
+#include "core/keys.h"
+#include "platform/log.h"
+
+namespace orb {
+namespace {
+
+constexpr uint64_t kTickMask = (uint64_t{1} << 62) - 1;
+
+template <class Int>
+std::optional<Int> ParseInt(std::string_view text) {
+  Int v{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
+}
+
+void LogBad(const platform::Log& log, std::string_view key, std::string_view text, const char* kind,
+            const std::string& fallback) {
+  std::string where = key.empty() ? std::string("a preference") : "preference \"" + std::string(key) + "\"";
+  log.Warn(where + " holds \"" + std::string(text) + "\", which is not " + kind + "; using " + fallback);
+}
+
+}  // namespace
+
+std::string EncodeInt64(int64_t value) { return std::to_string(value); }
+
+std::optional<int64_t> ParseInt64(std::string_view text) { return ParseInt<int64_t>(text); }
+
+int64_t DecodeInt64(std::string_view text, int64_t def, const platform::Log& log, std::string_view key) {
+  if (auto v = ParseInt64(text)) return *v;
+  LogBad(log, key, text, "a decimal number", std::to_string(def));
+  return def;
+}
+
+int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& log, std::string_view key) {
+  if (auto v = ParseInt<int32_t>(date)) return *v;
+  LogBad(log, key, date, "a date", std::to_string(def));
+  return def;
+}
+
+bool IsLaterDay(std::string_view stored, std::string_view today, const platform::Log& log, std::string_view key) {
+  static const int32_t kDefaultDate = *ParseInt<int32_t>(keys::DEF_LOCAL_DATE);
+  const int32_t d = LocalDateToInt(stored, kDefaultDate, log, key);
+  const auto t = ParseInt<int32_t>(today);
+  if (!t) {
+    LogBad(log, "today", today, "a date", "no reset");
+    return false;
+  }
+  return d < *t;
+}
+
+const char* EncodeSwitch(bool on) { return on ? Prefs::VAL_ON : Prefs::VAL_OFF; }
+
+bool DecodeSwitch(std::string_view text, bool def, const platform::Log& log, std::string_view key) {
+  if (text == Prefs::VAL_ON) return true;
+  if (text == Prefs::VAL_OFF) return false;
+  LogBad(log, key, text, "ON or OFF", EncodeSwitch(def));
+  return def;
+}
+
+int64_t PackTime(const DateTime& t) {
+  const int64_t ticks = t.ticks() < 0 ? 0 : t.ticks() > DateTime::kMaxTicks ? DateTime::kMaxTicks : t.ticks();
+  const uint64_t packed = (static_cast<uint64_t>(t.tag() & 3) << 62) | static_cast<uint64_t>(ticks);
+  return static_cast<int64_t>(packed);
+}
+
+DateTime UnpackTime(int64_t packed) {
+  const auto bits = static_cast<uint64_t>(packed);
+  return DateTime(static_cast<int64_t>(bits & kTickMask), static_cast<int>(bits >> 62));
+}
+
+std::string EncodePackedTime(const DateTime& t) { return EncodeInt64(PackTime(t)); }
+
+std::optional<DateTime> DecodePackedTime(std::string_view text, const platform::Log& log, std::string_view key) {
+  if (text.empty()) return std::nullopt;
+  if (const auto v = ParseInt64(text)) {
+    const DateTime t = UnpackTime(*v);
+    // Ticks past year 9999 were never written by the game.
+    if (t.ticks() <= DateTime::kMaxTicks) return t;
+  }
+  LogBad(log, key, text, "a packed time", "no reference time");
+  return std::nullopt;
+}
+
+}  // namespace orb

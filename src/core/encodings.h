@@ -1,0 +1,51 @@
+#pragma once
+// Text forms of the values that live in string preferences: decimal 64-bit
+// numbers (score, affection), local dates ("yyyyMMdd"), switches ("ON"/"OFF")
+// and packed times (tier reference times). The game only ever writes
+// well-formed text, but the store is a file a player can edit: every decoder
+// takes the key's default, answers with it when the text does not parse, and
+// logs the key and the text. Nothing here throws.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/datetime.h"
+
+namespace orb::platform {
+class Log;
+}
+
+namespace orb {
+
+// Decimal 64-bit: digits with a leading "-" for negative values only.
+std::string EncodeInt64(int64_t value);
+// The exact number, or nullopt for anything else (spaces, "+", overflow, "").
+std::optional<int64_t> ParseInt64(std::string_view text);
+int64_t DecodeInt64(std::string_view text, int64_t def, const platform::Log& log, std::string_view key = {});
+
+// Local date "yyyyMMdd" as the 32-bit number dates are compared by.
+int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& log, std::string_view key = {});
+// Daily reset test: true exactly when today is a later day than the stored
+// date. A stored date in the future (the clock went back) gives false until
+// that day has passed. An unreadable stored date counts as the key default
+// "19000101", so the day resets; an unreadable today never resets.
+bool IsLaterDay(std::string_view stored, std::string_view today, const platform::Log& log,
+                std::string_view key = {});
+
+// Switch: "ON" or "OFF".
+const char* EncodeSwitch(bool on);
+bool DecodeSwitch(std::string_view text, bool def, const platform::Log& log, std::string_view key = {});
+
+// Packed time: ticks in bits 0-61, tag in bits 62-63 (1 = from a fetched
+// network time, 0 = from the unset clock). Unpacking restores ticks and tag
+// exactly. Ticks outside 0..DateTime::kMaxTicks are clamped when packing.
+int64_t PackTime(const DateTime& t);
+DateTime UnpackTime(int64_t packed);
+std::string EncodePackedTime(const DateTime& t);
+// nullopt for "" (the key's default: no reference time) and, with a log line,
+// for text that is not a packed time; the caller then treats the tier as
+// having no reference time. "0" is tick 0 with tag 0.
+std::optional<DateTime> DecodePackedTime(std::string_view text, const platform::Log& log, std::string_view key = {});
+
+}  // namespace orb

@@ -1,0 +1,232 @@
+#include "core/network_time.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/device.h"
+#include "platform/http.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace orb {
+namespace {
+
+const DateTime kUnixEpoch = DateTime::FromCivil(1970, 1, 1, 0, 0, 0, kNetTimeTag);
+
+// Device wall clock in local time; for log lines only.
+DateTime DeviceLocalTime(const platform::Device& device) {
+  return DateTime::FromCivil(1970, 1, 1).AddSeconds(device.DeviceClockUnix() + device.UtcOffsetSeconds());
+}
+
+std::string FormatSeconds(double s) {
+  std::ostringstream o;
+  o.precision(15);
+  o << s;
+  return o.str();
+}
+
+const char* RoutineName(int endpoint) { return endpoint == 1 ? "GetTime()" : "GetTime3()"; }
+
+}  // namespace
+
+DateTime UnixTimeToDateTime(double unixTime) { return kUnixEpoch.AddSeconds(unixTime + kJstOffsetSeconds); }
+
+std::optional<std::string> GetLocalDate(const DateTime& ntpPastDateTimeGmt, int utcOffsetSeconds) {
+  if (ntpPastDateTimeGmt.tag() != kNetTimeTag || ntpPastDateTimeGmt.ToCivil().year <= 1) return std::nullopt;
+  return ntpPastDateTimeGmt.AddSeconds(utcOffsetSeconds).ToDateString();
+}
+
+TimeAnswer ParseTimeAnswer(std::string_view body) {
+  TimeAnswer out;
+  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    out.error = "the answer is not JSON";
+    return out;
+  }
+  if (!doc.is_object()) {
+    out.error = "the answer is not a JSON object";
+    return out;
+  }
+  const auto it = doc.find("st");
+  if (it == doc.end()) {
+    out.error = "the answer has no \"st\"";
+    return out;
+  }
+  if (!it->is_number()) {
+    out.error = "\"st\" is not a number";
+    return out;
+  }
+  const double st = it->get<double>();
+  if (!(st >= kEarliestAcceptedUnix)) {
+    out.error = "\"st\"=" + FormatSeconds(st) + " lies before 2000-01-01";
+    return out;
+  }
+  if (!(st < kLatestAcceptedUnix)) {
+    out.error = "\"st\"=" + FormatSeconds(st) + " lies after 2100-01-01";
+    return out;
+  }
+  out.value = hogehogehoge{st};
+  return out;
+}
+
+void NetClockState::SetFromUnix(double st) {
+  ntpDateTime = UnixTimeToDateTime(st);
+  ntpDateTimeGmt = ntpDateTime.AddSeconds(-kJstOffsetSeconds);
+}
+
+TimeEndpoints TimeEndpoints::FromSettings(const platform::Settings& settings) {
+  TimeEndpoints e;
+  e.endpoint1 = settings.TimeEndpoint(1);
+  e.endpoint2 = settings.TimeEndpoint(2);
+  e.endpoint3 = settings.TimeEndpoint(3);
+  e.timeoutSeconds = settings.FetchTimeoutSeconds();
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+
+TimeFetcher::TimeFetcher(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+                         NetClockState& clock, NetworkErrorFlags& flags, TimeEndpoints endpoints)
+    : http_(http),
+      device_(device),
+      log_(log),
+      clock_(clock),
+      flags_(flags),
+      endpoints_(std::move(endpoints)),
+      alive_(std::make_shared<bool>(true)) {}
+
+TimeFetcher::~TimeFetcher() { *alive_ = false; }
+
+void TimeFetcher::StartFetch(int endpoint) {
+  if (endpoint != 1 && endpoint != 3) {
+    log_.Error("TimeFetcher: no time endpoint " + std::to_string(endpoint));
+    return;
+  }
+  const std::string& base = endpoint == 1 ? endpoints_.endpoint1 : endpoints_.endpoint3;
+  (endpoint == 1 ? inFlight1_ : inFlight3_)++;
+  std::weak_ptr<bool> alive = alive_;
+  http_.Get(platform::JoinUrl(base, kTimeScriptPath), endpoints_.timeoutSeconds,
+            [this, alive, endpoint](const platform::HttpResult& r) {
+              const auto a = alive.lock();
+              if (!a || !*a) return;
+              Complete(endpoint, r);
+            });
+}
+
+int TimeFetcher::InFlight(int endpoint) const {
+  return endpoint == 1 ? inFlight1_ : endpoint == 3 ? inFlight3_ : 0;
+}
+
+void TimeFetcher::Complete(int endpoint, const platform::HttpResult& result) {
+  (endpoint == 1 ? inFlight1_ : inFlight3_)--;
+  bool& flag = endpoint == 1 ? flags_.flgNetworkError : flags_.flgNetworkError3;
+  const std::string name = RoutineName(endpoint);
+
+  // A reachable server that answers nonsense is as useless as an unreachable
+  // one: the clock keeps its last good value either way.
+  std::string why;
+  TimeAnswer answer;
+  if (!result.ok) {
+    why = result.error.empty() ? "the request failed" : result.error;
+  } else {
+    answer = ParseTimeAnswer(result.body);
+    if (!answer.value) why = answer.error;
+  }
+
+  if (!why.empty()) {
+    flag = true;
+    log_.Warn(name + " Error");
+    log_.Warn(name + " " + why);
+    log_.Info("NTPDateTime=" + clock_.ntpDateTime.ToString());
+    return;
+  }
+  flag = false;
+  clock_.SetFromUnix(answer.value->st);
+  log_.Info(name + " Normal");
+  log_.Info("ServerTime=" + clock_.ntpDateTime.ToString() + " / PCTime=" + DeviceLocalTime(device_).ToString());
+}
+
+// ---------------------------------------------------------------------------
+
+NtpAccess::NtpAccess(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+                     platform::PrefStore& prefs, TimeEndpoints endpoints)
+    : http_(http),
+      device_(device),
+      log_(log),
+      prefs_(prefs),
+      endpoints_(std::move(endpoints)),
+      alive_(std::make_shared<bool>(true)) {}
+
+NtpAccess::~NtpAccess() { *alive_ = false; }
+
+void NtpAccess::Start() {
+  std::weak_ptr<bool> alive = alive_;
+  http_.Get(platform::JoinUrl(endpoints_.endpoint2, kPublicTimePath), endpoints_.timeoutSeconds,
+            [this, alive](const platform::HttpResult& r) {
+              const auto a = alive.lock();
+              if (!a || !*a) return;
+              Complete(r);
+            });
+}
+
+void NtpAccess::Complete(const platform::HttpResult& result) {
+  TimeAnswer answer;
+  if (result.ok) answer = ParseTimeAnswer(result.body);
+  if (!answer.value) {
+    log_.Warn("時刻サーバに接続できません：" + (result.ok ? answer.error : result.error));
+    return;
+  }
+  st = answer.value->st;
+  // Local device wall clock against the JST network clock, as the first
+  // recorded difference was measured the same way.
+  const double d = (device_.DeviceClockUnix() + device_.UtcOffsetSeconds()) - (st + kJstOffsetSeconds);
+  log_.Info("通信成功。今回のPC時刻とサーバの時間差＝" + FormatSeconds(d));
+
+  // Whole seconds, fraction dropped; a clock off by more than 68 years is pinned to the int range.
+  const double whole = std::trunc(d);
+  const int32_t dWhole = whole >= std::numeric_limits<int32_t>::max()   ? std::numeric_limits<int32_t>::max()
+                         : whole <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                                        : static_cast<int32_t>(whole);
+  if (!prefs_.HasKey(KEY_SYOKAI_ZIKANSA)) {
+    prefs_.SetInt(KEY_SYOKAI_ZIKANSA, dWhole);
+    prefs_.Flush();
+    return;
+  }
+  const int64_t g = static_cast<int64_t>(dWhole) - prefs_.GetInt(KEY_SYOKAI_ZIKANSA, 0);
+  if (g >= -200 && g <= 200)
+    log_.Info("正常。初回時間差と、今回の時間差の差は、" + std::to_string(g) + "秒");
+  else
+    log_.Warn("差が開きすぎです。端末の時刻設定がおかしいです");
+}
+
+// ---------------------------------------------------------------------------
+
+main::main(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+           TimeEndpoints endpoints)
+    : http_(http), device_(device), log_(log), endpoints_(std::move(endpoints)), alive_(std::make_shared<bool>(true)) {}
+
+main::~main() { *alive_ = false; }
+
+void main::Start() {
+  std::weak_ptr<bool> alive = alive_;
+  http_.Get(platform::JoinUrl(endpoints_.endpoint2, kPublicTimePath), endpoints_.timeoutSeconds,
+            [this, alive](const platform::HttpResult& r) {
+              const auto a = alive.lock();
+              if (!a || !*a) return;
+              Complete(r);
+            });
+}
+
+void main::Complete(const platform::HttpResult& result) {
+  if (!result.ok) return;
+  const TimeAnswer answer = ParseTimeAnswer(result.body);
+  if (!answer.value) return;
+  log_.Info("サーバ時間＝" + UnixTimeToDateTime(answer.value->st).ToString() + " / PC時間＝" +
+            DeviceLocalTime(device_).ToString());
+}
+
+}  // namespace orb

@@ -1,0 +1,173 @@
+#pragma once
+// Network time: the clock that everything paying runs on. The play screen
+// fetches the time from the JSON time endpoints (1 and 3; 2 is a public time
+// service used only by the diagnostics) and advances it between fetches with
+// the real-time clock. The network wall clock is Japan Standard Time (UTC+9);
+// its GMT form gives the player's local date for daily resets. The device
+// clock only ever appears in log lines.
+//
+// The pieces here hold no screen: the play-screen controller owns a
+// TimeFetcher and the error flags, the App object owns the NetClockState so
+// the fetched time survives scene changes.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/datetime.h"
+
+namespace orb::platform {
+class Device;
+class HttpClient;
+class Log;
+class PrefStore;
+class Settings;
+struct HttpResult;
+}  // namespace orb::platform
+
+namespace orb {
+
+// Tag of a time derived from a fetched network time; the unset clock has tag 0.
+inline constexpr int kNetTimeTag = 1;
+inline constexpr int kJstOffsetSeconds = 9 * 3600;
+// Paths of the game's time script (endpoints 1 and 3) and of the public time service (endpoint 2).
+inline constexpr const char* kTimeScriptPath = "/php/getTime.php";
+inline constexpr const char* kPublicTimePath = "/cgi-bin/json";
+// Answers outside [2000-01-01, 2100-01-01) UTC are taken as broken, not as the time.
+inline constexpr double kEarliestAcceptedUnix = 946684800.0;
+inline constexpr double kLatestAcceptedUnix = 4102444800.0;
+
+// 1970-01-01 00:00:00 + unixTime seconds + 9 hours, tag 1: the JST wall clock.
+DateTime UnixTimeToDateTime(double unixTime);
+
+// The player's local date "yyyyMMdd": the GMT network time plus the zone's
+// base offset (no daylight saving). std::nullopt while the clock has never
+// been fetched (tag 0, year 1): there is no date yet, and a caller must not
+// make a daily reset on it.
+std::optional<std::string> GetLocalDate(const DateTime& ntpPastDateTimeGmt, int utcOffsetSeconds);
+
+// The answer record of a time endpoint: only "st" is read.
+struct hogehogehoge {
+  double st = 0;  // seconds since 1970-01-01 UTC, may have a fraction
+};
+
+struct TimeAnswer {
+  std::optional<hogehogehoge> value;
+  std::string error;  // why the answer was refused, when !value
+};
+
+// Accepts a JSON object with a numeric "st" inside the accepted range.
+TimeAnswer ParseTimeAnswer(std::string_view body);
+
+// The last fetched network time, shared by every scene of the run.
+struct NetClockState {
+  DateTime ntpDateTime;     // JST, tick 0 until the first successful fetch
+  DateTime ntpDateTimeGmt;  // ntpDateTime - 9 h
+
+  bool HasTime() const { return ntpDateTime.tag() == kNetTimeTag; }
+  void SetFromUnix(double st);
+};
+
+// Error flags of endpoints 1, 2 and 3: set when the last fetch failed,
+// cleared when it succeeded. The play screen shows its error overlay while
+// all three are set.
+struct NetworkErrorFlags {
+  bool flgNetworkError = false;
+  bool flgNetworkError2 = false;
+  bool flgNetworkError3 = false;
+};
+
+// Base URLs of the three endpoints and the request timeout.
+struct TimeEndpoints {
+  std::string endpoint1, endpoint2, endpoint3;
+  double timeoutSeconds = 10;
+
+  static TimeEndpoints FromSettings(const platform::Settings& settings);
+};
+
+// The fetch routines GetTime (endpoint 1) and GetTime3 (endpoint 3). A fetch
+// completes in a later HttpClient::Poll(); on success it moves the shared
+// clock, on failure (transport, HTTP status, or an answer ParseTimeAnswer
+// refuses) it only sets the endpoint's flag. Completions arriving after the
+// fetcher is gone are dropped, as a routine stops with its owner.
+class TimeFetcher {
+ public:
+  TimeFetcher(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+              NetClockState& clock, NetworkErrorFlags& flags, TimeEndpoints endpoints);
+  ~TimeFetcher();
+  TimeFetcher(const TimeFetcher&) = delete;
+  TimeFetcher& operator=(const TimeFetcher&) = delete;
+
+  // endpoint 1 or 3; any other number is ignored with an error log line.
+  void StartFetch(int endpoint);
+  void GetTime() { StartFetch(1); }
+  void GetTime3() { StartFetch(3); }
+  // Fetches of that endpoint started and not yet completed. Every start makes
+  // a new request; a caller that restarts fetches each frame can ask this first.
+  int InFlight(int endpoint) const;
+
+ private:
+  void Complete(int endpoint, const platform::HttpResult& result);
+
+  platform::HttpClient& http_;
+  const platform::Device& device_;
+  const platform::Log& log_;
+  NetClockState& clock_;
+  NetworkErrorFlags& flags_;
+  TimeEndpoints endpoints_;
+  int inFlight1_ = 0, inFlight3_ = 0;
+  std::shared_ptr<bool> alive_;
+};
+
+// Diagnostic: compares the device clock with the public time service
+// (endpoint 2) and keeps the first difference in "SyokaiZikansa"; later runs
+// warn when the difference has drifted by more than 200 seconds. Writes no
+// other key and changes no game state.
+class NtpAccess {
+ public:
+  static constexpr const char* KEY_SYOKAI_ZIKANSA = "SyokaiZikansa";
+
+  NtpAccess(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+            platform::PrefStore& prefs, TimeEndpoints endpoints);
+  ~NtpAccess();
+  NtpAccess(const NtpAccess&) = delete;
+  NtpAccess& operator=(const NtpAccess&) = delete;
+
+  // Starts the one fetch (the object's start-up).
+  void Start();
+
+  double st = 0;  // "st" of the last accepted answer
+
+ private:
+  void Complete(const platform::HttpResult& result);
+
+  platform::HttpClient& http_;
+  const platform::Device& device_;
+  const platform::Log& log_;
+  platform::PrefStore& prefs_;
+  TimeEndpoints endpoints_;
+  std::shared_ptr<bool> alive_;
+};
+
+// Diagnostic: logs the public service's time next to the device time once.
+class main {
+ public:
+  main(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
+       TimeEndpoints endpoints);
+  ~main();
+  main(const main&) = delete;
+  main& operator=(const main&) = delete;
+
+  void Start();
+
+ private:
+  void Complete(const platform::HttpResult& result);
+
+  platform::HttpClient& http_;
+  const platform::Device& device_;
+  const platform::Log& log_;
+  TimeEndpoints endpoints_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace orb

@@ -1,0 +1,345 @@
+#include "engine/app.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/behaviour.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+
+namespace orb::engine {
+
+App::App() = default;
+
+App::~App() { scene_.reset(); }
+
+float App::Range(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+
+void App::Log(LogLevel level, const std::string& text) const {
+  if (logSink_) logSink_(level, text);
+}
+
+void App::AddScene(const std::string& name, SceneBuilder builder) {
+  if (!builders_.count(name)) sceneNames_.push_back(name);
+  builders_[name] = std::move(builder);
+}
+
+bool App::LoadScene(std::string_view name) {
+  for (size_t i = 0; i < sceneNames_.size(); ++i)
+    if (sceneNames_[i] == name) return LoadScene(static_cast<int>(i));
+  Log(LogLevel::Error, "no scene named \"" + std::string(name) + "\"");
+  return false;
+}
+
+bool App::LoadScene(int index) {
+  if (index < 0 || index >= static_cast<int>(sceneNames_.size())) {
+    Log(LogLevel::Error, "no scene number " + std::to_string(index));
+    return false;
+  }
+  pending_ = index;
+  return true;
+}
+
+LoadResult App::ApplyPendingLoad() {
+  LoadResult r;
+  if (pending_ < 0) return r;
+  const int index = pending_;
+  pending_ = -1;
+  const std::string& name = sceneNames_[index];
+  // The old scene goes first: its objects must not see the new one.
+  pressed_ = hovered_ = dragScroll_ = focus_ = dropdownList_ = nullptr;
+  scene_.reset();
+  auto s = std::make_unique<Scene>(*this, name, index);
+  r = builders_[name](*s);
+  if (!r.ok()) {
+    lastLoadError_ = r.errors.front();
+    for (const auto& e : r.errors) Log(LogLevel::Error, e);
+  }
+  scene_ = std::move(s);
+  return r;
+}
+
+LoadResult App::CheckScene(const std::string& name) {
+  auto it = builders_.find(name);
+  if (it == builders_.end()) return LoadResult{{"no scene named " + name}};
+  Scene s(*this, name, -1);
+  LoadResult r = it->second(s);
+  LoadResult t = CheckTemplates(s);
+  r.errors.insert(r.errors.end(), t.errors.begin(), t.errors.end());
+  return r;
+}
+
+std::string App::ActiveSceneName() const { return scene_ ? scene_->name() : std::string(); }
+
+void App::AddAnimController(std::shared_ptr<const AnimController> c) { animControllers_[c->name] = std::move(c); }
+
+std::shared_ptr<const AnimController> App::FindAnimController(std::string_view name) const {
+  auto it = animControllers_.find(name);
+  return it == animControllers_.end() ? nullptr : it->second;
+}
+
+void App::Step(float dt) {
+  if (pending_ >= 0) ApplyPendingLoad();
+  if (paused_) return;
+  realtime_ += dt;
+  deltaTime_ = dt;
+  ++frameCount_;
+  audio_.now = realtime_;
+  Scene* s = scene_.get();
+  if (!s) return;
+  s->RunStarts();
+  fixedAccum_ += dt;
+  // Cap catch-up so one long frame cannot stall the loop.
+  int steps = 0;
+  while (fixedAccum_ >= fixedDeltaTime && steps < 10) {
+    fixedAccum_ -= fixedDeltaTime;
+    s->RunFixedUpdate();
+    ++steps;
+  }
+  if (steps == 10) fixedAccum_ = 0;
+  s->RunUpdate();
+  s->RunRoutines(false);
+  s->RunAnimation(dt);
+  audio_.mixer.Advance(dt);
+  s->RunDestroys();
+  s->RunRoutines(true);
+  input_.EndFrame();
+}
+
+void App::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) {
+    input_.SetHeld(false);
+    pressed_ = nullptr;
+  }
+  if (scene_) scene_->BroadcastPause(paused);
+}
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+Node* HitTestIn(Node& n, Vec2 p) {
+  if (!n.activeSelf()) return nullptr;
+  if (n.clipChildren && n.parent() && !n.WorldRect().Contains(p)) return nullptr;
+  // Later siblings draw on top, so they are hit first.
+  for (auto it = n.children().rbegin(); it != n.children().rend(); ++it)
+    if (Node* h = HitTestIn(**it, p)) return h;
+  if (n.parent() && n.TakesInput() && n.WorldRect().Contains(p)) return &n;
+  return nullptr;
+}
+
+bool Interactable(const Node& n) {
+  if (n.button) return n.button->interactable;
+  if (n.toggle) return n.toggle->interactable;
+  if (n.slider) return n.slider->interactable;
+  if (n.dropdown) return n.dropdown->interactable;
+  if (n.input) return n.input->interactable;
+  return true;
+}
+
+}  // namespace
+
+Node* App::HitTest(Vec2 p) {
+  if (!scene_) return nullptr;
+  return HitTestIn(scene_->root(), p);
+}
+
+Node* App::ScrollAncestor(Node* n) const {
+  for (; n; n = n->parent())
+    if (n->scroll) return n;
+  return nullptr;
+}
+
+void App::Click(Node& n) {
+  if (n.toggle) {
+    SetToggle(n, !n.toggle->isOn);
+  } else if (n.button) {
+    if (n.button->interactable && n.button->onClick) n.button->onClick();
+  }
+}
+
+void App::SetToggle(Node& n, bool on) {
+  if (!n.toggle) return;
+  const bool changed = n.toggle->isOn != on;
+  n.toggle->isOn = on;
+  const std::string& pic = on ? n.toggle->onPicture : n.toggle->offPicture;
+  if (!pic.empty()) n.Image().path = pic;
+  if (Node* mark = n.FindDescendant("Checkmark")) mark->SetActive(on);
+  if (changed && n.toggle->onValueChanged) n.toggle->onValueChanged(on);
+}
+
+void App::SetSlider(Node& n, float v) {
+  if (!n.slider) return;
+  SliderPart& s = *n.slider;
+  v = std::clamp(v, std::min(s.minValue, s.maxValue), std::max(s.minValue, s.maxValue));
+  const bool changed = v != s.value;
+  s.value = v;
+  if (Node* handle = n.Child("Handle")) {
+    const float k = s.maxValue == s.minValue ? 0 : (v - s.minValue) / (s.maxValue - s.minValue);
+    handle->position.x = (k - 0.5f) * n.size.x;
+  }
+  if (Node* fill = n.Child("Fill"); fill && fill->image) {
+    fill->image->fillAmount = s.maxValue == s.minValue ? 0 : (v - s.minValue) / (s.maxValue - s.minValue);
+  }
+  if (changed && s.onValueChanged) s.onValueChanged(v);
+}
+
+void App::SetDropdown(Node& n, int v) {
+  if (!n.dropdown) return;
+  const bool changed = n.dropdown->value != v;
+  n.dropdown->value = v;
+  if (Node* label = n.Child("Label"); label && v >= 0 && v < static_cast<int>(n.dropdown->options.size()))
+    label->Text().text = n.dropdown->options[v];
+  if (changed && n.dropdown->onValueChanged) n.dropdown->onValueChanged(v);
+}
+
+void App::SetInputText(Node& n, const std::string& s) {
+  if (!n.input) return;
+  n.input->text = s;
+  if (Node* t = n.Child("Text")) t->Text().text = n.input->password ? std::string(s.size(), '*') : s;
+  if (Node* ph = n.Child("Placeholder")) ph->SetActive(s.empty());
+  if (n.input->onValueChanged) n.input->onValueChanged(s);
+}
+
+void App::OpenDropdown(Node& n) {
+  CloseDropdown();
+  if (!scene_) return;
+  // The list opens below the control, on top of everything else.
+  Node* list = scene_->root().AddChild("DropdownList");
+  const Rect r = n.WorldRect();
+  const float rowH = std::max(48.f, r.h);
+  const float h = rowH * n.dropdown->options.size();
+  list->stretch = false;
+  list->anchor = {0, 1};
+  list->pivot = {0, 1};
+  list->size = {r.w, h};
+  list->position = {r.x, -(r.y + r.h), 0};
+  list->Image().color = {0.98f, 0.96f, 0.9f, 1};
+  list->raycastTarget = true;
+  auto alive = n.AliveToken();
+  Node* owner = &n;
+  for (size_t i = 0; i < n.dropdown->options.size(); ++i) {
+    Node* item = list->AddChild("Item" + std::to_string(i));
+    item->anchor = {0.5f, 1};
+    item->pivot = {0.5f, 1};
+    item->size = {r.w - 8, rowH - 4};
+    item->position = {0, -(rowH * i + 2), 0};
+    item->Image().color = static_cast<int>(i) == n.dropdown->value ? Color{1, 0.85f, 0.6f, 1} : Color{1, 1, 1, 1};
+    TextPart& t = item->Text();
+    t.text = n.dropdown->options[i];
+    t.fontSize = 26;
+    item->Button().onClick = [this, alive, owner, i] {
+      if (!alive.expired()) SetDropdown(*owner, static_cast<int>(i));
+      CloseDropdown();
+    };
+  }
+  dropdownList_ = list;
+}
+
+void App::CloseDropdown() {
+  if (dropdownList_ && scene_) scene_->Destroy(dropdownList_);
+  dropdownList_ = nullptr;
+}
+
+void App::PointerDown(Vec2 p) {
+  input_.SetHeld(true);
+  input_.SetPosition(p);
+  input_.AddTouch({TouchPhase::Began, p});
+  downPos_ = p;
+  dragged_ = false;
+  Node* hit = HitTest(p);
+  if (dropdownList_ && (!hit || hit->parent() != dropdownList_)) CloseDropdown();
+  pressed_ = hit;
+  pressedAlive_ = hit ? hit->AliveToken() : std::weak_ptr<bool>();
+  hovered_ = hit;
+  dragScroll_ = ScrollAncestor(hit);
+  if (dragScroll_) dragStartScroll_ = dragScroll_->scroll->scrollY;
+  if (!hit) return;
+  if (hit->onPointerDown) hit->onPointerDown();
+  if (!pressedAlive_.expired() && hit->slider && hit->slider->interactable) {
+    const Rect r = hit->WorldRect();
+    const float k = r.w <= 0 ? 0 : std::clamp((p.x - r.x) / r.w, 0.f, 1.f);
+    SetSlider(*hit, hit->slider->minValue + k * (hit->slider->maxValue - hit->slider->minValue));
+  }
+}
+
+void App::PointerMove(Vec2 p, bool held) {
+  input_.SetPosition(p);
+  input_.SetHeld(held);
+  if (held) input_.AddTouch({TouchPhase::Moved, p});
+  if (held && std::hypot(p.x - downPos_.x, p.y - downPos_.y) > 12) dragged_ = true;
+  if (held && dragScroll_ && dragged_ && !(pressed_ && pressed_->slider)) {
+    ScrollPart& s = *dragScroll_->scroll;
+    const float maxScroll = s.content ? std::max(0.f, s.content->size.y - dragScroll_->size.y) : 0;
+    s.scrollY = std::clamp(dragStartScroll_ + (p.y - downPos_.y) / dragScroll_->WorldScale().y, 0.f, maxScroll);
+  }
+  if (held && pressed_ && !pressedAlive_.expired() && pressed_->slider && pressed_->slider->interactable) {
+    const Rect r = pressed_->WorldRect();
+    const float k = r.w <= 0 ? 0 : std::clamp((p.x - r.x) / r.w, 0.f, 1.f);
+    SetSlider(*pressed_, pressed_->slider->minValue + k * (pressed_->slider->maxValue - pressed_->slider->minValue));
+  }
+  Node* hit = HitTest(p);
+  if (hit != hovered_) {
+    hovered_ = hit;
+    if (hit && hit->onPointerEnter) hit->onPointerEnter();
+  }
+}
+
+void App::PointerUp(Vec2 p, bool cancel) {
+  input_.SetHeld(false);
+  input_.SetPosition(p);
+  input_.AddTouch({TouchPhase::Ended, p});
+  Node* hit = HitTest(p);
+  Node* pressed = pressedAlive_.expired() ? nullptr : pressed_;
+  pressed_ = nullptr;
+  dragScroll_ = nullptr;
+  if (cancel || !pressed || hit != pressed || dragged_) return;
+  if (!pressed->ActiveInHierarchy() || !Interactable(*pressed)) return;
+  if (pressed->dropdown) {
+    OpenDropdown(*pressed);
+  } else if (pressed->input) {
+    focus_ = pressed;
+    focusAlive_ = pressed->AliveToken();
+  } else {
+    if (focus_ && focus_ != pressed) KeyEnter();
+    Click(*pressed);
+  }
+}
+
+void App::Wheel(float dy, Vec2 p) {
+  Node* s = ScrollAncestor(HitTest(p));
+  if (!s) return;
+  ScrollPart& sp = *s->scroll;
+  const float maxScroll = sp.content ? std::max(0.f, sp.content->size.y - s->size.y) : 0;
+  sp.scrollY = std::clamp(sp.scrollY - dy * 60, 0.f, maxScroll);
+}
+
+void App::TextInput(const std::string& utf8) {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  std::string t = focus_->input->text + utf8;
+  if (focus_->input->maxLength > 0 && static_cast<int>(t.size()) > focus_->input->maxLength) return;
+  SetInputText(*focus_, t);
+}
+
+void App::KeyBackspace() {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  std::string t = focus_->input->text;
+  // Drop one whole UTF-8 character.
+  while (!t.empty()) {
+    const unsigned char c = static_cast<unsigned char>(t.back());
+    t.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+  SetInputText(*focus_, t);
+}
+
+void App::KeyEnter() {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  Node* f = focus_;
+  focus_ = nullptr;
+  if (f->input->onEndEdit) f->input->onEndEdit(f->input->text);
+}
+
+}  // namespace orb::engine

@@ -1,0 +1,49 @@
+#pragma once
+// A behaviour is game code attached to a screen object. The engine calls
+// Start once (on the first frame its object is active), then Update every
+// frame and FixedUpdate every fixed step, and OnApplicationPause when the app
+// goes to the background and comes back.
+#include <memory>
+#include <string>
+
+#include "engine/routine.h"
+
+namespace orb::engine {
+
+class App;
+class Node;
+class Scene;
+class Fields;
+
+class Behaviour {
+ public:
+  virtual ~Behaviour() = default;
+
+  // Reads the fields the scene file gives this behaviour (references to other
+  // objects, texts, numbers). Runs once, after the whole scene is built.
+  virtual void Configure(Fields& fields) { (void)fields; }
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void OnApplicationPause(bool paused) { (void)paused; }
+  // Lower values start and update first within a frame.
+  virtual int ExecutionOrder() const { return 0; }
+
+  Node& node() const { return *node_; }
+  Scene& scene() const;
+  App& app() const;
+  bool started() const { return started_; }
+  bool enabled = true;
+
+  // Runs the routine up to its first wait right away; the scene keeps it
+  // until it finishes or this behaviour's object is destroyed.
+  void StartCoroutine(Routine r);
+
+ private:
+  friend class Node;
+  friend class Scene;
+  Node* node_ = nullptr;
+  bool started_ = false;
+};
+
+}  // namespace orb::engine

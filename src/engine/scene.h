@@ -1,0 +1,100 @@
+#pragma once
+// A loaded scene: the screen tree, the routines and tweens running in it, the
+// objects waiting to be destroyed, and the templates it can instantiate.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/routine.h"
+
+namespace orb::engine {
+
+class App;
+struct Template;
+
+enum class Ease { Linear, OutQuad };
+
+struct PathMatch {
+  std::vector<Node*> nodes;
+  std::string error;  // set when the path is malformed
+};
+
+class Scene {
+ public:
+  Scene(App& app, std::string name, int index);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int index() const { return index_; }
+  App& app() const { return app_; }
+  Node& root() { return *root_; }
+  const Node& root() const { return *root_; }
+
+  // First object with this name, in tree order.
+  Node* Find(std::string_view name, bool includeInactive = true) const;
+  // Path lookup: names separated by '/'. The first name matches anywhere in
+  // the scene, each next one among the descendants of the previous match
+  // (nearest matches; the search stops descending at a match). '*' matches
+  // any name; a trailing [i] takes the i-th match in tree order.
+  PathMatch FindPath(std::string_view path, bool includeInactive) const;
+
+  // Templates.
+  void AddTemplate(std::shared_ptr<const Template> t);
+  const Template* FindTemplate(std::string_view name) const;
+  const std::map<std::string, std::shared_ptr<const Template>, std::less<>>& templates() const { return templates_; }
+  Node* Instantiate(const Template& t, Node* parent);
+
+  // Destroys the object at the end of this frame, or after `delay` seconds.
+  void Destroy(Node* node, float delay = 0);
+  void DestroyImmediate(Node* node);
+
+  // Routines.
+  void StartRoutine(Routine r, std::weak_ptr<bool> owner);
+  size_t RoutineCount() const { return routines_.size(); }
+
+  // Tweens.
+  void MovePath(Node* node, std::vector<Vec3> waypoints, float duration, Ease ease, int resolution,
+                std::function<void()> onComplete);
+  void ScaleTo(Node* node, Vec3 target, float duration, std::function<void()> onComplete = {});
+  size_t TweenCount() const { return tweens_.size(); }
+
+  // Frame phases, called by the App in this order.
+  void RunStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunRoutines(bool endOfFrame);
+  void RunAnimation(float dt);
+  void RunDestroys();
+  void BroadcastPause(bool paused);
+
+  double time() const;
+
+ private:
+  struct RoutineSlot;
+  struct Tween;
+  template <class F>
+  void ForEachBehaviour(F&& f);
+
+  App& app_;
+  std::string name_;
+  int index_;
+  std::unique_ptr<Node> root_;
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
+  std::vector<std::unique_ptr<RoutineSlot>> routines_;
+  std::vector<std::unique_ptr<Tween>> tweens_;
+  struct PendingDestroy {
+    std::weak_ptr<bool> alive;
+    Node* node;
+    double at;
+  };
+  std::vector<PendingDestroy> destroys_;
+};
+
+}  // namespace orb::engine

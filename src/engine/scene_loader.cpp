@@ -1,0 +1,572 @@
+#include "engine/scene_loader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "engine/animator.h"
+#include "engine/app.h"
+#include "engine/behaviour.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+
+namespace orb::engine {
+
+using nlohmann::json;
+
+struct Template {
+  std::string name;
+  std::string file;
+  json def;
+};
+
+// ---------------------------------------------------------------- registry
+
+void BehaviourRegistry::Add(const std::string& type, Factory f, IsA isA) {
+  auto& e = entries_[type];
+  e.factory = std::move(f);
+  e.isA = std::move(isA);
+}
+
+void BehaviourRegistry::AddHandler(const std::string& type, const std::string& method, Handler h) {
+  entries_[type].handlers[method] = std::move(h);
+}
+
+bool BehaviourRegistry::Has(std::string_view type) const {
+  auto it = entries_.find(type);
+  return it != entries_.end() && it->second.factory;
+}
+
+std::unique_ptr<Behaviour> BehaviourRegistry::Create(std::string_view type) const {
+  auto it = entries_.find(type);
+  if (it == entries_.end() || !it->second.factory) return nullptr;
+  return it->second.factory();
+}
+
+const BehaviourRegistry::Handler* BehaviourRegistry::FindHandler(std::string_view type, std::string_view method) const {
+  auto it = entries_.find(type);
+  if (it == entries_.end()) return nullptr;
+  auto h = it->second.handlers.find(method);
+  return h == it->second.handlers.end() ? nullptr : &h->second;
+}
+
+bool BehaviourRegistry::Is(std::string_view type, const Behaviour& b) const {
+  auto it = entries_.find(type);
+  return it != entries_.end() && it->second.isA && it->second.isA(b);
+}
+
+// ---------------------------------------------------------------- loader
+
+namespace {
+
+struct PendingBehaviour {
+  Behaviour* behaviour;
+  Node* node;
+  std::string type;
+  json fields;
+};
+
+struct PendingHandler {
+  Node* node;
+  std::string event;
+  std::string spec;
+};
+
+class Builder {
+ public:
+  Builder(Scene& scene, std::string file, LoadResult& result) : scene_(scene), file_(std::move(file)), result_(result) {}
+
+  void Error(const Node* n, const std::string& msg) {
+    result_.errors.push_back(file_ + ": " + (n ? (n->Path().empty() ? std::string("(root)") : n->Path()) : std::string("(scene)")) +
+                             ": " + msg);
+  }
+
+  Node* Build(const json& j, Node* parent);
+  void Finish(Node* scopeRoot);
+
+ private:
+  static bool ReadColor(const json& j, Color& c);
+  void ReadText(const json& j, Node& n);
+  void ReadImage(const json& j, Node& n);
+  void AddBehaviourEntry(const json& j, Node& n);
+
+  Scene& scene_;
+  std::string file_;
+  LoadResult& result_;
+  std::vector<PendingBehaviour> behaviours_;
+  std::vector<PendingHandler> handlers_;
+  friend class JsonFields;
+};
+
+bool Builder::ReadColor(const json& j, Color& c) {
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    for (const auto& v : j)
+      if (!v.is_number()) return false;
+    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.f};
+    return true;
+  }
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    auto hex = [&](size_t i) { return std::stoi(s.substr(i, 2), nullptr, 16) / 255.f; };
+    try {
+      c = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.f};
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+template <class T>
+bool ReadVec(const json& j, T& out) {
+  if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
+  for (const auto& v : j)
+    if (!v.is_number()) return false;
+  out.x = j[0].get<float>();
+  out.y = j[1].get<float>();
+  if constexpr (requires { out.z; }) {
+    if (j.size() == 3) out.z = j[2].get<float>();
+  }
+  return true;
+}
+
+void Builder::ReadText(const json& j, Node& n) {
+  static const std::set<std::string> known{"text", "size", "color", "align", "valign", "wrap", "outline",
+                                           "outlineColor", "en", "enSize", "cs", "csSize"};
+  if (j.is_string()) {
+    n.Text().text = j.get<std::string>();
+    return;
+  }
+  if (!j.is_object()) return Error(&n, "\"text\" must be a string or an object");
+  TextPart& t = n.Text();
+  for (auto& [k, v] : j.items()) {
+    if (!known.count(k)) Error(&n, "unknown text field \"" + k + "\"");
+  }
+  if (j.contains("text")) t.text = j["text"].get<std::string>();
+  if (j.contains("size")) t.fontSize = j["size"].get<int>();
+  if (j.contains("color") && !ReadColor(j["color"], t.color)) Error(&n, "bad text colour");
+  if (j.contains("outlineColor") && !ReadColor(j["outlineColor"], t.outlineColor)) Error(&n, "bad outline colour");
+  if (j.contains("outline")) t.outline = j["outline"].get<int>();
+  if (j.contains("wrap")) t.wrap = j["wrap"].get<bool>();
+  if (j.contains("align")) {
+    const std::string a = j["align"].get<std::string>();
+    if (a == "left") t.align = HAlign::Left;
+    else if (a == "center") t.align = HAlign::Center;
+    else if (a == "right") t.align = HAlign::Right;
+    else Error(&n, "bad align \"" + a + "\"");
+  }
+  if (j.contains("valign")) {
+    const std::string a = j["valign"].get<std::string>();
+    if (a == "top") t.valign = VAlign::Top;
+    else if (a == "middle") t.valign = VAlign::Middle;
+    else if (a == "bottom") t.valign = VAlign::Bottom;
+    else Error(&n, "bad valign \"" + a + "\"");
+  }
+  // Localised variants go to the label's localizer behaviour.
+  if (j.contains("en") || j.contains("cs")) {
+    json fields = json::object();
+    if (j.contains("en")) fields["englishText"] = j["en"];
+    if (j.contains("enSize")) fields["englishFontSize"] = j["enSize"];
+    if (j.contains("cs")) fields["csText"] = j["cs"];
+    if (j.contains("csSize")) fields["csFontSize"] = j["csSize"];
+    AddBehaviourEntry(json{{"type", "TextLocalizer"}, {"fields", fields}}, n);
+  }
+}
+
+void Builder::ReadImage(const json& j, Node& n) {
+  static const std::set<std::string> known{"path", "color", "fill", "preserveAspect", "en", "cs"};
+  if (j.is_string()) {
+    n.Image().path = j.get<std::string>();
+    return;
+  }
+  if (!j.is_object()) return Error(&n, "\"image\" must be a string or an object");
+  ImagePart& im = n.Image();
+  for (auto& [k, v] : j.items())
+    if (!known.count(k)) Error(&n, "unknown image field \"" + k + "\"");
+  if (j.contains("path")) im.path = j["path"].get<std::string>();
+  if (j.contains("color") && !ReadColor(j["color"], im.color)) Error(&n, "bad image colour");
+  if (j.contains("fill")) im.fillAmount = j["fill"].get<float>();
+  if (j.contains("preserveAspect")) im.preserveAspect = j["preserveAspect"].get<bool>();
+  if (j.contains("en") || j.contains("cs")) {
+    json fields = json::object();
+    if (j.contains("en")) fields["imgNameEn"] = j["en"];
+    if (j.contains("cs")) fields["imgNameNul"] = j["cs"];
+    AddBehaviourEntry(json{{"type", "ImgLocalizer"}, {"fields", fields}}, n);
+  }
+}
+
+void Builder::AddBehaviourEntry(const json& j, Node& n) {
+  std::string type;
+  json fields = json::object();
+  if (j.is_string()) {
+    type = j.get<std::string>();
+  } else if (j.is_object() && j.contains("type") && j["type"].is_string()) {
+    type = j["type"].get<std::string>();
+    if (j.contains("fields")) fields = j["fields"];
+    for (auto& [k, v] : j.items())
+      if (k != "type" && k != "fields") Error(&n, "unknown key \"" + k + "\" in behaviour " + type);
+  } else {
+    return Error(&n, "a behaviour entry needs a \"type\"");
+  }
+  auto b = scene_.app().registry().Create(type);
+  if (!b) return Error(&n, "unknown behaviour \"" + type + "\"");
+  Behaviour* raw = n.AddBehaviour(std::move(b));
+  behaviours_.push_back({raw, &n, type, fields});
+}
+
+Node* Builder::Build(const json& j, Node* parent) {
+  static const std::set<std::string> known{"name", "active", "pos", "size", "anchor", "pivot", "scale", "stretch",
+                                           "clip", "raycast", "image", "text", "button", "toggle", "slider",
+                                           "dropdown", "input", "scroll", "animator", "behaviours", "on",
+                                           "children", "comment"};
+  if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
+    Error(parent, "an object needs a \"name\"");
+    return nullptr;
+  }
+  Node* n = parent->AddChild(j["name"].get<std::string>());
+  try {
+    for (auto& [k, v] : j.items())
+      if (!known.count(k)) Error(n, "unknown key \"" + k + "\"");
+    if (j.contains("active")) n->SetActive(j["active"].get<bool>());
+    if (j.contains("pos") && !ReadVec(j["pos"], n->position)) Error(n, "bad \"pos\"");
+    if (j.contains("size") && !ReadVec(j["size"], n->size)) Error(n, "bad \"size\"");
+    if (j.contains("anchor") && !ReadVec(j["anchor"], n->anchor)) Error(n, "bad \"anchor\"");
+    if (j.contains("pivot") && !ReadVec(j["pivot"], n->pivot)) Error(n, "bad \"pivot\"");
+    if (j.contains("scale")) {
+      if (j["scale"].is_number()) {
+        const float s = j["scale"].get<float>();
+        n->scale = {s, s, 1};
+      } else if (!ReadVec(j["scale"], n->scale)) {
+        Error(n, "bad \"scale\"");
+      }
+    }
+    if (j.contains("stretch")) n->stretch = j["stretch"].get<bool>();
+    if (j.contains("clip")) n->clipChildren = j["clip"].get<bool>();
+    if (j.contains("raycast")) n->raycastTarget = j["raycast"].get<bool>();
+    if (j.contains("image")) ReadImage(j["image"], *n);
+    if (j.contains("text")) ReadText(j["text"], *n);
+    if (j.contains("button")) {
+      n->Button();
+      if (j["button"].is_object() && j["button"].contains("interactable"))
+        n->button->interactable = j["button"]["interactable"].get<bool>();
+    }
+    if (j.contains("toggle")) {
+      n->toggle = std::make_unique<TogglePart>();
+      const json& t = j["toggle"];
+      if (t.is_object()) {
+        if (t.contains("on")) n->toggle->isOn = t["on"].get<bool>();
+        if (t.contains("onPicture")) n->toggle->onPicture = t["onPicture"].get<std::string>();
+        if (t.contains("offPicture")) n->toggle->offPicture = t["offPicture"].get<std::string>();
+      }
+    }
+    if (j.contains("slider")) {
+      n->slider = std::make_unique<SliderPart>();
+      const json& s = j["slider"];
+      if (s.contains("min")) n->slider->minValue = s["min"].get<float>();
+      if (s.contains("max")) n->slider->maxValue = s["max"].get<float>();
+      if (s.contains("value")) n->slider->value = s["value"].get<float>();
+    }
+    if (j.contains("dropdown")) {
+      n->dropdown = std::make_unique<DropdownPart>();
+      const json& d = j["dropdown"];
+      if (d.contains("options")) n->dropdown->options = d["options"].get<std::vector<std::string>>();
+      if (d.contains("value")) n->dropdown->value = d["value"].get<int>();
+    }
+    if (j.contains("input")) {
+      n->input = std::make_unique<InputPart>();
+      const json& in = j["input"];
+      if (in.contains("placeholder")) n->input->placeholder = in["placeholder"].get<std::string>();
+      if (in.contains("password")) n->input->password = in["password"].get<bool>();
+      if (in.contains("maxLength")) n->input->maxLength = in["maxLength"].get<int>();
+      if (in.contains("text")) n->input->text = in["text"].get<std::string>();
+    }
+    if (j.contains("animator")) {
+      const std::string a = j["animator"].get<std::string>();
+      auto c = scene_.app().FindAnimController(a);
+      if (!c) Error(n, "unknown animation controller \"" + a + "\"");
+      n->animator = std::make_unique<AnimatorPart>(c);
+    }
+    if (j.contains("behaviours")) {
+      for (const auto& b : j["behaviours"]) AddBehaviourEntry(b, *n);
+    }
+    if (j.contains("on")) {
+      for (auto& [event, spec] : j["on"].items()) handlers_.push_back({n, event, spec.get<std::string>()});
+    }
+    if (j.contains("children")) {
+      for (const auto& c : j["children"]) Build(c, n);
+    }
+    if (j.contains("scroll")) {
+      n->scroll = std::make_unique<ScrollPart>();
+      const std::string content = j["scroll"].value("content", "Content");
+      n->scroll->content = n->Child(content);
+      if (!n->scroll->content) Error(n, "scroll content \"" + content + "\" is not a child");
+      n->clipChildren = true;
+    }
+  } catch (const json::exception& e) {
+    Error(n, std::string("bad value: ") + e.what());
+  }
+  return n;
+}
+
+class JsonFields : public Fields {
+ public:
+  JsonFields(Builder& b, const PendingBehaviour& p, Node* scopeRoot) : b_(b), p_(p), scopeRoot_(scopeRoot) {}
+
+  void Ref(const char* name, Node*& out, bool required) override {
+    used_.insert(name);
+    if (!p_.fields.contains(name)) {
+      if (required) Missing(name);
+      return;
+    }
+    const json& v = p_.fields[name];
+    if (!v.is_string()) return Err(std::string("field ") + name + " must be an object name");
+    out = Resolve(v.get<std::string>(), name);
+  }
+  void RefList(const char* name, std::vector<Node*>& out) override {
+    used_.insert(name);
+    if (!p_.fields.contains(name)) return;
+    for (const auto& v : p_.fields[name]) {
+      if (!v.is_string()) return Err(std::string("field ") + name + " must list object names");
+      if (Node* n = Resolve(v.get<std::string>(), name)) out.push_back(n);
+    }
+  }
+  void Tmpl(const char* name, const Template*& out, bool required) override {
+    used_.insert(name);
+    if (!p_.fields.contains(name)) {
+      if (required) Missing(name);
+      return;
+    }
+    const std::string t = p_.fields[name].get<std::string>();
+    out = b_.scene_.FindTemplate(t);
+    if (!out) Err(std::string("field ") + name + ": no template \"" + t + "\"");
+  }
+  template <class T>
+  void Typed(const char* name, T& out, bool (json::*isType)() const noexcept, const char* what) {
+    used_.insert(name);
+    if (!p_.fields.contains(name)) return;
+    const json& v = p_.fields[name];
+    if (!(v.*isType)()) return Err(std::string("field ") + name + " must be " + what);
+    out = v.get<T>();
+  }
+  void Value(const char* name, std::string& out) override { Typed(name, out, &json::is_string, "a text"); }
+  void Value(const char* name, int& out) override { Typed(name, out, &json::is_number_integer, "an integer"); }
+  void Value(const char* name, float& out) override { Typed(name, out, &json::is_number, "a number"); }
+  void Value(const char* name, bool& out) override { Typed(name, out, &json::is_boolean, "true or false"); }
+  void Values(const char* name, std::vector<std::string>& out) override {
+    used_.insert(name);
+    if (!p_.fields.contains(name)) return;
+    if (!p_.fields[name].is_array()) return Err(std::string("field ") + name + " must be a list");
+    for (const auto& v : p_.fields[name]) out.push_back(v.get<std::string>());
+  }
+  void Error(const std::string& message) override { Err(message); }
+
+  void CheckUnused() {
+    for (auto& [k, v] : p_.fields.items())
+      if (!used_.count(k)) Err("unknown field \"" + k + "\"");
+  }
+
+ private:
+  Node* Resolve(const std::string& path, const char* field) {
+    // Inside a template instance a reference means the instance's own objects first.
+    if (scopeRoot_) {
+      if (scopeRoot_->name == path) return scopeRoot_;
+      PathMatch local = ScopedFind(path);
+      if (local.nodes.size() == 1) return local.nodes[0];
+    }
+    PathMatch m = b_.scene_.FindPath(path, true);
+    if (!m.error.empty()) {
+      Err(std::string("field ") + field + ": " + m.error);
+      return nullptr;
+    }
+    if (m.nodes.empty()) {
+      Err(std::string("field ") + field + ": no object \"" + path + "\"");
+      return nullptr;
+    }
+    if (m.nodes.size() > 1) {
+      Err(std::string("field ") + field + ": \"" + path + "\" matches " + std::to_string(m.nodes.size()) + " objects");
+      return nullptr;
+    }
+    return m.nodes[0];
+  }
+  PathMatch ScopedFind(const std::string& path) {
+    // Search the instance subtree only: the first segment must be found below it.
+    PathMatch r;
+    std::string first = path.substr(0, path.find('/'));
+    Node* start = scopeRoot_->FindDescendant(first, true);
+    if (!start) return r;
+    if (first.size() == path.size()) {
+      r.nodes.push_back(start);
+      return r;
+    }
+    std::string rest = path.substr(first.size() + 1);
+    Node* cur = start;
+    size_t pos = 0;
+    while (cur && pos <= rest.size()) {
+      size_t slash = rest.find('/', pos);
+      std::string seg = rest.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+      cur = cur->FindDescendant(seg, true);
+      if (slash == std::string::npos) break;
+      pos = slash + 1;
+    }
+    if (cur) r.nodes.push_back(cur);
+    return r;
+  }
+  void Missing(const char* name) { Err(std::string("missing field \"") + name + "\""); }
+  void Err(const std::string& m) { b_.Error(p_.node, p_.type + ": " + m); }
+
+  Builder& b_;
+  const PendingBehaviour& p_;
+  Node* scopeRoot_;
+  std::set<std::string> used_;
+};
+
+void Builder::Finish(Node* scopeRoot) {
+  for (const auto& p : behaviours_) {
+    JsonFields f(*this, p, scopeRoot);
+    p.behaviour->Configure(f);
+    f.CheckUnused();
+  }
+  const BehaviourRegistry& reg = scene_.app().registry();
+  for (const auto& h : handlers_) {
+    // "Type.Method" on the same object, or "Path:Type.Method".
+    std::string spec = h.spec;
+    Node* target = h.node;
+    if (auto colon = spec.find(':'); colon != std::string::npos) {
+      const std::string path = spec.substr(0, colon);
+      spec = spec.substr(colon + 1);
+      target = nullptr;
+      if (scopeRoot) target = scopeRoot->name == path ? scopeRoot : scopeRoot->FindDescendant(path, true);
+      if (!target) {
+        PathMatch m = scene_.FindPath(path, true);
+        if (m.nodes.size() == 1) target = m.nodes[0];
+      }
+      if (!target) {
+        Error(h.node, "handler " + h.spec + ": no single object \"" + path + "\"");
+        continue;
+      }
+    }
+    const auto dot = spec.find('.');
+    if (dot == std::string::npos) {
+      Error(h.node, "handler \"" + h.spec + "\" must be Type.Method");
+      continue;
+    }
+    const std::string type = spec.substr(0, dot), method = spec.substr(dot + 1);
+    const BehaviourRegistry::Handler* fn = reg.FindHandler(type, method);
+    if (!fn) {
+      Error(h.node, "no handler " + type + "." + method);
+      continue;
+    }
+    Behaviour* beh = nullptr;
+    for (const auto& b : target->behaviours())
+      if (reg.Is(type, *b)) beh = b.get();
+    if (!beh) {
+      Error(h.node, "handler " + h.spec + ": object \"" + target->name + "\" has no " + type);
+      continue;
+    }
+    auto alive = target->AliveToken();
+    auto call = [alive, beh, fn = *fn](const HandlerArg& a) {
+      if (!alive.expired()) fn(*beh, a);
+    };
+    Node& n = *h.node;
+    if (h.event == "click") {
+      n.Button().onClick = [call] { call({}); };
+    } else if (h.event == "valueChanged") {
+      if (n.toggle) n.toggle->onValueChanged = [call](bool v) { HandlerArg a; a.b = v; call(a); };
+      else if (n.slider) n.slider->onValueChanged = [call](float v) { HandlerArg a; a.f = v; call(a); };
+      else if (n.dropdown) n.dropdown->onValueChanged = [call](int v) { HandlerArg a; a.i = v; call(a); };
+      else if (n.input) n.input->onValueChanged = [call](const std::string& v) { HandlerArg a; a.s = v; call(a); };
+      else Error(&n, "valueChanged needs a toggle, slider, dropdown or input");
+    } else if (h.event == "endEdit") {
+      if (n.input) n.input->onEndEdit = [call](const std::string& v) { HandlerArg a; a.s = v; call(a); };
+      else Error(&n, "endEdit needs an input");
+    } else if (h.event == "pointerDown") {
+      n.onPointerDown = [call] { call({}); };
+    } else if (h.event == "pointerEnter") {
+      n.onPointerEnter = [call] { call({}); };
+    } else {
+      Error(&n, "unknown event \"" + h.event + "\"");
+    }
+  }
+}
+
+LoadResult ReadTemplates(Scene& scene, const json& doc, const std::string& file) {
+  LoadResult r;
+  if (!doc.contains("templates")) return r;
+  if (!doc["templates"].is_object()) {
+    r.errors.push_back(file + ": \"templates\" must be an object");
+    return r;
+  }
+  for (auto& [name, def] : doc["templates"].items()) {
+    auto t = std::make_shared<Template>();
+    t->name = name;
+    t->file = file;
+    t->def = def;
+    if (!def.is_object() || def.value("name", "") != name)
+      r.errors.push_back(file + ": template " + name + ": its root object must be named \"" + name + "\"");
+    scene.AddTemplate(t);
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- scene side
+
+void Scene::AddTemplate(std::shared_ptr<const Template> t) { templates_[t->name] = std::move(t); }
+
+const Template* Scene::FindTemplate(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+Node* Scene::Instantiate(const Template& t, Node* parent) {
+  LoadResult r;
+  Builder b(*this, t.file, r);
+  Node* n = b.Build(t.def, parent ? parent : root_.get());
+  if (n) b.Finish(n);
+  for (const auto& e : r.errors) app_.Log(LogLevel::Error, "template " + t.name + ": " + e);
+  return n;
+}
+
+LoadResult LoadTemplatesFromJson(Scene& scene, std::string_view jsonText, const std::string& file) {
+  json doc = json::parse(jsonText, nullptr, false);
+  if (doc.is_discarded()) return LoadResult{{file + ": not valid JSON"}};
+  return ReadTemplates(scene, doc, file);
+}
+
+LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file) {
+  LoadResult r;
+  json doc = json::parse(jsonText, nullptr, false);
+  if (doc.is_discarded()) {
+    r.errors.push_back(file + ": not valid JSON");
+    return r;
+  }
+  LoadResult t = ReadTemplates(scene, doc, file);
+  r.errors.insert(r.errors.end(), t.errors.begin(), t.errors.end());
+  if (!doc.contains("objects") || !doc["objects"].is_array()) {
+    r.errors.push_back(file + ": a scene needs an \"objects\" list");
+    return r;
+  }
+  Builder b(scene, file, r);
+  for (const auto& o : doc["objects"]) b.Build(o, &scene.root());
+  b.Finish(nullptr);
+  return r;
+}
+
+LoadResult CheckTemplates(Scene& scene) {
+  LoadResult r;
+  Node* scratch = scene.root().AddChild("__template_check__");
+  scratch->SetActive(false);
+  for (const auto& [name, t] : scene.templates()) {
+    Builder b(scene, t->file, r);
+    Node* n = b.Build(t->def, scratch);
+    if (n) b.Finish(n);
+  }
+  scene.DestroyImmediate(scratch);
+  return r;
+}
+
+}  // namespace orb::engine

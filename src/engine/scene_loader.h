@@ -1,0 +1,106 @@
+#pragma once
+// Scenes and templates as data. A scene file lists every object with its
+// name, layout, text, picture, control and the behaviours attached to it;
+// behaviours are created by name from the registry and read their fields
+// (references to other objects by name or path, texts, numbers) through
+// Fields. Every name and reference is checked while loading; a broken one is
+// reported with its file and object.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orb::engine {
+
+class Behaviour;
+class Node;
+class Scene;
+struct Template;
+
+struct HandlerArg {
+  float f = 0;
+  bool b = false;
+  int i = 0;
+  std::string s;
+};
+
+class BehaviourRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Behaviour>()>;
+  using Handler = std::function<void(Behaviour&, const HandlerArg&)>;
+  using IsA = std::function<bool(const Behaviour&)>;
+
+  template <class T>
+  void Register(const std::string& type) {
+    Add(type, [] { return std::make_unique<T>(); }, [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
+  }
+  template <class T>
+  void On(const std::string& type, const std::string& method, void (T::*fn)()) {
+    AddHandler(type, method, [fn](Behaviour& b, const HandlerArg&) { (static_cast<T&>(b).*fn)(); });
+  }
+  template <class T>
+  void On(const std::string& type, const std::string& method, void (T::*fn)(float)) {
+    AddHandler(type, method, [fn](Behaviour& b, const HandlerArg& a) { (static_cast<T&>(b).*fn)(a.f); });
+  }
+  template <class T>
+  void On(const std::string& type, const std::string& method, void (T::*fn)(bool)) {
+    AddHandler(type, method, [fn](Behaviour& b, const HandlerArg& a) { (static_cast<T&>(b).*fn)(a.b); });
+  }
+  template <class T>
+  void On(const std::string& type, const std::string& method, void (T::*fn)(int)) {
+    AddHandler(type, method, [fn](Behaviour& b, const HandlerArg& a) { (static_cast<T&>(b).*fn)(a.i); });
+  }
+  template <class T>
+  void On(const std::string& type, const std::string& method, void (T::*fn)(const std::string&)) {
+    AddHandler(type, method, [fn](Behaviour& b, const HandlerArg& a) { (static_cast<T&>(b).*fn)(a.s); });
+  }
+
+  void Add(const std::string& type, Factory f, IsA isA);
+  void AddHandler(const std::string& type, const std::string& method, Handler h);
+  bool Has(std::string_view type) const;
+  std::unique_ptr<Behaviour> Create(std::string_view type) const;
+  const Handler* FindHandler(std::string_view type, std::string_view method) const;
+  bool Is(std::string_view type, const Behaviour& b) const;
+
+ private:
+  struct Entry {
+    Factory factory;
+    IsA isA;
+    std::map<std::string, Handler, std::less<>> handlers;
+  };
+  std::map<std::string, Entry, std::less<>> entries_;
+};
+
+// What a behaviour reads from its scene entry. Each accessor names one field;
+// fields the behaviour never asks for are reported as errors, as are
+// references that do not resolve.
+class Fields {
+ public:
+  virtual ~Fields() = default;
+  virtual void Ref(const char* name, Node*& out, bool required = true) = 0;
+  virtual void RefList(const char* name, std::vector<Node*>& out) = 0;
+  virtual void Tmpl(const char* name, const Template*& out, bool required = true) = 0;
+  virtual void Value(const char* name, std::string& out) = 0;
+  virtual void Value(const char* name, int& out) = 0;
+  virtual void Value(const char* name, float& out) = 0;
+  virtual void Value(const char* name, bool& out) = 0;
+  virtual void Values(const char* name, std::vector<std::string>& out) = 0;
+  // Reports a problem with this behaviour's entry.
+  virtual void Error(const std::string& message) = 0;
+};
+
+struct LoadResult {
+  std::vector<std::string> errors;  // "file: object: message"
+  bool ok() const { return errors.empty(); }
+};
+
+// Builds the scene described by `jsonText` (from `file`) into `scene`.
+LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
+// Reads templates only (a shared template file) into `scene`.
+LoadResult LoadTemplatesFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
+// Instantiates every template once in a scratch parent, to check it.
+LoadResult CheckTemplates(Scene& scene);
+
+}  // namespace orb::engine

@@ -1,0 +1,205 @@
+#include "platform/curl_http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace orb::platform {
+
+struct CurlHttpClient::Impl {
+  struct Request {
+    CURL* easy = nullptr;
+    std::string body;
+    Callback done;
+    size_t limit = 0;
+    bool tooLarge = false;
+    char errbuf[CURL_ERROR_SIZE] = {};
+  };
+
+  Options options;
+  CURLM* multi = nullptr;
+  // System bundle + the extra CA file, handed to every handle; empty when
+  // there is no extra file, so curl uses its defaults untouched.
+  std::string caBundle;
+  std::map<CURL*, std::unique_ptr<Request>> active;
+  // Requests that could not even start; they fail at the next Poll() so that
+  // callers see every completion from the same place.
+  std::vector<std::pair<Callback, HttpResult>> failed;
+
+  static size_t Write(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const size_t n = size * count;
+    if (r->body.size() + n > r->limit) {
+      r->tooLarge = true;
+      return 0;  // makes curl stop with a write error
+    }
+    r->body.append(data, n);
+    return n;
+  }
+};
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  *out = s.str();
+  return static_cast<bool>(f) || f.eof();
+}
+
+HttpResult Failure(std::string error) {
+  HttpResult r;
+  r.error = std::move(error);
+  return r;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
+
+CurlHttpClient::CurlHttpClient(Options options) : impl_(std::make_unique<Impl>()) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  impl_->options = std::move(options);
+  impl_->multi = curl_multi_init();
+
+  const std::string& extra = impl_->options.extraCaFile;
+  if (!extra.empty()) {
+    std::string pem;
+    if (!ReadFile(extra, &pem)) {
+      setupProblem_ = "cannot read the extra CA file " + extra;
+    } else if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      setupProblem_ = "the extra CA file " + extra + " holds no PEM certificate";
+    } else {
+      // A CA blob replaces curl's default bundle file, so the system bundle
+      // goes into the blob first and the extra certificates are appended.
+      std::string system;
+      if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) ReadFile(path, &system);
+        curl_easy_cleanup(probe);
+      }
+      if (!system.empty() && system.back() != '\n') system += '\n';
+      impl_->caBundle = system + pem;
+    }
+  }
+}
+
+CurlHttpClient::~CurlHttpClient() {
+  for (auto& [easy, req] : impl_->active) {
+    curl_multi_remove_handle(impl_->multi, easy);
+    curl_easy_cleanup(easy);
+  }
+  impl_->active.clear();
+  if (impl_->multi) curl_multi_cleanup(impl_->multi);
+  curl_global_cleanup();
+}
+
+void CurlHttpClient::Get(const std::string& url, double timeoutSeconds, Callback done) {
+  if (!impl_->multi) {
+    impl_->failed.emplace_back(std::move(done), Failure("the HTTP client could not start"));
+    return;
+  }
+  if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0) {
+    impl_->failed.emplace_back(std::move(done), Failure("invalid timeout for " + url));
+    return;
+  }
+  auto req = std::make_unique<Impl::Request>();
+  req->limit = impl_->options.maxBodyBytes;
+  req->done = std::move(done);
+  CURL* e = curl_easy_init();
+  if (!e) {
+    impl_->failed.emplace_back(std::move(req->done), Failure("cannot create a request for " + url));
+    return;
+  }
+  req->easy = e;
+  const long timeoutMs = std::max(1L, static_cast<long>(std::lround(timeoutSeconds * 1000)));
+
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption opt, auto value) {
+    if (rc == CURLE_OK) rc = curl_easy_setopt(e, opt, value);
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_TIMEOUT_MS, timeoutMs);
+  set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_ACCEPT_ENCODING, "");
+  set(CURLOPT_USERAGENT, impl_->options.userAgent.c_str());
+  set(CURLOPT_ERRORBUFFER, req->errbuf);
+  set(CURLOPT_WRITEFUNCTION, &Impl::Write);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(req.get()));
+  if (!impl_->caBundle.empty()) {
+    curl_blob blob{impl_->caBundle.data(), impl_->caBundle.size(), CURL_BLOB_NOCOPY};
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (rc != CURLE_OK) {
+    curl_easy_cleanup(e);
+    impl_->failed.emplace_back(std::move(req->done),
+                               Failure(std::string("cannot set up the request for ") + url + ": " +
+                                       curl_easy_strerror(rc)));
+    return;
+  }
+  if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
+    curl_easy_cleanup(e);
+    impl_->failed.emplace_back(std::move(req->done), Failure("cannot queue the request for " + url));
+    return;
+  }
+  impl_->active.emplace(e, std::move(req));
+}
+
+void CurlHttpClient::Poll() {
+  std::vector<std::pair<Callback, HttpResult>> ready = std::move(impl_->failed);
+  impl_->failed.clear();
+
+  if (!impl_->active.empty()) {
+    int running = 0;
+    curl_multi_perform(impl_->multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* e = msg->easy_handle;
+      const CURLcode code = msg->data.result;
+      auto it = impl_->active.find(e);
+      if (it == impl_->active.end()) continue;
+      Impl::Request& req = *it->second;
+
+      HttpResult r;
+      curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+      if (code == CURLE_OK) {
+        r.ok = r.status >= 200 && r.status < 300;
+        r.body = std::move(req.body);
+        if (!r.ok) r.error = "HTTP status " + std::to_string(r.status);
+      } else if (req.tooLarge) {
+        r.error = "answer larger than " + std::to_string(req.limit) + " bytes";
+      } else {
+        r.error = req.errbuf[0] ? std::string(req.errbuf) : std::string(curl_easy_strerror(code));
+      }
+      ready.emplace_back(std::move(req.done), std::move(r));
+      curl_multi_remove_handle(impl_->multi, e);
+      curl_easy_cleanup(e);
+      impl_->active.erase(it);
+    }
+  }
+
+  // Callbacks run last: they may start new requests, which must not disturb
+  // the bookkeeping above.
+  for (auto& [cb, result] : ready)
+    if (cb) cb(result);
+}
+
+int CurlHttpClient::Pending() const {
+  return static_cast<int>(impl_->active.size() + impl_->failed.size());
+}
+
+}  // namespace orb::platform

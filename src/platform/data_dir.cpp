@@ -1,0 +1,37 @@
+#include "platform/data_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace orb::platform {
+
+namespace fs = std::filesystem;
+
+std::string DefaultDataDir(const char* xdgDataHome, const char* home) {
+  fs::path base;
+  if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) {
+    base = xdgDataHome;
+  } else if (home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    return "";
+  }
+  return (base / "orbshrine" / "").string();
+}
+
+std::string DefaultDataDirFromEnvironment() {
+  return DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::string EnsureDataDir(const std::string& dir) {
+  if (dir.empty()) return "no data folder: neither XDG_DATA_HOME nor HOME is set";
+  std::error_code ec;
+  const bool created = fs::create_directories(dir, ec);
+  if (ec) return "cannot create the data folder " + dir + ": " + ec.message();
+  if (!fs::is_directory(dir, ec)) return "the data folder " + dir + " is not a folder";
+  if (created) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return "";
+}
+
+}  // namespace orb::platform

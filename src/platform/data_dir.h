@@ -1,0 +1,22 @@
+#pragma once
+// Where this user's game data lives (the preference store, screenshots).
+// The front end resolves it once at start-up from the environment and passes
+// it down; nothing below the front end reads the environment itself.
+#include <string>
+
+namespace orb::platform {
+
+// $XDG_DATA_HOME/orbshrine/, else $HOME/.local/share/orbshrine/. A relative
+// XDG_DATA_HOME is ignored, as the XDG base-directory rules ask. Either
+// argument may be null (unset). Returns "" when neither gives a usable path.
+std::string DefaultDataDir(const char* xdgDataHome, const char* home);
+
+// DefaultDataDir() from this process's environment.
+std::string DefaultDataDirFromEnvironment();
+
+// Creates the folder and its parents. A folder created here is private to the
+// user (0700): it holds the player's progress. Returns "" on success, else a
+// message naming the folder and the reason.
+std::string EnsureDataDir(const std::string& dir);
+
+}  // namespace orb::platform

@@ -1,0 +1,43 @@
+#pragma once
+// What the game asks of the device: its language, version text, browser and
+// data folder, and its time zone. Headless runs fill it from options.
+#include <string>
+
+namespace orb::platform {
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // System locale as "ll_RR" or "ll-Script" (e.g. "ja_JP", "zh-Hant", "en_US").
+  virtual std::string SystemLocale() const = 0;
+  virtual std::string VersionText() const = 0;
+  virtual bool OpenUrl(const std::string& url) = 0;
+  virtual std::string DataDir() const = 0;
+  // Base offset of the local zone from UTC in seconds (standard time).
+  virtual int UtcOffsetSeconds() const = 0;
+  // Device wall clock, seconds since 1970 UTC; only for log lines and diagnostics.
+  virtual double DeviceClockUnix() const = 0;
+};
+
+// A device with fixed answers: headless runs and tests.
+class FixedDevice : public Device {
+ public:
+  std::string locale = "ja_JP";
+  std::string version = "0.0.0";
+  std::string dataDir = ".";
+  int utcOffset = 9 * 3600;
+  double deviceClock = 0;
+  std::string lastOpenedUrl;
+
+  std::string SystemLocale() const override { return locale; }
+  std::string VersionText() const override { return version; }
+  bool OpenUrl(const std::string& url) override {
+    lastOpenedUrl = url;
+    return true;
+  }
+  std::string DataDir() const override { return dataDir; }
+  int UtcOffsetSeconds() const override { return utcOffset; }
+  double DeviceClockUnix() const override { return deviceClock; }
+};
+
+}  // namespace orb::platform

@@ -1,0 +1,27 @@
+#pragma once
+// HTTP GET for the game's JSON endpoints. Requests complete only inside Poll(),
+// which the front end calls on the main thread between frames, so game code
+// never sees a callback at an odd moment.
+#include <functional>
+#include <string>
+
+namespace orb::platform {
+
+struct HttpResult {
+  bool ok = false;       // transport succeeded and the status was 2xx
+  long status = 0;       // HTTP status, 0 when no answer arrived
+  std::string body;
+  std::string error;     // human-readable reason when !ok
+};
+
+class HttpClient {
+ public:
+  using Callback = std::function<void(const HttpResult&)>;
+  virtual ~HttpClient() = default;
+  virtual void Get(const std::string& url, double timeoutSeconds, Callback done) = 0;
+  // Delivers the completions that are ready.
+  virtual void Poll() = 0;
+  virtual int Pending() const = 0;
+};
+
+}  // namespace orb::platform

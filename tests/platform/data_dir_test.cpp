@@ -1,0 +1,55 @@
+#include "platform/data_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "prefs_test_util.h"
+
+namespace orb::platform {
+namespace {
+
+TEST(DataDirTest, FollowsXdgDataHomeThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/data/xdg", "/home/u", "/data/xdg/orbshrine/"},
+      {"/data/xdg/", "/home/u", "/data/xdg/orbshrine/"},
+      {nullptr, "/home/u", "/home/u/.local/share/orbshrine/"},
+      {"", "/home/u", "/home/u/.local/share/orbshrine/"},
+      {"relative/xdg", "/home/u", "/home/u/.local/share/orbshrine/"},  // XDG says: ignore relative paths
+      {"/data/xdg", nullptr, "/data/xdg/orbshrine/"},
+      {nullptr, nullptr, ""},
+      {nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultDataDir(c.xdg, c.home), c.want)
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST(DataDirTest, CreatesTheFolderPrivateToTheUser) {
+  testing::TempDir tmp;
+  const std::string dir = DefaultDataDir(tmp.path.c_str(), nullptr);
+  EXPECT_EQ(EnsureDataDir(dir), "");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(EnsureDataDir(dir), "");  // already there
+}
+
+TEST(DataDirTest, ReportsWhyTheFolderCannotBeMade) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.File("file")) << "x";
+  EXPECT_NE(EnsureDataDir(tmp.File("file")).find("not a folder"), std::string::npos);
+  EXPECT_NE(EnsureDataDir(tmp.File("file/sub")).find("cannot create"), std::string::npos);
+  EXPECT_NE(EnsureDataDir(""), "");
+}
+
+}  // namespace
+}  // namespace orb::platform

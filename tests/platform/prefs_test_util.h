@@ -1,0 +1,47 @@
+#pragma once
+// Helpers for the preference-store tests: a throwaway data folder and a log
+// that keeps its lines.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace orb::platform::testing {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orb-prefs-XXXXXX").string();
+    path = mkdtemp(tmpl.data()) ? tmpl : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string File(std::string_view name) const { return (std::filesystem::path(path) / name).string(); }
+};
+
+struct LogCapture {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  Log log{[this](LogLevel l, const std::string& s) { lines.emplace_back(l, s); }};
+  LogCapture() = default;
+  LogCapture(const LogCapture&) = delete;
+
+  bool Has(LogLevel level, std::string_view needle) const {
+    for (const auto& [l, s] : lines)
+      if (l == level && s.find(needle) != std::string::npos) return true;
+    return false;
+  }
+  bool AnyAtLeast(LogLevel level) const {
+    for (const auto& line : lines)
+      if (line.first >= level) return true;
+    return false;
+  }
+};
+
+}  // namespace orb::platform::testing

@@ -1,0 +1,419 @@
+#include "platform/sqlite_prefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "prefs_test_util.h"
+
+namespace orb::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+using testing::TempDir;
+
+// 2024-01-02 03:04:05 local time, for the dated names of moved-aside files.
+std::time_t FixedNow() {
+  std::tm tm{};
+  tm.tm_year = 124;
+  tm.tm_mon = 0;
+  tm.tm_mday = 2;
+  tm.tm_hour = 3;
+  tm.tm_min = 4;
+  tm.tm_sec = 5;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on the store file from outside, the way a hand edit would.
+void ExecOnFile(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+// Number of rows for `key` in the file, as another reader sees it.
+int RowsOnDisk(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs WHERE key = ?1", -1, &s, nullptr);
+  sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return n;
+}
+
+std::vector<std::string> AsideFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::unique_ptr<SqlitePrefs> MustOpen(const std::string& dir, Log& log, std::time_t now = FixedNow()) {
+  auto r = SqlitePrefs::Open(dir, log, now);
+  EXPECT_TRUE(r.store) << r.refusal;
+  return std::move(r.store);
+}
+
+bool SameValue(const PrefValue& a, const PrefValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* fa = std::get_if<float>(&a)) {
+    const float fb = std::get<float>(b);
+    return std::memcmp(fa, &fb, sizeof fb) == 0 || (std::isnan(*fa) && std::isnan(fb));
+  }
+  return a == b;
+}
+
+class SqlitePrefsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  LogCapture log;
+  std::string file() const { return dir.File(SqlitePrefs::kFileName); }
+};
+
+TEST_F(SqlitePrefsTest, ValuesSurviveReopenWithTheirTypeAndExactValue) {
+  const std::vector<std::pair<std::string, PrefValue>> cases = {
+      {"int_zero", int32_t{0}},
+      {"int_min", std::numeric_limits<int32_t>::min()},
+      {"int_max", std::numeric_limits<int32_t>::max()},
+      {"float_neg_zero", -0.0f},
+      {"float_denormal", std::numeric_limits<float>::denorm_min()},
+      {"float_max", std::numeric_limits<float>::max()},
+      {"float_inf", -std::numeric_limits<float>::infinity()},
+      {"float_nan", std::numeric_limits<float>::quiet_NaN()},
+      {"float_db", -12.5f},
+      {"str_empty", std::string()},
+      {"str_digits", std::string("9223372036854775807")},
+      {"str_utf8", std::string("神社の灯籠 ✓")},
+      {"str_nul", std::string("a\0b", 3)},
+      {"str_sql", std::string("x'); DROP TABLE prefs; --")},
+      {"str_long", std::string(200000, 'z')},
+      {"key with 'quote\"", std::string("ok")},
+  };
+  {
+    auto store = MustOpen(dir.path, log.log);
+    for (const auto& [key, value] : cases) {
+      std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, int32_t>) store->SetInt(key, v);
+            else if constexpr (std::is_same_v<T, float>) store->SetFloat(key, v);
+            else store->SetString(key, v);
+          },
+          value);
+    }
+    ASSERT_TRUE(store->Flush());
+  }
+  auto store = MustOpen(dir.path, log.log);
+  for (const auto& [key, value] : cases) {
+    const auto got = store->Raw(key);
+    ASSERT_TRUE(got) << key;
+    EXPECT_TRUE(SameValue(*got, value)) << key << " = " << PrefValueToText(*got);
+  }
+  EXPECT_TRUE(store->startupNotice().empty());
+  EXPECT_FALSE(log.AnyAtLeast(LogLevel::Warning));
+}
+
+TEST_F(SqlitePrefsTest, ReadingUnderAnotherTypeIsReportedAndAnswersTheDefault) {
+  {
+    auto store = MustOpen(dir.path, log.log);
+    store->SetInt("FIRST_PLAY", 1);
+  }  // closing flushes
+  auto store = MustOpen(dir.path, log.log);
+  EXPECT_EQ(store->GetString("FIRST_PLAY", "dflt"), "dflt");
+  EXPECT_EQ(store->GetFloat("FIRST_PLAY", 2.5f), 2.5f);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "\"FIRST_PLAY\" read as string"));
+  EXPECT_TRUE(log.Has(LogLevel::Error, "\"FIRST_PLAY\" read as float"));
+  EXPECT_EQ(store->GetInt("FIRST_PLAY", 0), 1);
+}
+
+TEST_F(SqlitePrefsTest, WritesReachTheFileOnlyAtFlushAndOnlyChangedKeysAreWritten) {
+  auto store = MustOpen(dir.path, log.log);
+  store->SetInt("A", 1);
+  store->SetInt("B", 2);
+  EXPECT_EQ(store->GetInt("A", 0), 1);  // served from memory
+  EXPECT_EQ(RowsOnDisk(file(), "A"), 0);
+  EXPECT_EQ(store->pendingWrites(), 2u);
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(RowsOnDisk(file(), "A"), 1);
+  EXPECT_EQ(store->pendingWrites(), 0u);
+
+  // If the next flush rewrote A, this outside change would be lost.
+  ExecOnFile(file(), "UPDATE prefs SET value = 99 WHERE key = 'A'");
+  store->SetInt("B", 3);
+  ASSERT_TRUE(store->Flush());
+  store.reset();
+  store = MustOpen(dir.path, log.log);
+  EXPECT_EQ(store->GetInt("A", 0), 99);
+  EXPECT_EQ(store->GetInt("B", 0), 3);
+}
+
+TEST_F(SqlitePrefsTest, RowsThisBuildCannotReadAreSkippedAndTheRestLoads) {
+  {
+    auto store = MustOpen(dir.path, log.log);
+    store->SetString("SCORE", "1234");
+  }
+  ExecOnFile(file(),
+             "INSERT INTO prefs VALUES ('FUTURE', 7, x'00ff');"
+             "INSERT INTO prefs VALUES ('INT_AS_TEXT', 0, 'abc');"
+             "INSERT INTO prefs VALUES ('INT_TOO_BIG', 0, 1099511627776);"
+             "INSERT INTO prefs VALUES ('STRING_AS_NUMBER', 2, 5);");
+  auto store = MustOpen(dir.path, log.log);
+  EXPECT_EQ(store->GetString("SCORE", "0"), "1234");
+  for (const char* key : {"FUTURE", "INT_AS_TEXT", "INT_TOO_BIG", "STRING_AS_NUMBER"}) {
+    EXPECT_FALSE(store->HasKey(key)) << key;
+    EXPECT_TRUE(log.Has(LogLevel::Warning, std::string("skipped \"") + key)) << key;
+  }
+  EXPECT_TRUE(store->startupNotice().empty());
+  EXPECT_TRUE(AsideFiles(dir.path).empty());
+}
+
+// Each case damages a store that held SCORE = "777" (or writes a file that
+// never was one).
+struct Damage {
+  const char* name;
+  void (*apply)(const std::string& file);
+};
+
+const Damage kDamages[] = {
+    {"not_a_database", [](const std::string& f) { WriteFile(f, "SCORE=777\nthis is a text file\n"); }},
+    {"header_overwritten",
+     [](const std::string& f) {
+       std::string bytes = ReadFile(f);
+       std::memset(bytes.data(), 'X', 16);
+       WriteFile(f, bytes);
+     }},
+    {"btree_page_overwritten",
+     [](const std::string& f) {
+       std::string bytes = ReadFile(f);
+       ASSERT_GE(bytes.size(), 3u * 4096);
+       std::memset(bytes.data() + 4096, 0x5A, 4096);  // page 2
+       WriteFile(f, bytes);
+     }},
+    {"truncated",
+     [](const std::string& f) {
+       std::string bytes = ReadFile(f);
+       WriteFile(f, bytes.substr(0, bytes.size() - 4096 - 100));
+     }},
+};
+
+class CorruptStoreTest : public SqlitePrefsTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(CorruptStoreTest, IsMovedAsideUnchangedAndTheGameStartsFresh) {
+  {
+    auto store = MustOpen(dir.path, log.log);
+    store->SetString("SCORE", "777");
+    for (int i = 0; i < 300; ++i) store->SetString("PAD_" + std::to_string(i), std::string(40, 'p'));
+  }  // closing checkpoints, so everything is in the main file
+  ASSERT_FALSE(fs::exists(file() + "-wal"));
+  GetParam().apply(file());
+  WriteFile(file() + "-wal", "stale journal");  // must travel with its file
+  const std::string damaged = ReadFile(file());
+
+  {
+    auto store = MustOpen(dir.path, log.log);
+    EXPECT_FALSE(store->HasKey("SCORE"));
+    // A -shm index appears too when SQLite got as far as the journal.
+    EXPECT_THAT(AsideFiles(dir.path), ::testing::IsSupersetOf({"prefs.sqlite3.corrupt-20240102-030405",
+                                                                "prefs.sqlite3.corrupt-20240102-030405-wal"}));
+    EXPECT_EQ(ReadFile(dir.File("prefs.sqlite3.corrupt-20240102-030405")), damaged);
+    EXPECT_EQ(ReadFile(dir.File("prefs.sqlite3.corrupt-20240102-030405-wal")), "stale journal");
+    EXPECT_NE(store->startupNotice().find("prefs.sqlite3.corrupt-20240102-030405"), std::string::npos);
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "moved aside"));
+    store->SetString("SCORE", "100");
+  }
+  const auto aside = AsideFiles(dir.path);
+  // The fresh store is a normal one.
+  LogCapture again;
+  auto store = MustOpen(dir.path, again.log);
+  EXPECT_EQ(store->GetString("SCORE", "0"), "100");
+  EXPECT_TRUE(store->startupNotice().empty());
+  EXPECT_EQ(AsideFiles(dir.path), aside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, CorruptStoreTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePrefsTest, ASecondDamagedFileInTheSameSecondGetsItsOwnName) {
+  for (int i = 0; i < 2; ++i) {
+    WriteFile(file(), "garbage " + std::to_string(i));
+    MustOpen(dir.path, log.log);
+  }
+  EXPECT_EQ(AsideFiles(dir.path), (std::vector<std::string>{"prefs.sqlite3.corrupt-20240102-030405",
+                                                            "prefs.sqlite3.corrupt-20240102-030405-2"}));
+  EXPECT_EQ(ReadFile(dir.File("prefs.sqlite3.corrupt-20240102-030405-2")), "garbage 1");
+}
+
+TEST_F(SqlitePrefsTest, AStoreFromANewerGameIsRefusedAndLeftAlone) {
+  { MustOpen(dir.path, log.log)->SetString("SCORE", "5"); }
+  ExecOnFile(file(), "UPDATE meta SET value = 2 WHERE name = 'schema_version'");
+  const std::string before = ReadFile(file());
+  auto r = SqlitePrefs::Open(dir.path, log.log, FixedNow());
+  EXPECT_FALSE(r.store);
+  EXPECT_NE(r.refusal.find("newer version"), std::string::npos) << r.refusal;
+  EXPECT_EQ(ReadFile(file()), before);
+  EXPECT_TRUE(AsideFiles(dir.path).empty());
+}
+
+TEST_F(SqlitePrefsTest, ASecondCopyOnTheSameFolderIsRefusedUntilTheFirstCloses) {
+  auto first = MustOpen(dir.path, log.log);
+  auto second = SqlitePrefs::Open(dir.path, log.log, FixedNow());
+  EXPECT_FALSE(second.store);
+  EXPECT_NE(second.refusal.find("already running"), std::string::npos) << second.refusal;
+  EXPECT_NE(second.refusal.find(dir.path), std::string::npos);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "already running"));
+  first.reset();
+  EXPECT_TRUE(MustOpen(dir.path, log.log));
+}
+
+TEST_F(SqlitePrefsTest, AnotherProcessHoldingTheFolderIsRefusedAndItsDeathFreesIt) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Log quiet;
+    auto r = SqlitePrefs::Open(dir.path, quiet, FixedNow());
+    const char ok = r.store ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  auto refused = SqlitePrefs::Open(dir.path, log.log, FixedNow());
+  EXPECT_FALSE(refused.store);
+  EXPECT_NE(refused.refusal.find("process " + std::to_string(pid)), std::string::npos) << refused.refusal;
+
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(MustOpen(dir.path, log.log));
+}
+
+TEST_F(SqlitePrefsTest, AFailedCommitKeepsTheValuesAndTheNextFlushCommitsThem) {
+  {
+    auto store = MustOpen(dir.path, log.log);
+    store->SetString("SCORE", "100");
+    ASSERT_TRUE(store->Flush());
+
+    ASSERT_TRUE(store->SimulateFullDiskForTest(true));
+    store->SetString("SCORE", "250");
+    store->SetString("LV100_BUTTON_DATE", std::string(64 * 1024, 'd'));  // needs new pages
+    EXPECT_FALSE(store->Flush());
+    EXPECT_TRUE(log.Has(LogLevel::Error, "flush of 2 values failed"));
+    EXPECT_EQ(store->GetString("SCORE", "0"), "250");
+    EXPECT_EQ(store->pendingWrites(), 2u);
+    EXPECT_EQ(RowsOnDisk(file(), "LV100_BUTTON_DATE"), 0);
+
+    ASSERT_TRUE(store->SimulateFullDiskForTest(false));
+    EXPECT_TRUE(store->Flush());
+    EXPECT_EQ(store->pendingWrites(), 0u);
+  }
+  auto store = MustOpen(dir.path, log.log);
+  EXPECT_EQ(store->GetString("SCORE", "0"), "250");
+  EXPECT_EQ(store->GetString("LV100_BUTTON_DATE", "").size(), 64u * 1024);
+}
+
+TEST_F(SqlitePrefsTest, AFailedCommitWritesNothingOfItsBatch) {
+  {
+    auto store = MustOpen(dir.path, log.log);
+    store->SetString("SCORE", "100");
+    ASSERT_TRUE(store->Flush());
+    ASSERT_TRUE(store->SimulateFullDiskForTest(true));
+    store->SetString("SCORE", "250");
+    store->SetString("BIG", std::string(64 * 1024, 'd'));
+  }  // the closing flush fails too
+  EXPECT_TRUE(log.Has(LogLevel::Error, "flush of 2 values failed"));
+  auto store = MustOpen(dir.path, log.log);
+  EXPECT_EQ(store->GetString("SCORE", "0"), "100");
+  EXPECT_FALSE(store->HasKey("BIG"));
+}
+
+TEST_F(SqlitePrefsTest, AnUnusableDataFolderIsRefusedWithItsReason) {
+  WriteFile(dir.File("blocker"), "a file where the folder should be");
+  auto r = SqlitePrefs::Open(dir.File("blocker/orbshrine"), log.log, FixedNow());
+  EXPECT_FALSE(r.store);
+  EXPECT_NE(r.refusal.find("blocker"), std::string::npos) << r.refusal;
+}
+
+// A writer flushing in a loop is killed at an arbitrary point, several times
+// over. Every value it reported as flushed must be there, each flush must be
+// whole (the keys of one flush agree), and the file must pass its checks.
+TEST(SqlitePrefsCrashTest, AKilledWriterLosesNoFlushedValueAndLeavesAHealthyFile) {
+  TempDir dir;
+  for (int round = 0; round < 5; ++round) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      Log quiet;
+      auto r = SqlitePrefs::Open(dir.path, quiet, FixedNow());
+      if (!r.store) _exit(2);
+      int32_t n = r.store->GetInt("COUNTER", 0);
+      for (;;) {
+        ++n;
+        r.store->SetInt("COUNTER", n);
+        r.store->SetString("SCORE", std::to_string(int64_t{n} * 1000003));
+        r.store->SetString("PAD", std::string(static_cast<size_t>(100 + n * 37 % 5000), 'x'));
+        if (!r.store->Flush()) _exit(3);
+        if (write(pipeFds[1], &n, sizeof n) != sizeof n) _exit(4);
+      }
+    }
+    close(pipeFds[1]);
+    int32_t reported = 0, n = 0;
+    const int flushesBeforeKill = 15 + round * 23;
+    for (int i = 0; i < flushesBeforeKill && read(pipeFds[0], &n, sizeof n) == sizeof n; ++i) reported = n;
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer exited with " << status;
+    while (read(pipeFds[0], &n, sizeof n) == sizeof n) reported = n;
+    close(pipeFds[0]);
+
+    LogCapture log;
+    auto store = MustOpen(dir.path, log.log);
+    ASSERT_TRUE(store);
+    const int32_t counter = store->GetInt("COUNTER", 0);
+    EXPECT_GE(counter, reported) << "round " << round;
+    EXPECT_EQ(store->GetString("SCORE", ""), std::to_string(int64_t{counter} * 1000003));
+    EXPECT_EQ(store->GetString("PAD", "").size(), static_cast<size_t>(100 + counter * 37 % 5000));
+    EXPECT_TRUE(store->startupNotice().empty()) << store->startupNotice();
+    EXPECT_FALSE(log.AnyAtLeast(LogLevel::Warning));
+  }
+  EXPECT_TRUE(AsideFiles(dir.path).empty());
+}
+
+}  // namespace
+}  // namespace orb::platform

@@ -1,0 +1,1 @@
+"""Drawing helpers and picture families for the Orb Shrine art generator (see tools/gen_art.py)."""
