@@ -9,12 +9,16 @@ function(orb_embed_assets target base_dir globs)
   endforeach()
   list(SORT files)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+  # A list argument would be split into separate command words; pass it
+  # joined with '|' and split it again in the script.
+  string(REPLACE ";" "|" files_arg "${files}")
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DBASE=${base_dir} "-DFILES=${files}"
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DBASE=${base_dir} "-DFILES=${files_arg}"
             -P "${CMAKE_SOURCE_DIR}/cmake/EmbedAssetsRun.cmake"
     DEPENDS ${files} "${CMAKE_SOURCE_DIR}/cmake/EmbedAssetsRun.cmake"
-    COMMENT "Embedding ${target}")
+    COMMENT "Embedding ${target}"
+    VERBATIM)
   add_library(${target} STATIC "${out}")
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
 endfunction()

@@ -1,3 +1,4 @@
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "#include \"platform/embedded.h\"\n#include <cstring>\nnamespace {\n")
 set(table "")
 set(i 0)

@@ -8,6 +8,8 @@
 //       Draws Images/bg_shrine at 720x1280, then every stage picture of the layout file at its
 //       place (stages above index K left out), then the extras; --guides outlines the screen bands
 //       and the space kept free for the main character.
+//   contact_sheet edges FILE.svg...
+//       Lists pictures painted right up to their border (likely cut off by their viewBox).
 //
 // Build: g++ -std=c++20 -O2 tools/contact_sheet.cpp $(pkg-config --cflags --libs sdl2 SDL2_image)
 #include <SDL.h>
@@ -293,6 +295,41 @@ int runCompose(const std::string& out, std::vector<std::string> args) {
     return rc ? rc : (failures ? 1 : 0);
 }
 
+// Reports pictures whose outermost pixels are painted: a sign that a drawing runs past its
+// viewBox and is being cut off.
+int runEdges(std::vector<std::string> files) {
+    int flagged = 0;
+    for (const auto& file : files) {
+        SDL_Surface* raw = loadSvg(file, 0, 0);
+        if (!raw) {
+            ++flagged;
+            continue;
+        }
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        int top = 0, bottom = 0, left = 0, right = 0;
+        auto alpha = [&](int x, int y) {
+            const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            return p[3] > 40;
+        };
+        for (int x = 0; x < s->w; ++x) {
+            top += alpha(x, 0);
+            bottom += alpha(x, s->h - 1);
+        }
+        for (int y = 0; y < s->h; ++y) {
+            left += alpha(0, y);
+            right += alpha(s->w - 1, y);
+        }
+        if (top + bottom + left + right) {
+            ++flagged;
+            std::printf("%s: painted edge pixels top %d bottom %d left %d right %d\n", file.c_str(), top, bottom, left, right);
+        }
+        SDL_FreeSurface(s);
+    }
+    std::printf("%d of %zu pictures touch their edges\n", flagged, files.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,8 +337,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s grid OUT.png [--bg RRGGBB|check] [--cell N] [--cols N] [--pad N] FILES...\n"
                      "       %s compose OUT.png [--assets DIR] [--layout FILE] [--stage K] [--guides]"
-                     " [--scale F] [--extra Images/name:x:y:w:h]...\n",
-                     argv[0], argv[0]);
+                     " [--scale F] [--extra Images/name:x:y:w:h]...\n"
+                     "       %s edges FILE.svg...\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     // Software surfaces only: no window, no video driver needed.
@@ -314,6 +352,10 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (mode == "grid") rc = runGrid(out, rest);
     else if (mode == "compose") rc = runCompose(out, rest);
+    else if (mode == "edges") {
+        rest.insert(rest.begin(), out);
+        rc = runEdges(rest);
+    }
     else std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     IMG_Quit();
     return rc;

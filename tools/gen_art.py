@@ -11,12 +11,15 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from artlib import svg  # noqa: E402
-from artlib import orbs  # noqa: E402
+from artlib import orbs, facilities, scene, ui  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 FAMILIES = {
     'orbs': orbs.build,
+    'facilities': facilities.build,
+    'scene': scene.build,
+    'ui': ui.build,
 }
 
 

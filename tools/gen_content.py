@@ -92,7 +92,7 @@ ROSTER = [
     ("FUKUROU", "ふくろう", "森の物知りふくろう", "Owl", "Wise Owl of the Forest", "猫头鹰", "森林里博学的猫头鹰"),
     ("SHIRAHEBI", "白蛇", "弁天池の白蛇", "White Snake", "White Snake of Benten Pond", "白蛇", "弁天池的白蛇"),
     ("MANEKINEKO", "招き猫", "千客万来の招き猫", "Lucky Cat", "Beckoning Cat of Prosperity", "招财猫", "生意兴隆的招财猫"),
-    ("DARUMA", "だるま", "七転び八起きのだるま", "Daruma", "Daruma Who Always Gets Up", "达摩", "永远站起来的不倒达摩"),
+    ("DARUMA", "だるま", "七転び八起きのだるま", "Daruma", "Daruma Who Always Gets Up", "达摩", "百折不挠的达摩"),
     ("HANNYA", "般若", "能舞台の般若", "Hannya", "Hannya of the Noh Stage", "般若", "能剧舞台上的般若"),
     ("JIZO", "お地蔵さま", "六地蔵の末っ子", "Jizo", "Youngest of the Six Jizo", "地藏", "六地藏中最小的一位"),
     ("ENMA", "閻魔", "冥府の閻魔大王", "Enma", "Enma, King of the Underworld", "阎魔", "冥府的阎魔大王"),
@@ -123,7 +123,7 @@ ROSTER = [
     ("HITODAMA", "人魂", "お盆の夜の人魂", "Wisp", "Wisp of the Bon Night", "人魂", "盂兰盆夜的人魂"),
     ("BONODORI", "盆踊り", "盆踊りの踊り手", "Bon Dancer", "Bon Festival Dancer", "盆舞者", "盂兰盆节的舞者"),
     ("TOSHIGAMI", "年神", "正月の年神さま", "New Year God", "God of the New Year", "年神", "正月的年神"),
-    ("HINA", "お雛さま", "雛祭りのお雛さま", "Hina Doll", "Princess Doll of the Doll Festival", "雏偶", "女儿节的雏人偶"),
+    ("HINA", "お雛さま", "雛祭りのお雛さま", "Hina Doll", "Princess Doll of the Doll Festival", "雏人偶", "女儿节的雏人偶"),
     ("KOINOBORI", "鯉のぼり", "端午の鯉のぼり", "Carp Streamer", "Carp Streamer of Boys' Day", "鲤鱼旗", "端午节的鲤鱼旗"),
     ("OKINA", "翁", "神楽面の翁", "Old Man", "Old Man of the Kagura Mask", "翁", "神乐面具之翁"),
     ("KAGUYA", "かぐや", "月へ帰るかぐや姫", "Kaguya", "Princess Kaguya Returning to the Moon", "辉夜", "返回月亮的辉夜姬"),
@@ -257,7 +257,6 @@ def build_abilities(n_rows, seed):
     # six-times-+1 characters share a row each, every other row is unique.
     cap_pool = collections.Counter(dict(enumerate(CAP_SLOTS_BY_KIND)))
     time_pool = collections.Counter(dict(enumerate(TIME_SLOTS_BY_KIND)))
-    fixed_kind_rows = set()
     clones = U[1:5]
     for i in [0] + clones:
         rows[i].kind = list(STARTER_KINDS)
@@ -473,7 +472,7 @@ def build_abilities(n_rows, seed):
     return rows
 
 
-def verify_abilities(keys, rows):
+def verify_abilities(rows):
     """Every figure the game is tuned around; returns a list of problems."""
     problems = []
     want = TARGET
@@ -601,7 +600,7 @@ def main():
             problems.append("abilities.tsv: keys differ from the roster")
     else:
         abilities = build_abilities(len(rows), SEED)
-    problems += verify_abilities(keys, abilities)
+    problems += verify_abilities(abilities)
     if problems:
         for p in problems:
             print("abilities: " + p, file=sys.stderr)

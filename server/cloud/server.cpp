@@ -1,6 +1,7 @@
 #include "cloud/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <chrono>
@@ -114,6 +115,15 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
   http_->set_payload_max_length(64 * 1024);
+  // Idle keep-alive connections hold up a stop until they time out; the game
+  // asks rarely, so a short wait costs nothing.
+  http_->set_keep_alive_timeout(1);
+  // cpp-httplib's default sets SO_REUSEPORT, which lets a second copy bind the
+  // same port and silently share the traffic. Only SO_REUSEADDR (fast restart).
+  http_->set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
     Request r;

@@ -114,6 +114,18 @@ std::string CmnFacility::DispPictureName(const std::string& key, int i) {
   return std::string("ImageFclt") + Catalogue()[static_cast<size_t>(f)].pictureStem + std::to_string(i + 1);
 }
 
+const char* OrbKindPicture(ORB_KIND kind) {
+  switch (kind) {
+    case ORB_KIND::BLUE: return "Images/orb_blue";
+    case ORB_KIND::GREEN: return "Images/orb_green";
+    case ORB_KIND::PURPLE: return "Images/orb_purple";
+    case ORB_KIND::RED: return "Images/orb_red";
+    case ORB_KIND::SILVER: return "Images/orb_silver";
+    case ORB_KIND::GOLD: return "Images/orb_gold";
+  }
+  return "";
+}
+
 namespace {
 
 std::array<CmnCostTable::Table, kFacilityCount> BuildCosts() {

@@ -125,6 +125,10 @@ class CmnFacility {
   static std::string DispPictureName(const std::string& key, int i);
 };
 
+// Icon of an orb kind ("Images/orb_blue" ... "Images/orb_gold"), shown next
+// to each facility and on every ability row.
+const char* OrbKindPicture(ORB_KIND kind);
+
 // Prices: entry n is the price of level n-1 -> n; entry 101 is -1 (no next
 // level). Each step is the previous price times 6/5, truncated, so the
 // truncation carries; prices reach 6.9e13 and need 64 bits.

@@ -109,7 +109,8 @@ Node* Node::FindDescendant(std::string_view descendantName, bool includeInactive
 
 std::string Node::Path() const {
   if (!parent_) return name;
-  if (!parent_->parent_) return name;  // the scene root is not part of paths
+  // The scene root is not part of paths; the top of a detached subtree is.
+  if (!parent_->parent_ && parent_->scene_ && &parent_->scene_->root() == parent_) return name;
   return parent_->Path() + "/" + name;
 }
 
@@ -148,8 +149,10 @@ Rect Node::WorldRect() const {
   if (parent_->scroll && parent_->scroll->content == this) offY = parent_->scroll->scrollY;
   const Vec2 ws = WorldScale();
   if (stretch) {
-    return Rect{pr.x + (position.x + animOffset.x) * ps.x, pr.y - (position.y + animOffset.y + offY) * ps.y,
-                pr.w * scale.x * animScale.x, pr.h * scale.y * animScale.y};
+    // A scaled stretched panel (a dialog popping open) grows about its pivot.
+    const float w = pr.w * scale.x * animScale.x, h = pr.h * scale.y * animScale.y;
+    return Rect{pr.x + (position.x + animOffset.x) * ps.x + pivot.x * (pr.w - w),
+                pr.y - (position.y + animOffset.y + offY) * ps.y + (1 - pivot.y) * (pr.h - h), w, h};
   }
   const float ax = pr.x + anchor.x * pr.w;
   const float ay = pr.y + (1 - anchor.y) * pr.h;

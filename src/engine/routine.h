@@ -5,6 +5,7 @@
 // routine; it ends with its owner object or with the scene, never because a
 // screen was hidden.
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -19,6 +20,7 @@ class Routine {
   struct promise_type {
     WaitKind wait = WaitKind::None;
     double resumeAt = 0;
+    uint64_t waitFrame = 0;  // frame in which the wait began; frame waits need a later one
     float seconds = 0;
     std::function<bool()> until;
     RoutineScheduler* scheduler = nullptr;

@@ -61,15 +61,16 @@ void CollectNearest(const Node& from, std::string_view seg, bool includeInactive
   }
 }
 
-}  // namespace
-
-PathMatch Scene::FindPath(std::string_view path, bool includeInactive) const {
+// Path lookup from `start`; with startMayMatch the first name may match
+// `start` itself (a template instance's root), otherwise only objects below it.
+PathMatch MatchPath(const Node& start, bool startMayMatch, std::string_view path, bool includeInactive) {
   PathMatch result;
   if (path.empty()) {
     result.error = "empty path";
     return result;
   }
-  std::vector<const Node*> current{root_.get()};
+  std::vector<const Node*> current{&start};
+  bool first = true;
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t slash = path.find('/', pos);
@@ -78,11 +79,16 @@ PathMatch Scene::FindPath(std::string_view path, bool includeInactive) const {
       result.error = "empty name in path \"" + std::string(path) + "\"";
       return result;
     }
+    // A name may end in one [digits] index; any other bracket is a typo in
+    // the path, and saying so beats silently matching nothing.
     int index = -1;
-    if (seg.back() == ']') {
-      size_t open = seg.rfind('[');
-      std::string_view num = open == std::string_view::npos ? std::string_view() : seg.substr(open + 1, seg.size() - open - 2);
-      if (num.empty() || !std::all_of(num.begin(), num.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    const size_t open = seg.find('[');
+    if (open != std::string_view::npos || seg.find(']') != std::string_view::npos) {
+      const std::string_view num =
+          open == std::string_view::npos || seg.back() != ']' ? std::string_view() : seg.substr(open + 1, seg.size() - open - 2);
+      const bool digits = !num.empty() && num.size() <= 6 &&
+                          std::all_of(num.begin(), num.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      if (!digits || open == 0) {
         result.error = "bad index in \"" + std::string(seg) + "\"";
         return result;
       }
@@ -90,7 +96,11 @@ PathMatch Scene::FindPath(std::string_view path, bool includeInactive) const {
       seg = seg.substr(0, open);
     }
     std::vector<Node*> next;
-    for (const Node* c : current) CollectNearest(*c, seg, includeInactive, next);
+    if (first && startMayMatch && (seg == "*" || start.name == seg) && (includeInactive || start.activeSelf()))
+      next.push_back(const_cast<Node*>(&start));
+    else
+      for (const Node* c : current) CollectNearest(*c, seg, includeInactive, next);
+    first = false;
     // A node may be reached from two earlier matches; keep the first.
     std::vector<Node*> unique;
     for (Node* n : next)
@@ -108,6 +118,16 @@ PathMatch Scene::FindPath(std::string_view path, bool includeInactive) const {
   }
   for (const Node* n : current) result.nodes.push_back(const_cast<Node*>(n));
   return result;
+}
+
+}  // namespace
+
+PathMatch Scene::FindPath(std::string_view path, bool includeInactive) const {
+  return MatchPath(*root_, false, path, includeInactive);
+}
+
+PathMatch Scene::FindPathIn(const Node& scope, std::string_view path, bool includeInactive) const {
+  return MatchPath(scope, true, path, includeInactive);
 }
 
 void Scene::Destroy(Node* node, float delay) {
@@ -131,6 +151,7 @@ void Scene::StartRoutine(Routine r, std::weak_ptr<bool> owner) {
   slot->owner = std::move(owner);
   h.resume();  // run up to the first wait
   if (h.done()) return;  // slot destroys it
+  h.promise().waitFrame = app_.frameCount();
   if (h.promise().wait == WaitKind::Seconds) h.promise().resumeAt = time() + h.promise().seconds;
   routines_.push_back(std::move(slot));
 }
@@ -147,13 +168,16 @@ void Scene::RunRoutines(bool endOfFrame) {
       continue;
     }
     auto& p = s.handle.promise();
+    // A wait begun during this frame (in a Start, an Update or a routine)
+    // ends on a later frame, never in this frame's routine phase.
+    const bool laterFrame = app_.frameCount() > p.waitFrame;
     bool ready = false;
     switch (p.wait) {
       case WaitKind::EndOfFrame: ready = endOfFrame; break;
-      case WaitKind::NextFrame: ready = !endOfFrame; break;
-      case WaitKind::Seconds: ready = !endOfFrame && time() >= p.resumeAt; break;
-      case WaitKind::Until: ready = !endOfFrame && (!p.until || p.until()); break;
-      case WaitKind::None: ready = !endOfFrame; break;
+      case WaitKind::NextFrame: ready = !endOfFrame && laterFrame; break;
+      case WaitKind::Seconds: ready = !endOfFrame && laterFrame && time() >= p.resumeAt; break;
+      case WaitKind::Until: ready = !endOfFrame && laterFrame && (!p.until || p.until()); break;
+      case WaitKind::None: ready = !endOfFrame && laterFrame; break;
     }
     if (!ready) continue;
     p.wait = WaitKind::None;
@@ -161,9 +185,10 @@ void Scene::RunRoutines(bool endOfFrame) {
     if (s.handle.done()) {
       s.handle.destroy();
       s.handle = {};
-    } else if (s.handle.promise().wait == WaitKind::Seconds) {
-      s.handle.promise().resumeAt = time() + s.handle.promise().seconds;
+      continue;
     }
+    s.handle.promise().waitFrame = app_.frameCount();
+    if (s.handle.promise().wait == WaitKind::Seconds) s.handle.promise().resumeAt = time() + s.handle.promise().seconds;
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s->handle; }),
                   routines_.end());

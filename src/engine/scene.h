@@ -44,6 +44,9 @@ class Scene {
   // (nearest matches; the search stops descending at a match). '*' matches
   // any name; a trailing [i] takes the i-th match in tree order.
   PathMatch FindPath(std::string_view path, bool includeInactive) const;
+  // The same lookup within one subtree (a template instance): the first name
+  // may match `scope` itself or any object below it.
+  PathMatch FindPathIn(const Node& scope, std::string_view path, bool includeInactive) const;
 
   // Templates.
   void AddTemplate(std::shared_ptr<const Template> t);

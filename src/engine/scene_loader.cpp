@@ -339,6 +339,7 @@ class JsonFields : public Fields {
       if (required) Missing(name);
       return;
     }
+    if (!p_.fields[name].is_string()) return Err(std::string("field ") + name + " must be a template name");
     const std::string t = p_.fields[name].get<std::string>();
     out = b_.scene_.FindTemplate(t);
     if (!out) Err(std::string("field ") + name + ": no template \"" + t + "\"");
@@ -359,7 +360,10 @@ class JsonFields : public Fields {
     used_.insert(name);
     if (!p_.fields.contains(name)) return;
     if (!p_.fields[name].is_array()) return Err(std::string("field ") + name + " must be a list");
-    for (const auto& v : p_.fields[name]) out.push_back(v.get<std::string>());
+    for (const auto& v : p_.fields[name]) {
+      if (!v.is_string()) return Err(std::string("field ") + name + " must list texts");
+      out.push_back(v.get<std::string>());
+    }
   }
   void Error(const std::string& message) override { Err(message); }
 
@@ -370,13 +374,11 @@ class JsonFields : public Fields {
 
  private:
   Node* Resolve(const std::string& path, const char* field) {
-    // Inside a template instance a reference means the instance's own objects first.
-    if (scopeRoot_) {
-      if (scopeRoot_->name == path) return scopeRoot_;
-      PathMatch local = ScopedFind(path);
-      if (local.nodes.size() == 1) return local.nodes[0];
-    }
-    PathMatch m = b_.scene_.FindPath(path, true);
+    // Inside a template instance a reference means the instance's own
+    // objects first; other instances of the same template must not be seen.
+    PathMatch m;
+    if (scopeRoot_) m = b_.scene_.FindPathIn(*scopeRoot_, path, true);
+    if (!scopeRoot_ || (m.error.empty() && m.nodes.empty())) m = b_.scene_.FindPath(path, true);
     if (!m.error.empty()) {
       Err(std::string("field ") + field + ": " + m.error);
       return nullptr;
@@ -390,29 +392,6 @@ class JsonFields : public Fields {
       return nullptr;
     }
     return m.nodes[0];
-  }
-  PathMatch ScopedFind(const std::string& path) {
-    // Search the instance subtree only: the first segment must be found below it.
-    PathMatch r;
-    std::string first = path.substr(0, path.find('/'));
-    Node* start = scopeRoot_->FindDescendant(first, true);
-    if (!start) return r;
-    if (first.size() == path.size()) {
-      r.nodes.push_back(start);
-      return r;
-    }
-    std::string rest = path.substr(first.size() + 1);
-    Node* cur = start;
-    size_t pos = 0;
-    while (cur && pos <= rest.size()) {
-      size_t slash = rest.find('/', pos);
-      std::string seg = rest.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-      cur = cur->FindDescendant(seg, true);
-      if (slash == std::string::npos) break;
-      pos = slash + 1;
-    }
-    if (cur) r.nodes.push_back(cur);
-    return r;
   }
   void Missing(const char* name) { Err(std::string("missing field \"") + name + "\""); }
   void Err(const std::string& m) { b_.Error(p_.node, p_.type + ": " + m); }
@@ -438,7 +417,10 @@ void Builder::Finish(Node* scopeRoot) {
       const std::string path = spec.substr(0, colon);
       spec = spec.substr(colon + 1);
       target = nullptr;
-      if (scopeRoot) target = scopeRoot->name == path ? scopeRoot : scopeRoot->FindDescendant(path, true);
+      if (scopeRoot) {
+        PathMatch m = scene_.FindPathIn(*scopeRoot, path, true);
+        if (m.nodes.size() == 1) target = m.nodes[0];
+      }
       if (!target) {
         PathMatch m = scene_.FindPath(path, true);
         if (m.nodes.size() == 1) target = m.nodes[0];
@@ -504,7 +486,7 @@ LoadResult ReadTemplates(Scene& scene, const json& doc, const std::string& file)
     t->name = name;
     t->file = file;
     t->def = def;
-    if (!def.is_object() || def.value("name", "") != name)
+    if (!def.is_object() || !def.contains("name") || def["name"] != name)
       r.errors.push_back(file + ": template " + name + ": its root object must be named \"" + name + "\"");
     scene.AddTemplate(t);
   }
@@ -558,7 +540,8 @@ LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std:
 
 LoadResult CheckTemplates(Scene& scene) {
   LoadResult r;
-  Node* scratch = scene.root().AddChild("__template_check__");
+  static constexpr const char* kScratch = "__template_check__";
+  Node* scratch = scene.root().AddChild(kScratch);
   scratch->SetActive(false);
   for (const auto& [name, t] : scene.templates()) {
     Builder b(scene, t->file, r);
@@ -566,6 +549,10 @@ LoadResult CheckTemplates(Scene& scene) {
     if (n) b.Finish(n);
   }
   scene.DestroyImmediate(scratch);
+  // Report paths inside the template, not under the scratch parent.
+  const std::string prefix = std::string(": ") + kScratch + "/";
+  for (auto& e : r.errors)
+    if (auto at = e.find(prefix); at != std::string::npos) e.erase(at + 2, prefix.size() - 2);
   return r;
 }
 

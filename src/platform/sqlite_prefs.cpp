@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/data_dir.h"
+#include "platform/log.h"
 
 namespace orb::platform {
 namespace {
@@ -122,10 +123,10 @@ std::string MoveAside(const std::string& path, std::time_t now) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   const std::string stem = path + ".corrupt-" + stamp;
-  std::string aside = stem;
-  for (int n = 2; fs::exists(aside) || fs::exists(aside + "-wal"); ++n) aside = stem + "-" + std::to_string(n);
-
   std::error_code ec;
+  std::string aside = stem;
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++n) aside = stem + "-" + std::to_string(n);
+
   for (const char* suffix : {"-wal", "-shm"}) {
     const std::string from = path + suffix;
     if (!fs::exists(from, ec)) continue;

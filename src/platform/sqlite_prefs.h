@@ -15,13 +15,14 @@
 #include <set>
 #include <string>
 
-#include "platform/log.h"
 #include "platform/prefs.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace orb::platform {
+
+class Log;
 
 class SqlitePrefs : public MemoryPrefs {
  public:

@@ -151,7 +151,7 @@ TEST(PackedTimeTest, AbsentOrUnreadableTextGivesNoReferenceTime) {
   EXPECT_FALSE(DecodePackedTime("", w.log, "TIME"));
   EXPECT_TRUE(w.lines.empty());  // "" is the default, not an error
   const std::string pastYear9999 = std::to_string(kTag1 + DateTime::kMaxTicks + 1);
-  for (const std::string text : {std::string("12:30"), std::string("abc"), std::string(" 5"), pastYear9999}) {
+  for (const std::string& text : {std::string("12:30"), std::string("abc"), std::string(" 5"), pastYear9999}) {
     EXPECT_FALSE(DecodePackedTime(text, w.log, "TIME_1H")) << text;
     EXPECT_TRUE(w.Mention("\"TIME_1H\"", text)) << text;
   }

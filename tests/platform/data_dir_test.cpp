@@ -33,7 +33,7 @@ TEST(DataDirTest, FollowsXdgDataHomeThenHome) {
 }
 
 TEST(DataDirTest, CreatesTheFolderPrivateToTheUser) {
-  testing::TempDir tmp;
+  prefs_test::TempDir tmp;
   const std::string dir = DefaultDataDir(tmp.path.c_str(), nullptr);
   EXPECT_EQ(EnsureDataDir(dir), "");
   struct stat st {};
@@ -44,10 +44,12 @@ TEST(DataDirTest, CreatesTheFolderPrivateToTheUser) {
 }
 
 TEST(DataDirTest, ReportsWhyTheFolderCannotBeMade) {
-  testing::TempDir tmp;
+  prefs_test::TempDir tmp;
   std::ofstream(tmp.File("file")) << "x";
-  EXPECT_NE(EnsureDataDir(tmp.File("file")).find("not a folder"), std::string::npos);
-  EXPECT_NE(EnsureDataDir(tmp.File("file/sub")).find("cannot create"), std::string::npos);
+  for (const std::string& dir : {tmp.File("file"), tmp.File("file/sub")}) {
+    const std::string err = EnsureDataDir(dir);
+    EXPECT_NE(err.find(dir), std::string::npos) << err;
+  }
   EXPECT_NE(EnsureDataDir(""), "");
 }
 

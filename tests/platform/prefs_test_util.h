@@ -11,7 +11,7 @@
 
 #include "platform/log.h"
 
-namespace orb::platform::testing {
+namespace orb::platform::prefs_test {
 
 struct TempDir {
   std::string path;
@@ -44,4 +44,4 @@ struct LogCapture {
   }
 };
 
-}  // namespace orb::platform::testing
+}  // namespace orb::platform::prefs_test

@@ -20,8 +20,8 @@ namespace orb::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LogCapture;
-using testing::TempDir;
+using prefs_test::LogCapture;
+using prefs_test::TempDir;
 
 // 2024-01-02 03:04:05 local time, for the dated names of moved-aside files.
 std::time_t FixedNow() {
@@ -195,12 +195,19 @@ TEST_F(SqlitePrefsTest, RowsThisBuildCannotReadAreSkippedAndTheRestLoads) {
   EXPECT_TRUE(AsideFiles(dir.path).empty());
 }
 
-// Each case damages a store that held SCORE = "777" (or writes a file that
-// never was one).
+// Each case damages a store that held SCORE = "777" and has free pages (or
+// writes a file that never was one).
 struct Damage {
   const char* name;
   void (*apply)(const std::string& file);
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
 
 const Damage kDamages[] = {
     {"not_a_database", [](const std::string& f) { WriteFile(f, "SCORE=777\nthis is a text file\n"); }},
@@ -217,6 +224,16 @@ const Damage kDamages[] = {
        std::memset(bytes.data() + 4096, 0x5A, 4096);  // page 2
        WriteFile(f, bytes);
      }},
+    // Reading the values does not touch the free list; only the integrity
+    // check finds it, before a later write would reuse the bad pages.
+    {"freelist_damaged",
+     [](const std::string& f) {
+       std::string bytes = ReadFile(f);
+       const uint32_t trunk = BigEndian32(bytes, 32);
+       ASSERT_GT(trunk, 1u);
+       std::memset(bytes.data() + (trunk - 1) * 4096, 0x7F, 8);
+       WriteFile(f, bytes);
+     }},
     {"truncated",
      [](const std::string& f) {
        std::string bytes = ReadFile(f);
@@ -231,6 +248,9 @@ TEST_P(CorruptStoreTest, IsMovedAsideUnchangedAndTheGameStartsFresh) {
     auto store = MustOpen(dir.path, log.log);
     store->SetString("SCORE", "777");
     for (int i = 0; i < 300; ++i) store->SetString("PAD_" + std::to_string(i), std::string(40, 'p'));
+    store->SetString("BIG", std::string(100000, 'b'));
+    ASSERT_TRUE(store->Flush());
+    store->SetString("BIG", "");  // frees its pages
   }  // closing checkpoints, so everything is in the main file
   ASSERT_FALSE(fs::exists(file() + "-wal"));
   GetParam().apply(file());

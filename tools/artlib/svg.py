@@ -197,3 +197,136 @@ class Out:
             fh.write(data)
         self.written.append(name)
         return p
+
+
+# --- bounding boxes ----------------------------------------------------------------------------
+# Stage pictures get tight viewBoxes computed from what they draw, so nothing is cut off and the
+# layout file stays in step with the drawing. Curves are bounded by their control points and
+# strokes by half their width: the result is slightly generous, never short.
+import math as _m
+import re as _re
+import xml.etree.ElementTree as _ET
+
+_NUM = _re.compile(r'[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?')
+
+
+def _mul(a, b):
+    return (a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
+            a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
+            a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5])
+
+
+def _transform(text):
+    m = (1, 0, 0, 1, 0, 0)
+    for name, args in _re.findall(r'(\w+)\s*\(([^)]*)\)', text or ''):
+        v = [float(x) for x in _NUM.findall(args)]
+        if name == 'translate':
+            t = (1, 0, 0, 1, v[0], v[1] if len(v) > 1 else 0)
+        elif name == 'scale':
+            t = (v[0], 0, 0, v[1] if len(v) > 1 else v[0], 0, 0)
+        elif name == 'rotate':
+            a = _m.radians(v[0])
+            c, s_ = _m.cos(a), _m.sin(a)
+            t = (c, s_, -s_, c, 0, 0)
+            if len(v) == 3:
+                t = _mul(_mul((1, 0, 0, 1, v[1], v[2]), t), (1, 0, 0, 1, -v[1], -v[2]))
+        else:
+            raise ValueError('unsupported transform ' + name)
+        m = _mul(m, t)
+    return m
+
+
+def _path_points(d):
+    toks = _re.findall(r'[MmLlHhVvCcSsQqTtAaZz]|' + _NUM.pattern, d)
+    pts_, i, cmd, x, y, sx, sy = [], 0, None, 0.0, 0.0, 0.0, 0.0
+    counts = {'M': 2, 'L': 2, 'H': 1, 'V': 1, 'C': 6, 'S': 4, 'Q': 4, 'T': 2, 'A': 7, 'Z': 0}
+    while i < len(toks):
+        if toks[i].isalpha():
+            cmd = toks[i]
+            i += 1
+            if cmd in 'Zz':
+                x, y = sx, sy
+                continue
+        n = counts[cmd.upper()]
+        v = [float(t) for t in toks[i:i + n]]
+        i += n
+        rel = cmd.islower()
+        C = cmd.upper()
+        ox, oy = (x, y) if rel else (0.0, 0.0)
+        if C == 'H':
+            x = v[0] + (x if rel else 0)
+            pts_.append((x, y, 0))
+        elif C == 'V':
+            y = v[0] + (y if rel else 0)
+            pts_.append((x, y, 0))
+        elif C == 'A':
+            x, y = v[5] + ox, v[6] + oy
+            r = 2 * max(abs(v[0]), abs(v[1]))
+            pts_ += [(x - r, y - r, 0), (x + r, y + r, 0)]
+        else:
+            for k in range(0, n, 2):
+                pts_.append((v[k] + ox, v[k + 1] + oy, 0))
+            x, y = v[n - 2] + ox, v[n - 1] + oy
+        if C == 'M':
+            sx, sy = x, y
+            if cmd == 'm':
+                cmd = 'l'
+            elif cmd == 'M':
+                cmd = 'L'
+    return pts_
+
+
+def _walk(el, m, sw, acc):
+    m = _mul(m, _transform(el.get('transform')))
+    if el.get('stroke-width') is not None:
+        sw = float(el.get('stroke-width'))
+    stroked = (el.get('stroke') or acc['stroke'].get(id(el), 'none')) != 'none'
+    tag = el.tag.split('}')[-1]
+    num = lambda k: float(el.get(k, 0))
+    pts_ = []
+    if tag == 'circle':
+        cx, cy, r = num('cx'), num('cy'), num('r')
+        pts_ = [(cx - r, cy - r), (cx + r, cy + r), (cx - r, cy + r), (cx + r, cy - r)]
+    elif tag == 'ellipse':
+        cx, cy, rx, ry = num('cx'), num('cy'), num('rx'), num('ry')
+        pts_ = [(cx - rx, cy - ry), (cx + rx, cy + ry), (cx - rx, cy + ry), (cx + rx, cy - ry)]
+    elif tag == 'rect':
+        x0, y0, w, h = num('x'), num('y'), num('width'), num('height')
+        pts_ = [(x0, y0), (x0 + w, y0 + h), (x0, y0 + h), (x0 + w, y0)]
+    elif tag == 'line':
+        pts_ = [(num('x1'), num('y1')), (num('x2'), num('y2'))]
+    elif tag in ('polygon', 'polyline'):
+        v = [float(t) for t in _NUM.findall(el.get('points'))]
+        pts_ = list(zip(v[0::2], v[1::2]))
+    elif tag == 'path':
+        pts_ = [(p[0], p[1]) for p in _path_points(el.get('d'))]
+    if pts_:
+        k = _m.sqrt(abs(m[0] * m[3] - m[1] * m[2]))
+        pad = (sw / 2.0 * k + 0.5) if stroked else 0.5
+        for px, py in pts_:
+            tx, ty = m[0] * px + m[2] * py + m[4], m[1] * px + m[3] * py + m[5]
+            b = acc['box']
+            acc['box'] = (min(b[0], tx - pad), min(b[1], ty - pad), max(b[2], tx + pad), max(b[3], ty + pad))
+    for ch in el:
+        if el.get('stroke') is not None:
+            acc['stroke'].setdefault(id(ch), el.get('stroke'))
+        elif id(el) in acc['stroke']:
+            acc['stroke'].setdefault(id(ch), acc['stroke'][id(el)])
+        _walk(ch, m, sw, acc)
+
+
+def bbox(fragments):
+    """(x0, y0, x1, y1) of what the fragments paint, in their own coordinates."""
+    flat = []
+
+    def fl(x):
+        if isinstance(x, (list, tuple)):
+            for y in x:
+                fl(y)
+        elif x:
+            flat.append(x)
+    fl(fragments)
+    root = _ET.fromstring('<g>' + ''.join(flat) + '</g>')
+    acc = {'box': (1e9, 1e9, -1e9, -1e9), 'stroke': {}}
+    _walk(root, (1, 0, 0, 1, 0, 0), 1.0, acc)
+    return acc['box']

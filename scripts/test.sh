@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit, scene,
+# integration and scenario tests, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$ROOT/scripts/setup.sh"
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ "$JOBS" -gt 4 ] && JOBS=4
+# No display is needed: screenshots use the software renderer, and sound goes nowhere.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+run_suite() {
+  local dir=$1; shift
+  BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} JOBS=$JOBS "$ROOT/scripts/build.sh" "$@"
+  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600)
+}
+
+echo "== tests"
+run_suite "${BUILD_DIR:-$ROOT/build}"
+if [ "${ORB_SKIP_SANITIZERS:-0}" != "1" ]; then
+  echo "== tests with ASan/UBSan"
+  ASAN_OPTIONS=detect_leaks=1 BUILD_TYPE=Debug run_suite "${SAN_BUILD_DIR:-$ROOT/build-asan}" -DORB_SANITIZE=ON -DORB_BENCH=OFF
+fi
+echo "== all tests passed"

@@ -1,0 +1,474 @@
+#include "core/game_manager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/encodings.h"
+#include "core/orb_manager.h"
+#include "core/services.h"
+#include "data/chara.h"
+#include "data/facility.h"
+#include "data/lang.h"
+#include "data/lv100.h"
+#include "engine/animator.h"
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/scene_loader.h"
+#include "facilities/facility_pictures.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace orb {
+
+using engine::Color;
+using engine::Node;
+using engine::Vec3;
+
+namespace {
+
+const Color kCyan{0, 1, 1, 1};
+const Color kYellow{1, 0.92f, 0.016f, 1};
+const Color kWhite{1, 1, 1, 1};
+
+// The literal "1900/01/01": the tiers of 3 s to 5 min run only from a reference time after it.
+const DateTime k1900 = DateTime::FromCivil(1900, 1, 1);
+
+// Facilities whose production feeds each tier's kind.
+const std::array<std::vector<const char*>, 6> kTierFacilities = {{
+    {CmnFacility::KEY_FCLT_TORO, CmnFacility::KEY_FCLT_SAISENBOX, CmnFacility::KEY_FCLT_CHOZU},
+    {CmnFacility::KEY_FCLT_OMIKUJI, CmnFacility::KEY_FCLT_ISHITORO},
+    {CmnFacility::KEY_FCLT_KOMAINU, CmnFacility::KEY_FCLT_DASHI},
+    {CmnFacility::KEY_FCLT_KOMAGITSUNE, CmnFacility::KEY_FCLT_SHIMENAWA},
+    {CmnFacility::KEY_FCLT_OMIKOSHI, CmnFacility::KEY_FCLT_OBELISK},
+    {CmnFacility::KEY_FCLT_AKSIC},
+}};
+
+// Popup text colours per kind.
+const std::array<Color, 6> kPointColor = {{
+    {0, 191 / 255.f, 1, 1},
+    {0, 1, 127 / 255.f, 1},
+    {1, 0, 1, 1},
+    {1, 0, 0, 1},
+    {192 / 255.f, 192 / 255.f, 192 / 255.f, 1},
+    {1, 1, 0, 1},
+}};
+
+std::string D2(int64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+std::string FormatN0(int64_t v) {
+  const bool neg = v < 0;
+  // Unsigned arithmetic keeps INT64_MIN exact.
+  uint64_t u = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::string digits = std::to_string(u);
+  std::string out;
+  const int n = static_cast<int>(digits.size());
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return neg ? "-" + out : out;
+}
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
+NetClockState& GameManager::clock() const { return app().Shared<NetClockState>(); }
+
+void GameManager::Configure(engine::Fields& f) {
+  static const char* kSuffixU[] = {"3S", "30S", "5M", "1H", "6H", "12H"};
+  static const char* kSuffixL[] = {"3s", "30s", "5m", "1h", "6h", "12h"};
+  f.Ref("canvasError", canvasError);
+  f.Ref("canvasGame", canvasGame);
+  f.Ref("textScore", textScore);
+  for (int i = 0; i < kTiers; ++i) {
+    f.Ref(("textRemTime_" + std::string(kSuffixU[i])).c_str(), textRemTime[i]);
+    f.Ref(("textMaxOrb_" + std::string(kSuffixU[i])).c_str(), textMaxOrb[i]);
+    f.Value(("getScoreSE_" + std::string(kSuffixL[i])).c_str(), getScoreSE[i]);
+  }
+  f.Ref("imageMokugyo", imageMokugyo);
+  f.Ref("imageBonz", imageBonz);
+  f.Ref("canvasNotice", canvasNotice, false);
+  f.Tmpl("orbTemplate", orbTemplate);
+  f.Tmpl("scorePopup", scorePopup);
+  f.Tmpl("levelUpEffect", levelUpEffect);
+  f.Tmpl("particleTapEffect", particleTapEffect);
+  f.Tmpl("particleDragEffect", particleDragEffect);
+  f.Value("BGM_main", BGM_main);
+  f.Value("BGM_lv100", BGM_lv100);
+  f.Value("flgNetworkError2", net.flgNetworkError2);
+}
+
+void GameManager::Start() {
+  GameServices& sv = Services(app());
+  platform::PrefStore& prefs = *sv.prefs;
+  // 1. The interstitial component arrives with the ads.
+  // 2. The device's time zone.
+  timeZoneOffsetSeconds = sv.device->UtcOffsetSeconds();
+  // 3. The display language, before any localised label starts.
+  app().Shared<LangState>().language = CmnLang::JudgeLanguage(prefs, *sv.device);
+  // 4. First play: seed a game and go to the tutorial; the rest still runs on the seeded values.
+  if (prefs.GetInt(Prefs::KEY_FIRST_PLAY, Prefs::DEF_FIRST_PLAY) == 0) {
+    prefs.SetString(KEY_SCORE, "100");
+    prefs.SetInt(std::string(CmnChara::KEY_LEVEL_) + CmnChara::DEFAULT_CHARA, 1);
+    prefs.SetInt(CmnFacility::KEY_FCLT_TORO, 1);
+    prefs.SetString(keys::ToggleMainCharaKeys::KEY_MAIN_CHARA, CmnChara::DEFAULT_CHARA);
+    prefs.Flush();
+    app().LoadScene("TutorialScene");
+  }
+  // 5. Network time.
+  if (!fetcher_)
+    fetcher_ = std::make_unique<TimeFetcher>(*sv.http, *sv.device, *sv.log, clock(), net,
+                                             TimeEndpoints::FromSettings(*sv.settings));
+  StartFetches();
+  // 6. Anchor the clock.
+  startupTime = app().realtimeSinceStartup();
+  // 7. The three shared players: effects, music, gacha.
+  engine::AudioSystem& audio = app().audio();
+  audioSourceSE = &audio.Source("SE", "SE");
+  audioSourceBGM = &audio.Source("BGM", "BGM");
+  audioSourceGacha = &audio.Source("Gacha", "Gacha");
+  // 8. Score.
+  score = DecodeInt64(prefs.GetString(KEY_SCORE, DEF_SCORE), 0, *sv.log, KEY_SCORE);
+  // 9. Volumes.
+  audio.mixer.SetFloat("BGMVol", prefs.GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
+  audio.mixer.SetFloat("SEVol", prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
+  audio.mixer.TransitionTo("gameSoundShot", 0);
+  if (!BGM_main.empty() && (!audioSourceBGM->playing() || audioSourceBGM->clip() != BGM_main)) {
+    audioSourceBGM->SetClip(BGM_main);
+    audioSourceBGM->loop = true;
+    audioSourceBGM->Play();
+  }
+  // 10. Waiting orbs; a negative stored count is taken as 0.
+  for (int i = 0; i < kTiers; ++i) currentOrb[i] = std::max(0, prefs.GetInt(KEYS_ORB[i], DEF_ORB));
+  // 11. Capacities and respawn times.
+  ApplyMaxOrb();
+  ApplyTimeOrb();
+  // 12. Main character.
+  ShowMainCharacter();
+  // 13. Facility pictures.
+  dispFacility(scene(), prefs);
+  // 14. The level-100 button.
+  if (Node* b = scene().Find("ButtonLv100"); b && b->button) b->button->interactable = CmnLv100::IsLv100overChara(prefs);
+  // 15. Waiting orbs on screen.
+  PutWaitingOrbs();
+  // 16. Reference times.
+  LoadReferenceTimes();
+  // 17. Score display.
+  RefreshScoreText();
+  if (canvasNotice && !sv.startupNotice.empty()) {
+    if (Node* t = canvasNotice->FindDescendant("TextNotice"); t && t->text) t->text->text = sv.startupNotice;
+    canvasNotice->SetActive(true);
+    sv.startupNotice.clear();
+  }
+}
+
+void GameManager::StartFetches() {
+  fetcher_->GetTime();
+  fetcher_->GetTime3();
+}
+
+void GameManager::ApplyMaxOrb() {
+  const auto m = CmnChara::getMaxOrb(*Services(app()).prefs);
+  for (int i = 0; i < kTiers; ++i) maxOrb[i] = m.at(KindOfTier(i + 1));
+}
+
+void GameManager::ApplyTimeOrb() {
+  const auto m = CmnChara::getTimeOrb(*Services(app()).prefs);
+  for (int i = 0; i < kTiers; ++i) timeOrb[i] = m.at(KindOfTier(i + 1));
+}
+
+void GameManager::ShowMainCharacter() {
+  if (!imageBonz) return;
+  const platform::PrefStore& prefs = *Services(app()).prefs;
+  std::string key = prefs.GetString(keys::ToggleMainCharaKeys::KEY_MAIN_CHARA, CmnChara::DEFAULT_CHARA);
+  std::string img = CmnChara::GetImgName("ID", key);
+  // A key the roster does not hold (an edited store) shows the default character.
+  if (img.empty()) img = CmnChara::GetImgName("ID", CmnChara::DEFAULT_CHARA);
+  imageBonz->Image().path = img;
+}
+
+void GameManager::PutWaitingOrbs() {
+  const GameServices& sv = Services(app());
+  const bool orbOne = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
+                                   Prefs::KEY_ORB_ONE);
+  if (!orbOne) {
+    for (int t = 1; t <= kTiers; ++t)
+      for (int k = 0; k < currentOrb[t - 1]; ++k) CreateOrb(t);
+    return;
+  }
+  for (int t = 4; t <= 6; ++t)
+    for (int k = 0; k < currentOrb[t - 1]; ++k) CreateOrb(t);
+  for (int t = 1; t <= 3; ++t) CreateOrb(t, currentOrb[t - 1]);
+}
+
+void GameManager::LoadReferenceTimes() {
+  const GameServices& sv = Services(app());
+  for (int i = 0; i < kTiers; ++i) {
+    const std::string v = sv.prefs->GetString(KEYS_TIME[i], DEF_TIME);
+    if (v.empty() || v == "0") {
+      lastDateTime[i] = clock().ntpDateTime;
+      continue;
+    }
+    // An unreadable time is treated like an absent one: the tier starts counting now.
+    lastDateTime[i] = DecodePackedTime(v, *sv.log, KEYS_TIME[i]).value_or(clock().ntpDateTime);
+  }
+}
+
+Node* GameManager::MakeEffect(const engine::Template* t, Node* parent, Vec3 pos, float life) {
+  if (!t || !parent) return nullptr;
+  Node* n = scene().Instantiate(*t, parent);
+  if (!n) return nullptr;
+  n->position = pos;
+  if (life > 0) scene().Destroy(n, life);
+  return n;
+}
+
+void GameManager::Update() {
+  // 1. Touch effects.
+  for (const engine::Touch& touch : app().input().touches()) {
+    const engine::Vec3 local = node().CanvasToLocal(touch.position);
+    if (touch.phase == engine::TouchPhase::Began) MakeEffect(particleTapEffect, &node(), {local.x, local.y, 0}, 2);
+    else if (touch.phase == engine::TouchPhase::Moved) MakeEffect(particleDragEffect, &node(), {local.x, local.y, 0}, 2);
+  }
+  // 2. Clock.
+  const double since = app().realtimeSinceStartup() - startupTime;
+  ntpPastDateTime = clock().ntpDateTime.AddSeconds(since);
+  ntpPastDateTimeGmt = clock().ntpDateTimeGmt.AddSeconds(since);
+  // 3. Error overlay. Fetches restart while it shows, but never pile up on a
+  // fetch still in flight.
+  const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
+  if (canvasError) canvasError->SetActive(allFailed);
+  if (allFailed) {
+    if (fetcher_->InFlight(1) == 0) fetcher_->GetTime();
+    if (fetcher_->InFlight(3) == 0) fetcher_->GetTime3();
+  }
+  // 4. Tiers.
+  for (int t = 1; t <= kTiers; ++t) TierStep(t);
+}
+
+bool GameManager::TierUnlocked(int tier) const {
+  const platform::PrefStore& prefs = *Services(app()).prefs;
+  int sum = 0;
+  for (const char* key : kTierFacilities[tier - 1]) sum += CmnFacility::GetLevel(prefs, key);
+  return sum > 0;
+}
+
+void GameManager::TierStep(int t) {
+  const int i = t - 1;
+  int& C = currentOrb[i];
+  const int M = maxOrb[i];
+  const int T = timeOrb[i];
+  DateTime& R = lastDateTime[i];
+  const DateTime N = ntpPastDateTime;
+
+  bool running = C < M;
+  if (running) {
+    if (t == 1) running = R > k1900;
+    else if (t <= 3) running = R > k1900 && TierUnlocked(t);
+    else running = TierUnlocked(t);
+  }
+  Node* rem = textRemTime[i];
+  auto showDash = [&] {
+    if (rem) {
+      rem->Text().text = "-";
+      rem->Text().color = kCyan;
+    }
+    R = N;
+  };
+  if (!running) {
+    showDash();
+  } else {
+    // E in ticks keeps the 100 ns resolution of the clock.
+    int64_t E = N.TicksSince(R);
+    const int64_t Tt = static_cast<int64_t>(T) * DateTime::kTicksPerSecond;
+    if (Tt > 0 && E >= Tt) {
+      if (t <= 3) {
+        const int64_t n = E / Tt;
+        E %= Tt;
+        CreateNewOrb(t, static_cast<int>(std::min<int64_t>(n, INT32_MAX)));
+      } else {
+        do {
+          CreateNewOrb(t);
+          E -= Tt;
+        } while (E >= Tt && C < M);
+      }
+      R = N.AddTicks(-E);
+      platform::PrefStore& prefs = *Services(app()).prefs;
+      prefs.SetInt(KEYS_ORB[i], C);
+      prefs.SetString(KEYS_TIME[i], EncodePackedTime(R));
+    }
+    if (C < M) ShowCountdown(t, static_cast<double>(Tt - E) / DateTime::kTicksPerSecond);
+    else showDash();
+  }
+  if (Node* free = textMaxOrb[i]) {
+    if (t == 2 && !running) free->Text().text = C < M ? "" : "0";
+    else free->Text().text = std::to_string(M - C);
+  }
+}
+
+void GameManager::ShowCountdown(int t, double W) {
+  Node* rem = textRemTime[t - 1];
+  if (!rem) return;
+  // Time-span components: hours 0-23, minutes and seconds 0-59, fractions dropped.
+  const int64_t total = static_cast<int64_t>(W);
+  const int64_t h = total / 3600 % 24, m = total / 60 % 60, s = total % 60;
+  engine::TextPart& tx = rem->Text();
+  if (t <= 2) {
+    tx.text = D2(s);
+    tx.color = kCyan;
+  } else if (t <= 4) {
+    if (m != 0) tx.text = D2(m) + ":" + D2(s), tx.color = kYellow;
+    else tx.text = D2(s), tx.color = kCyan;
+  } else {
+    if (h != 0) tx.text = D2(h) + ":" + D2(m), tx.color = kWhite;
+    else if (m != 0) tx.text = D2(m) + ":" + D2(s), tx.color = kYellow;
+    else tx.text = D2(s), tx.color = kCyan;
+  }
+}
+
+void GameManager::CreateOrb(int respawnTime) {
+  if (!orbTemplate || !canvasGame) return;
+  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  if (!orb) return;
+  const float x = app().Range(-300, 300), y = app().Range(-400, -140);
+  orb->position = {x, y, 0};
+  if (auto* om = orb->Get<OrbManager>()) om->SetKind(KindOfTier(respawnTime));
+}
+
+void GameManager::CreateOrb(int respawnTime, int orbCnt) {
+  if (orbCnt <= 0 || !orbTemplate || !canvasGame || respawnTime < 1 || respawnTime > 3) return;
+  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  if (!orb) return;
+  const float x = app().Range(-300, 300), y = app().Range(-400, -140);
+  orb->position = {x, y, 0};
+  auto* om = orb->Get<OrbManager>();
+  if (orbCnt > 1) {
+    if (Node* cnt = orb->FindDescendant("TextCnt")) {
+      cnt->Text().text = std::to_string(orbCnt);
+      cnt->SetActive(true);
+    }
+    orb->scale = {2, 2, 1};
+    auto ctrl = app().FindAnimController("Animations/ImageOrbBig");
+    if (!orb->animator) orb->animator = std::make_unique<engine::AnimatorPart>(ctrl);
+    else orb->animator->SetController(ctrl);
+  }
+  if (om) {
+    om->howManyOrb = orbCnt;
+    om->SetKind(KindOfTier(respawnTime));
+  }
+}
+
+void GameManager::CreateNewOrb(int respawnTime, int orbCnt) {
+  const int i = respawnTime - 1;
+  if (respawnTime < 1 || respawnTime > 3) return;
+  const GameServices& sv = Services(app());
+  const bool orbOne = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
+                                   Prefs::KEY_ORB_ONE);
+  if (!orbOne) {
+    for (int k = 0; k < orbCnt; ++k) {
+      if (currentOrb[i] >= maxOrb[i]) return;  // full: no save, as a new game would not save either
+      CreateOrb(respawnTime);
+      ++currentOrb[i];
+    }
+  } else {
+    const int n = std::min(orbCnt, maxOrb[i] - currentOrb[i]);
+    CreateOrb(respawnTime, n);
+    if (n > 0) currentOrb[i] += n;
+  }
+  SaveGameData();
+}
+
+void GameManager::CreateNewOrb(int respawnTime) {
+  const int i = respawnTime - 1;
+  if (respawnTime < 1 || respawnTime > kTiers) return;
+  if (currentOrb[i] >= maxOrb[i]) return;
+  CreateOrb(respawnTime);
+  ++currentOrb[i];
+  SaveGameData();
+}
+
+void GameManager::SaveGameData() {
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  prefs.SetString(KEY_SCORE, EncodeInt64(score));
+  for (int i = 0; i < kTiers; ++i) {
+    prefs.SetInt(KEYS_ORB[i], currentOrb[i]);
+    prefs.SetString(KEYS_TIME[i], EncodePackedTime(lastDateTime[i]));
+  }
+  prefs.Flush();
+}
+
+void GameManager::RefreshScoreText() {
+  if (textScore) textScore->Text().text = "P：" + FormatN0(score);
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  prefs.SetString(KEY_SCORE, EncodeInt64(score));
+  prefs.Flush();
+}
+
+void GameManager::RefreshScore() {
+  const GameServices& sv = Services(app());
+  score = DecodeInt64(sv.prefs->GetString(KEY_SCORE, DEF_SCORE), 0, *sv.log, KEY_SCORE);
+  if (textScore) textScore->Text().text = "P：" + FormatN0(score);
+}
+
+std::optional<std::string> GameManager::GetLocalDate() const {
+  return orb::GetLocalDate(ntpPastDateTimeGmt, timeZoneOffsetSeconds);
+}
+
+void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
+  const int k = static_cast<int>(orbKind);
+  if (k < 0 || k >= kTiers) return;
+  // 1. The striking instrument restarts its "get" motion instead of queueing it.
+  if (imageMokugyo && imageMokugyo->animator) {
+    if (imageMokugyo->animator->IsInState("Base Layer.get@ImageMokugyo"))
+      imageMokugyo->animator->Play("Base Layer.get@ImageMokugyo", 0, 0);
+    else
+      imageMokugyo->animator->SetTrigger("isGetScore");
+  }
+  // 2. The popup.
+  Node* popup = scorePopup && canvasGame ? scene().Instantiate(*scorePopup, canvasGame) : nullptr;
+  Node* popupText = popup ? (popup->text ? popup : popup->FindDescendant("Text")) : nullptr;
+  // 3. Sound, production, colour.
+  if (audioSourceSE) audioSourceSE->PlayOneShot(getScoreSE[k]);
+  const int64_t P = CmnFacility::getProdOrb(*Services(app()).prefs, orbKind);
+  if (popupText) popupText->Text().color = kPointColor[k];
+  // 4. Waiting count.
+  currentOrb[k] -= k <= 2 ? howManyOrb : 1;
+  // 5. Points.
+  const int64_t points = P * static_cast<int64_t>(howManyOrb) * magnification;
+  score += points;
+  RefreshScoreText();
+  // 6. Popup text and the level-up effect for a doubled orb.
+  if (popupText) {
+    if (magnification >= 2) {
+      popupText->Text().text = std::to_string(P) + "x" + std::to_string(magnification);
+      MakeEffect(levelUpEffect, canvasGame, {0, 100, 0}, 1);
+    } else {
+      popupText->Text().text = std::to_string(points);
+    }
+  }
+  // 7. Place the popup.
+  if (popup) {
+    popup->position = {0, 100, 0};
+    scene().Destroy(popup, 0.5f);
+  }
+  // 8. Save.
+  SaveGameData();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused) return;
+  startupTime = app().realtimeSinceStartup();
+  if (fetcher_) StartFetches();
+}
+
+}  // namespace orb

@@ -1,0 +1,118 @@
+#pragma once
+// The play screen's controller, on the scene object "GameManager". It owns
+// the score, the six orb tiers (waiting count, capacity, respawn time and
+// reference time) and the network clock; every frame it spawns the orbs that
+// came due on network time and shows each tier's countdown and free room.
+// Other screens reach it by that object name to spend or pay points and to
+// push new capacities and respawn times after a level changes.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/datetime.h"
+#include "core/keys.h"
+#include "core/network_time.h"
+#include "core/orb_kind.h"
+#include "engine/behaviour.h"
+#include "engine/math.h"
+
+namespace orb::engine {
+class AudioSource;
+struct Template;
+}  // namespace orb::engine
+
+namespace orb {
+
+class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
+ public:
+  static constexpr int RESPAWN_TIME_3S = 1;
+  static constexpr int RESPAWN_TIME_30S = 2;
+  static constexpr int RESPAWN_TIME_5M = 3;
+  static constexpr int RESPAWN_TIME_1H = 4;
+  static constexpr int RESPAWN_TIME_6H = 5;
+  static constexpr int RESPAWN_TIME_12H = 6;
+  static constexpr int ITSL_EVERY = 7;
+  static constexpr int kTiers = 6;
+
+  GameManager();
+  ~GameManager() override;
+
+  void Configure(engine::Fields& f) override;
+  void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
+  // Decides the language before any localised label starts.
+  int ExecutionOrder() const override { return -100; }
+
+  void CreateOrb(int respawnTime);
+  void CreateOrb(int respawnTime, int orbCnt);
+  void CreateNewOrb(int respawnTime, int orbCnt);
+  void CreateNewOrb(int respawnTime);
+  void SaveGameData();
+  void RefreshScoreText();
+  void RefreshScore();
+  int64_t getScore() const { return score; }
+  void setScore(int64_t s) { score = s; }
+  // Today's local date "yyyyMMdd", or nothing before the first network time.
+  std::optional<std::string> GetLocalDate() const;
+  void GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb);
+
+  static DateTime UnixTimeToDateTime(double unixTime) { return orb::UnixTimeToDateTime(unixTime); }
+
+  // Capacities and respawn times copied in from the rules (CmnChara::getMaxOrb, getTimeOrb).
+  void ApplyMaxOrb();
+  void ApplyTimeOrb();
+
+  // State. The per-tier arrays are indexed by tier - 1: _3s, _30s, _5m, _1h, _6h, _12h.
+  int64_t score = 0;
+  DateTime ntpPastDateTime, ntpPastDateTimeGmt;
+  double startupTime = 0;
+  NetworkErrorFlags net;  // flgNetworkError, flgNetworkError2, flgNetworkError3
+  std::array<int, kTiers> maxOrb{10, 5, 3, 1, 1, 1};
+  std::array<int, kTiers> timeOrb{3, 30, 300, 3600, 21600, 43200};
+  std::array<int, kTiers> currentOrb{};
+  std::array<DateTime, kTiers> lastDateTime{};
+  int timeZoneOffsetSeconds = 0;  // timeZoneInfo: the device zone's base offset
+
+  engine::AudioSource* audioSourceSE = nullptr;
+  engine::AudioSource* audioSourceBGM = nullptr;
+  engine::AudioSource* audioSourceGacha = nullptr;
+
+  // Scene references.
+  engine::Node* canvasError = nullptr;
+  engine::Node* canvasGame = nullptr;
+  engine::Node* textScore = nullptr;
+  std::array<engine::Node*, kTiers> textRemTime{};
+  std::array<engine::Node*, kTiers> textMaxOrb{};
+  engine::Node* imageMokugyo = nullptr;
+  engine::Node* imageBonz = nullptr;
+  engine::Node* canvasNotice = nullptr;
+  const engine::Template* orbTemplate = nullptr;
+  const engine::Template* scorePopup = nullptr;
+  const engine::Template* levelUpEffect = nullptr;
+  const engine::Template* particleTapEffect = nullptr;
+  const engine::Template* particleDragEffect = nullptr;
+  std::array<std::string, kTiers> getScoreSE;  // getScoreSE_3s ... getScoreSE_12h
+  std::string BGM_main, BGM_lv100;
+
+  NetClockState& clock() const;
+
+ private:
+  bool TierUnlocked(int tier) const;
+  void TierStep(int tier);
+  void ShowCountdown(int tier, double waitSeconds);
+  void StartFetches();
+  void ShowMainCharacter();
+  void PutWaitingOrbs();
+  void LoadReferenceTimes();
+  engine::Node* MakeEffect(const engine::Template* t, engine::Node* parent, engine::Vec3 pos, float life);
+
+  std::unique_ptr<TimeFetcher> fetcher_;
+};
+
+// "N0": whole number with thousands grouped by commas, the same in every language.
+std::string FormatN0(int64_t v);
+
+}  // namespace orb

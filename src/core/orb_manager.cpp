@@ -1,0 +1,74 @@
+#include "core/orb_manager.h"
+
+#include "core/encodings.h"
+#include "core/game_manager.h"
+#include "core/keys.h"
+#include "core/services.h"
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/scene_loader.h"
+#include "platform/prefs.h"
+
+namespace orb {
+
+void OrbManager::Configure(engine::Fields& f) {
+  std::vector<std::string> pics;
+  f.Values("orbPicture", pics);
+  if (pics.size() != orbPicture.size()) f.Error("orbPicture needs one picture per orb kind (6)");
+  for (size_t i = 0; i < pics.size() && i < orbPicture.size(); ++i) orbPicture[i] = pics[i];
+}
+
+void OrbManager::Start() { gameManager = scene().Find("GameManager"); }
+
+void OrbManager::Update() {
+  // Keep the orb on the screen: one pixel a frame back towards the box.
+  engine::Vec3& p = node().position;
+  if (p.x < -350) p.x += 1;
+  if (p.x > 350) p.x -= 1;
+  if (p.y < -540) p.y += 1;
+  if (p.y > 540) p.y -= 1;
+  p.z = 0;
+}
+
+void OrbManager::SetKind(ORB_KIND kind) {
+  orbKind = kind;
+  const int k = static_cast<int>(kind);
+  if (k >= 0 && k < 6) node().Image().path = orbPicture[k];
+}
+
+void OrbManager::TouchOrb() {
+  if (!app().input().GetMouseButton(0)) return;
+  // One orb pays once: a second touch during the flight is not a second orb.
+  if (collecting_ || paid_) return;
+  const GameServices& sv = Services(app());
+  const bool anime = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME), true, *sv.log,
+                                  Prefs::KEY_ORB_ANIME);
+  if (!anime) {
+    AddOrbPoint();
+    return;
+  }
+  collecting_ = true;
+  const engine::Vec3 p = node().position;
+  auto alive = node().AliveToken();
+  scene().MovePath(&node(), {{1.5f * p.x, 300, 0}, {0, 150, 0}}, 0.5f, engine::Ease::OutQuad, 10, [this, alive] {
+    if (!alive.expired()) AddOrbPoint();
+  });
+  scene().ScaleTo(&node(), {0.5f, 0.5f, 0}, 0.5f);
+}
+
+void OrbManager::AddOrbPoint() {
+  if (paid_) return;
+  paid_ = true;
+  if (!gameManager) gameManager = scene().Find("GameManager");
+  if (gameManager) {
+    if (auto* gm = gameManager->Get<GameManager>()) {
+      gm->GetOrb(orbKind, magnification, howManyOrb);
+    } else if (auto* tutorial = gameManager->Get<TutorialOrbSink>()) {
+      tutorial->GetOrb(orbKind);
+    }
+  }
+  scene().Destroy(&node());
+}
+
+}  // namespace orb

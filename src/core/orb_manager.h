@@ -1,0 +1,47 @@
+#pragma once
+// One orb on the play screen. The player collects it by touching it while
+// the pointer is held (so a swipe collects a row of orbs); it flies off in a
+// short arc and pays when it lands, or pays at once with the animation off.
+#include <array>
+#include <functional>
+#include <string>
+
+#include "core/orb_kind.h"
+#include "engine/behaviour.h"
+
+namespace orb {
+
+// The tutorial scene's controller takes collected orbs through this.
+class TutorialOrbSink {
+ public:
+  virtual ~TutorialOrbSink() = default;
+  virtual void GetOrb(ORB_KIND orbKind) = 0;
+};
+
+class OrbManager : public engine::Behaviour {
+ public:
+  using ORB_KIND = orb::ORB_KIND;
+
+  void Configure(engine::Fields& f) override;
+  void Start() override;
+  void Update() override;
+
+  void SetKind(ORB_KIND kind);
+  void TouchOrb();
+  void AddOrbPoint();
+
+  engine::Node* gameManager = nullptr;
+  std::array<std::string, 6> orbPicture;
+  int magnification = 1;
+  int howManyOrb = 1;
+  ORB_KIND orbKind = ORB_KIND::BLUE;
+
+  // True from the touch that starts the flight until the orb pays.
+  bool collecting() const { return collecting_; }
+
+ private:
+  bool collecting_ = false;
+  bool paid_ = false;
+};
+
+}  // namespace orb

@@ -1,0 +1,7 @@
+#include "core/services.h"
+
+#include "engine/app.h"
+
+namespace orb {
+GameServices& Services(engine::App& app) { return app.Shared<GameServices>(); }
+}  // namespace orb

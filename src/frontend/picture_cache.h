@@ -1,0 +1,50 @@
+#pragma once
+// Pictures by resource path ("Images/orb_blue" is <assets>/Images/orb_blue.svg
+// or .png), as textures of one renderer. SVG files are rasterised at the size
+// they are drawn at, so an orb drawn at 96x96 is a plain 1:1 copy each frame
+// instead of a scaled one; a few sizes are kept per picture and sizes nobody
+// draws any more are dropped after a while. Internal to the front end.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace orb::frontend {
+
+class PictureCache {
+ public:
+  struct Picture;
+
+  PictureCache(SDL_Renderer* renderer, std::string assetDir);
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
+
+  // nullptr when the picture cannot be found or read; the problem is queued
+  // for the log once per path.
+  Picture* Find(const std::string& path);
+  // Width over height of the picture as drawn by its author.
+  static float Aspect(const Picture& p);
+  // A texture for drawing the picture at w x h canvas pixels; its own size in tw, th.
+  SDL_Texture* Texture(Picture& p, int w, int h, int& tw, int& th);
+
+  // Advances the frame count and drops textures that went unused for long.
+  void EndFrame();
+  // Problems found since the last call (missing or unreadable files).
+  std::vector<std::string> TakeWarnings();
+
+ private:
+  SDL_Texture* Rasterise(Picture& p, int w, int h, int& tw, int& th);
+
+  SDL_Renderer* renderer_;
+  std::string assetDir_;
+  std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+  std::vector<std::string> warnings_;
+  uint64_t frame_ = 0;
+};
+
+}  // namespace orb::frontend

@@ -1,0 +1,365 @@
+#include "frontend/render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "frontend/fonts.h"
+#include "frontend/picture_cache.h"
+#include "frontend/text_cache.h"
+
+namespace orb::frontend {
+
+using engine::Color;
+using engine::Node;
+using engine::Rect;
+
+namespace {
+
+constexpr int kCanvasW = static_cast<int>(engine::kCanvasWidth);
+constexpr int kCanvasH = static_cast<int>(engine::kCanvasHeight);
+
+// A control that cannot be used is drawn with this tint, the look players
+// know from every toolkit: a little darker and half transparent.
+constexpr float kDisabledShade = 0.78f;
+constexpr float kDisabledAlpha = 0.5f;
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+uint32_t Rgb(const Color& c) {
+  return (static_cast<uint32_t>(Byte(c.r)) << 16) | (static_cast<uint32_t>(Byte(c.g)) << 8) | Byte(c.b);
+}
+
+bool IsControl(const Node& n) { return n.button || n.toggle || n.slider || n.dropdown || n.input; }
+
+bool Interactable(const Node& n) {
+  if (n.button) return n.button->interactable;
+  if (n.toggle) return n.toggle->interactable;
+  if (n.slider) return n.slider->interactable;
+  if (n.dropdown) return n.dropdown->interactable;
+  if (n.input) return n.input->interactable;
+  return true;
+}
+
+// Flipped objects (negative scale) have a negative width or height.
+Rect Normalised(Rect r, SDL_RendererFlip& flip) {
+  int f = SDL_FLIP_NONE;
+  if (r.w < 0) {
+    r.x += r.w;
+    r.w = -r.w;
+    f |= SDL_FLIP_HORIZONTAL;
+  }
+  if (r.h < 0) {
+    r.y += r.h;
+    r.h = -r.h;
+    f |= SDL_FLIP_VERTICAL;
+  }
+  flip = static_cast<SDL_RendererFlip>(f);
+  return r;
+}
+
+bool Overlaps(const Rect& r, const SDL_Rect& c) {
+  return r.x < c.x + c.w && r.x + r.w > c.x && r.y < c.y + c.h && r.y + r.h > c.y;
+}
+
+}  // namespace
+
+struct CanvasRenderer::Impl {
+  Impl(SDL_Renderer* r, const RenderConfig& config)
+      : renderer(r), pictures(r, config.assetDir.empty() ? std::string(ORB_ASSET_DIR) : config.assetDir) {
+    IMG_Init(IMG_INIT_PNG);
+    std::string fontError;
+    const std::string font = FindFont(config.fontPath, fontError);
+    text = std::make_unique<TextCache>(r, font);
+    if (font.empty()) error = fontError;
+    else if (!text->ok()) error = text->error();
+    clips.reserve(16);
+  }
+
+  void DrawNode(const Node& n, bool dim);
+  void DrawImage(const Node& n, const Rect& rect, bool dim);
+  void DrawText(const Node& n, const Rect& rect, bool dim);
+  SDL_Texture* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
+  void DrawCaret(const Node& input);
+  SDL_Rect CurrentClip() const { return clips.empty() ? SDL_Rect{0, 0, kCanvasW, kCanvasH} : clips.back(); }
+
+  SDL_Renderer* renderer;
+  PictureCache pictures;
+  std::unique_ptr<TextCache> text;
+  std::string error;
+  std::vector<SDL_Rect> clips;
+  const Node* focus = nullptr;
+  bool caretOn = false;
+};
+
+void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
+  if (!n.activeSelf()) return;
+  if (IsControl(n)) dim = !Interactable(n);
+
+  // Parts that would not show are skipped before any layout is computed.
+  const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
+  const bool showText = n.text && !n.text->text.empty() && n.text->color.a * n.animAlpha > 0;
+  const bool clip = n.clipChildren && n.parent();
+  if (showImage || showText || clip) {
+    const Rect rect = n.WorldRect();
+    if (showImage) DrawImage(n, rect, dim);
+    if (showText) DrawText(n, rect, dim);
+    if (clip) {
+      SDL_RendererFlip unused;
+      const Rect r = Normalised(rect, unused);
+      const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+      SDL_Rect c{x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0, static_cast<int>(std::lround(r.y + r.h)) - y0};
+      const SDL_Rect outer = CurrentClip();
+      SDL_Rect inter;
+      if (!SDL_IntersectRect(&c, &outer, &inter)) {
+        if (&n == focus && caretOn) DrawCaret(n);
+        return;  // nothing of the children could show
+      }
+      clips.push_back(inter);
+      SDL_RenderSetClipRect(renderer, &clips.back());
+    }
+  }
+  for (const auto& child : n.children()) DrawNode(*child, dim);
+  if (clip) {
+    clips.pop_back();
+    SDL_RenderSetClipRect(renderer, clips.empty() ? nullptr : &clips.back());
+  }
+  if (&n == focus && caretOn) DrawCaret(n);
+}
+
+void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) {
+  const engine::ImagePart& im = *n.image;
+  Color c = im.color;
+  c.a *= n.animAlpha;
+  if (dim) {
+    c.r *= kDisabledShade;
+    c.g *= kDisabledShade;
+    c.b *= kDisabledShade;
+    c.a *= kDisabledAlpha;
+  }
+  const float fill = std::clamp(im.fillAmount, 0.f, 1.f);
+  SDL_RendererFlip flip;
+  Rect d = Normalised(rect, flip);
+  if (fill <= 0 || d.w < 0.5f || d.h < 0.5f || Byte(c.a) == 0 || !Overlaps(d, CurrentClip())) return;
+
+  if (im.path.empty()) {
+    SDL_SetRenderDrawColor(renderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    const SDL_FRect f{d.x, d.y, d.w * fill, d.h};
+    SDL_RenderFillRectF(renderer, &f);
+    return;
+  }
+  PictureCache::Picture* pic = pictures.Find(im.path);
+  if (!pic) {
+    // A hole in the content must be visible, not a crash or a silent gap.
+    SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+    const SDL_FRect box{d.x, d.y, d.w, d.h};
+    SDL_RenderDrawRectF(renderer, &box);
+    return;
+  }
+  if (im.preserveAspect) {
+    const float aspect = PictureCache::Aspect(*pic);
+    if (d.w / d.h > aspect) {
+      const float w = d.h * aspect;
+      d.x += (d.w - w) / 2;
+      d.w = w;
+    } else {
+      const float h = d.w / aspect;
+      d.y += (d.h - h) / 2;
+      d.h = h;
+    }
+  }
+  // Whole canvas pixels keep 1:1 copies crisp (and on the fast path).
+  d.x = std::round(d.x);
+  d.y = std::round(d.y);
+  int tw = 0, th = 0;
+  SDL_Texture* tex = pictures.Texture(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)), tw, th);
+  if (!tex) return;
+  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
+  const SDL_FRect dst{d.x, d.y, d.w * fill, d.h};
+  SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
+  SDL_SetTextureAlphaMod(tex, Byte(c.a));
+  if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer, tex, &src, &dst);
+  else SDL_RenderCopyExF(renderer, tex, &src, &dst, 0, nullptr, flip);
+}
+
+SDL_Texture* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst) {
+  const engine::TextPart& t = *n.text;
+  const engine::Vec2 s = n.WorldScale();
+  const float sx = std::fabs(s.x), sy = std::fabs(s.y);
+  if (sx < 1e-4f || sy < 1e-4f) return nullptr;
+  Color c = t.color;
+  if (dim) {
+    c.r *= kDisabledShade;
+    c.g *= kDisabledShade;
+    c.b *= kDisabledShade;
+  }
+  SDL_RendererFlip unused;
+  const Rect r = Normalised(rect, unused);
+  // Text is laid out at its own size and scaled with the object, so a label
+  // that pops (scale tween) keeps one texture instead of one per frame.
+  TextStyle style;
+  style.size = t.fontSize;
+  style.rgb = Rgb(c);
+  style.wrapWidth = t.wrap ? std::max(1, static_cast<int>(std::lround(r.w / sx))) : 0;
+  style.align = static_cast<int>(t.align);
+  style.outline = std::max(0, t.outline);
+  if (style.outline > 0) style.outlineRgba = (Rgb(t.outlineColor) << 8) | Byte(t.outlineColor.a);
+  int tw = 0, th = 0;
+  SDL_Texture* tex = text->Get(t.text, style, tw, th);
+  if (!tex) return nullptr;
+  dst.w = tw * sx;
+  dst.h = th * sy;
+  switch (t.align) {
+    case engine::HAlign::Left: dst.x = r.x; break;
+    case engine::HAlign::Center: dst.x = r.x + (r.w - dst.w) / 2; break;
+    case engine::HAlign::Right: dst.x = r.x + r.w - dst.w; break;
+  }
+  switch (t.valign) {
+    case engine::VAlign::Top: dst.y = r.y; break;
+    case engine::VAlign::Middle: dst.y = r.y + (r.h - dst.h) / 2; break;
+    case engine::VAlign::Bottom: dst.y = r.y + r.h - dst.h; break;
+  }
+  dst.x = std::round(dst.x);
+  dst.y = std::round(dst.y);
+  return tex;
+}
+
+void CanvasRenderer::Impl::DrawText(const Node& n, const Rect& rect, bool dim) {
+  if (!text->ok()) return;
+  float a = n.text->color.a * n.animAlpha * (dim ? kDisabledAlpha : 1.f);
+  if (Byte(a) == 0) return;
+  SDL_FRect dst;
+  SDL_Texture* tex = PlaceText(n, rect, dim, dst);
+  if (!tex) return;
+  const SDL_Rect clip = CurrentClip();
+  if (!Overlaps(Rect{dst.x, dst.y, dst.w, dst.h}, clip)) return;
+  SDL_SetTextureAlphaMod(tex, Byte(a));
+  SDL_RenderCopyF(renderer, tex, nullptr, &dst);
+}
+
+void CanvasRenderer::Impl::DrawCaret(const Node& input) {
+  SDL_FRect caret{0, 0, 2, 0};
+  Color c{0.1f, 0.1f, 0.1f, 1};
+  const Node* t = input.Child("Text");
+  if (t && t->activeSelf() && t->text) {
+    const engine::TextPart& tp = *t->text;
+    c = tp.color;
+    SDL_RendererFlip unused;
+    const Rect r = Normalised(t->WorldRect(), unused);
+    const float lineH = tp.fontSize * std::fabs(t->WorldScale().y) * 1.15f;
+    SDL_FRect box;
+    if (!tp.text.empty() && text->ok() && PlaceText(*t, r, false, box)) {
+      // After the last line of the text.
+      caret.x = box.x + box.w + 1;
+      caret.h = std::min(lineH, box.h);
+      caret.y = box.y + box.h - caret.h;
+    } else {
+      caret.x = tp.align == engine::HAlign::Left ? r.x + 1 : tp.align == engine::HAlign::Center ? r.x + r.w / 2 : r.x + r.w - 3;
+      caret.h = lineH;
+      caret.y = tp.valign == engine::VAlign::Top ? r.y : tp.valign == engine::VAlign::Middle ? r.y + (r.h - lineH) / 2 : r.y + r.h - lineH;
+    }
+  } else {
+    SDL_RendererFlip unused;
+    const Rect r = Normalised(input.WorldRect(), unused);
+    caret = SDL_FRect{r.x + 8, r.y + r.h * 0.2f, 2, r.h * 0.6f};
+  }
+  SDL_SetRenderDrawColor(renderer, Byte(c.r), Byte(c.g), Byte(c.b), 255);
+  SDL_RenderFillRectF(renderer, &caret);
+}
+
+CanvasRenderer::CanvasRenderer(SDL_Renderer* renderer, const RenderConfig& config)
+    : impl_(std::make_unique<Impl>(renderer, config)) {}
+
+CanvasRenderer::~CanvasRenderer() = default;
+
+bool CanvasRenderer::ok() const { return impl_->error.empty(); }
+const std::string& CanvasRenderer::error() const { return impl_->error; }
+
+void CanvasRenderer::Draw(const engine::Scene& scene) {
+  Impl& m = *impl_;
+  engine::App& app = scene.app();
+  m.focus = app.focusedInput();
+  m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
+  m.clips.clear();
+  SDL_RenderSetClipRect(m.renderer, nullptr);
+  SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+  m.DrawNode(scene.root(), false);
+  m.pictures.EndFrame();
+  m.text->EndFrame();
+  for (const auto& w : m.pictures.TakeWarnings()) app.Log(engine::LogLevel::Warning, w);
+}
+
+// ---------------------------------------------------------------- software canvas
+
+SoftwareCanvas::SoftwareCanvas(const RenderConfig& config) {
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface_) {
+    error_ = std::string("cannot make the canvas surface: ") + SDL_GetError();
+    return;
+  }
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) {
+    error_ = std::string("cannot make the software renderer: ") + SDL_GetError();
+    return;
+  }
+  canvas_ = std::make_unique<CanvasRenderer>(renderer_, config);
+  if (!canvas_->ok()) error_ = canvas_->error();
+}
+
+SoftwareCanvas::~SoftwareCanvas() {
+  canvas_.reset();  // its textures belong to the renderer
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SoftwareCanvas::Draw(const engine::Scene& scene) {
+  if (!canvas_) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  canvas_->Draw(scene);
+  SDL_RenderPresent(renderer_);
+}
+
+void SoftwareCanvas::Clear() {
+  if (!renderer_) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+bool SoftwareCanvas::SavePng(const std::string& path, std::string& error) const {
+  if (!surface_) {
+    error = error_;
+    return false;
+  }
+  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+uint32_t SoftwareCanvas::Pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
+  const auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+bool SaveScreenshot(const engine::Scene& scene, const RenderConfig& config, const std::string& pngPath,
+                    std::string& error) {
+  SoftwareCanvas canvas(config);
+  if (!canvas.ok()) {
+    error = canvas.error();
+    return false;
+  }
+  canvas.Draw(scene);
+  return canvas.SavePng(pngPath, error);
+}
+
+}  // namespace orb::frontend

@@ -1,0 +1,84 @@
+#pragma once
+// Drawing the screen tree with SDL2. CanvasRenderer draws a scene onto the
+// 720x1280 portrait canvas of any SDL renderer (the window's, scaled and
+// letterboxed, or a software one drawing into memory); SoftwareCanvas and
+// SaveScreenshot are the in-memory form that needs no display, used for the
+// headless screenshot and the share picture.
+//
+// Drawing order is tree order: an object, then its children, siblings in
+// order. Inactive objects and their subtrees are skipped, as are parts that
+// are fully transparent. Controls that are not interactable draw dimmed,
+// with everything under them that is not a control of its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace orb::engine {
+class Scene;
+}
+
+namespace orb::frontend {
+
+struct RenderConfig {
+  std::string assetDir;  // "" = the assets folder of the build
+  std::string fontPath;  // "" = FindFont()
+};
+
+class CanvasRenderer {
+ public:
+  // The renderer must outlive this object; its output is taken to be the
+  // 720x1280 canvas (set a logical size on window renderers).
+  CanvasRenderer(SDL_Renderer* renderer, const RenderConfig& config);
+  ~CanvasRenderer();
+  CanvasRenderer(const CanvasRenderer&) = delete;
+  CanvasRenderer& operator=(const CanvasRenderer&) = delete;
+
+  // False when there is no usable font (pictures still draw, text does not).
+  bool ok() const;
+  const std::string& error() const;
+
+  // Draws the scene over what is on the renderer; does not clear or present.
+  // Problems (a missing picture) go to the scene's App log, once each.
+  void Draw(const engine::Scene& scene);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A 720x1280 canvas in memory drawn by SDL's software renderer. Keeps its
+// textures between frames, so repeated draws cost what a window frame costs.
+class SoftwareCanvas {
+ public:
+  explicit SoftwareCanvas(const RenderConfig& config);
+  ~SoftwareCanvas();
+  SoftwareCanvas(const SoftwareCanvas&) = delete;
+  SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // Clears to black, draws the scene and presents into the surface.
+  void Draw(const engine::Scene& scene);
+  // Clears and presents only (the cost of an empty frame).
+  void Clear();
+  bool SavePng(const std::string& path, std::string& error) const;
+  // The pixel at canvas (x, y) as 0xAARRGGBB; 0 outside the canvas.
+  uint32_t Pixel(int x, int y) const;
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<CanvasRenderer> canvas_;
+  std::string error_;
+};
+
+// Draws the scene into a fresh software canvas and writes it as a PNG file.
+// Needs no display. False with `error` set when it cannot.
+bool SaveScreenshot(const engine::Scene& scene, const RenderConfig& config, const std::string& pngPath,
+                    std::string& error);
+
+}  // namespace orb::frontend

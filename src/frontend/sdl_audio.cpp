@@ -1,0 +1,152 @@
+#include "frontend/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+#include "engine/app.h"
+#include "engine/audio.h"
+
+namespace orb::frontend {
+
+namespace {
+
+constexpr int kChannels = 32;
+// Channels 0..kPlayerChannels-1 belong to players (music, loops); the rest
+// take one-shots, stealing the oldest when all are busy.
+constexpr int kPlayerChannels = 8;
+constexpr int kOneShotGroup = 1;
+
+int MixVolume(float linear) { return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
+
+}  // namespace
+
+struct SdlAudio::Impl {
+  Impl(engine::App& a, std::string dir) : app(a), assetDir(std::move(dir)) {}
+  ~Impl();
+  Mix_Chunk* Clip(const std::string& path);
+  int PlayerChannel(const std::string& source);
+  void Handle(const engine::AudioEvent& e);
+
+  engine::App& app;
+  std::string assetDir;
+  bool open = false;
+  std::unordered_map<std::string, Mix_Chunk*> chunks;  // null = missing, reported once
+  std::map<std::string, int> playerChannels;            // source name -> channel
+};
+
+SdlAudio::Impl::~Impl() {
+  if (!open) return;
+  Mix_HaltChannel(-1);
+  for (auto& [path, chunk] : chunks)
+    if (chunk) Mix_FreeChunk(chunk);
+  Mix_CloseAudio();
+}
+
+Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
+  if (auto it = chunks.find(path); it != chunks.end()) return it->second;
+  Mix_Chunk* chunk = nullptr;
+  std::error_code ec;
+  const bool safe = !path.empty() && path[0] != '/' && path.find("..") == std::string::npos;
+  std::string file;
+  for (const char* ext : {".wav", ".ogg"}) {
+    const std::string f = assetDir + "/" + path + ext;
+    if (safe && std::filesystem::is_regular_file(f, ec)) {
+      file = f;
+      break;
+    }
+  }
+  if (file.empty()) {
+    app.Log(engine::LogLevel::Warning, "sound \"" + path + "\" not found (no " + assetDir + "/" + path + ".wav)");
+  } else if (!(chunk = Mix_LoadWAV(file.c_str()))) {
+    app.Log(engine::LogLevel::Warning, "sound " + file + " cannot be read: " + Mix_GetError());
+  }
+  chunks.emplace(path, chunk);
+  return chunk;
+}
+
+int SdlAudio::Impl::PlayerChannel(const std::string& source) {
+  if (auto it = playerChannels.find(source); it != playerChannels.end()) return it->second;
+  // More players than kept channels share them round-robin; the game has three.
+  const int ch = static_cast<int>(playerChannels.size()) % kPlayerChannels;
+  playerChannels.emplace(source, ch);
+  return ch;
+}
+
+void SdlAudio::Impl::Handle(const engine::AudioEvent& e) {
+  const auto& sources = app.audio().sources();
+  switch (e.kind) {
+    case engine::AudioEvent::OneShot: {
+      Mix_Chunk* chunk = Clip(e.clip);
+      if (!chunk) return;
+      int ch = Mix_PlayChannel(-1, chunk, 0);
+      if (ch < 0) {
+        const int oldest = Mix_GroupOldest(kOneShotGroup);
+        if (oldest < 0) return;
+        ch = Mix_PlayChannel(oldest, chunk, 0);
+      }
+      if (ch >= 0) Mix_Volume(ch, MixVolume(e.volume * engine::DbToLinear(e.groupDb)));
+      return;
+    }
+    case engine::AudioEvent::Play: {
+      const int ch = PlayerChannel(e.source);
+      Mix_HaltChannel(ch);
+      if (e.clip.empty()) return;
+      Mix_Chunk* chunk = Clip(e.clip);
+      if (!chunk) return;
+      auto it = sources.find(e.source);
+      const bool loop = it == sources.end() || it->second.loop;
+      Mix_Volume(ch, MixVolume(e.volume * engine::DbToLinear(e.groupDb)));
+      Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+      return;
+    }
+    case engine::AudioEvent::Stop:
+      if (auto it = playerChannels.find(e.source); it != playerChannels.end()) Mix_HaltChannel(it->second);
+      return;
+  }
+}
+
+SdlAudio::SdlAudio(engine::App& app, std::string assetDir)
+    : impl_(std::make_unique<Impl>(app, assetDir.empty() ? std::string(ORB_ASSET_DIR) : std::move(assetDir))) {
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    app.Log(engine::LogLevel::Warning, std::string("no sound: the audio device cannot be opened (") + Mix_GetError() + ")");
+    return;
+  }
+  impl_->open = true;
+  Mix_AllocateChannels(kChannels);
+  Mix_ReserveChannels(kPlayerChannels);
+  Mix_GroupChannels(kPlayerChannels, kChannels - 1, kOneShotGroup);
+}
+
+SdlAudio::~SdlAudio() = default;
+
+bool SdlAudio::open() const { return impl_->open; }
+
+void SdlAudio::Update() {
+  Impl& m = *impl_;
+  engine::AudioSystem& audio = m.app.audio();
+  // Drained even when silent, so the events do not pile up.
+  std::vector<engine::AudioEvent> events = audio.Drain();
+  if (!m.open) return;
+  for (const auto& e : events) m.Handle(e);
+  for (const auto& [name, ch] : m.playerChannels) {
+    if (!Mix_Playing(ch)) continue;
+    auto it = audio.sources().find(name);
+    if (it == audio.sources().end()) continue;
+    const engine::AudioSource& s = it->second;
+    Mix_Volume(ch, MixVolume(s.volume * engine::DbToLinear(audio.mixer.GroupDb(s.group()))));
+  }
+}
+
+void SdlAudio::SetPaused(bool paused) {
+  if (!impl_->open) return;
+  if (paused) Mix_Pause(-1);
+  else Mix_Resume(-1);
+}
+
+}  // namespace orb::frontend

@@ -1,0 +1,230 @@
+#include "frontend/session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <iostream>
+
+#include "core/services.h"
+#include "engine/app.h"
+#include "frontend/system_device.h"
+#include "platform/curl_http.h"
+#include "platform/data_dir.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/sqlite_prefs.h"
+#include "scenes/game_registry.h"
+
+namespace orb::frontend {
+
+// The time endpoints as the automation wants them: the real ones, a fixed
+// answer that runs on with virtual time, or a failure. Every other request
+// goes to the real client.
+class TimeScriptHttp : public platform::HttpClient {
+ public:
+  enum class Mode { Real, Fixed, Fail };
+  explicit TimeScriptHttp(platform::HttpClient& real) : real_(real) {}
+
+  void Set(Mode m, double st, double at) {
+    mode_ = m;
+    st_ = st;
+    setAt_ = at;
+  }
+  void SetNow(double now) { now_ = now; }
+
+  void Get(const std::string& url, double timeoutSeconds, Callback done) override {
+    if (mode_ == Mode::Real || !IsTimeUrl(url)) return real_.Get(url, timeoutSeconds, std::move(done));
+    platform::HttpResult r;
+    if (mode_ == Mode::Fixed) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "{\"st\": %.3f}", st_ + (now_ - setAt_));
+      r.ok = true;
+      r.status = 200;
+      r.body = buf;
+    } else {
+      r.error = "time endpoint unavailable (scripted failure)";
+    }
+    queue_.push_back({std::move(done), std::move(r)});
+  }
+  void Poll() override {
+    auto ready = std::move(queue_);
+    queue_.clear();
+    for (auto& [cb, r] : ready) cb(r);
+    real_.Poll();
+  }
+  int Pending() const override { return static_cast<int>(queue_.size()) + real_.Pending(); }
+
+ private:
+  static bool IsTimeUrl(const std::string& url) {
+    auto ends = [&](const std::string& s) { return url.size() >= s.size() && url.compare(url.size() - s.size(), s.size(), s) == 0; };
+    return ends("/php/getTime.php") || ends("/cgi-bin/json");
+  }
+  platform::HttpClient& real_;
+  Mode mode_ = Mode::Real;
+  double st_ = 0, setAt_ = 0, now_ = 0;
+  std::deque<std::pair<Callback, platform::HttpResult>> queue_;
+};
+
+struct GameSession::Impl {
+  std::unique_ptr<platform::Device> device;
+  std::unique_ptr<platform::SqlitePrefs> prefs;
+  std::unique_ptr<platform::CurlHttpClient> curl;
+  std::unique_ptr<TimeScriptHttp> http;
+  std::unique_ptr<std::ofstream> logFile;
+};
+
+GameSession::GameSession(SessionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
+
+GameSession::~GameSession() {
+  Close();
+  impl_->http.reset();
+  impl_->curl.reset();
+}
+
+namespace {
+
+int SystemStandardOffsetSeconds() {
+  // The zone's standard offset: January and July differ under daylight saving;
+  // the smaller one (west-most) is standard time north and south of the equator alike.
+  auto offsetAt = [](int month) {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = month;
+    t.tm_mday = 15;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    std::time_t tt = std::mktime(&t);
+    std::tm local{};
+    localtime_r(&tt, &local);
+    return static_cast<int>(local.tm_gmtoff) - (local.tm_isdst > 0 ? 3600 : 0);
+  };
+  return offsetAt(0) < offsetAt(6) ? offsetAt(0) : offsetAt(6);
+}
+
+}  // namespace
+
+bool GameSession::Open(std::string& error) {
+  settings_ = std::make_unique<platform::Settings>(
+      platform::LoadSettings(platform::SettingsSourcesFromEnvironment(options_.settingsFile)));
+  if (!options_.logFile.empty()) {
+    impl_->logFile = std::make_unique<std::ofstream>(options_.logFile, std::ios::app);
+    if (!*impl_->logFile) {
+      error = "cannot write the log file " + options_.logFile;
+      return false;
+    }
+  }
+  std::ofstream* file = impl_->logFile.get();
+  log_ = std::make_unique<platform::Log>([file](platform::LogLevel l, const std::string& s) {
+    if (file) {
+      *file << '[' << platform::LogLevelName(l) << "] " << s << '\n';
+      file->flush();
+    } else if (l == platform::LogLevel::Error) {
+      std::cerr << "orbshrine: " << s << '\n';
+    }
+  });
+  for (const auto& p : settings_->problems()) log_->Warn("settings: " + p);
+
+  std::string dir = options_.dataDir.empty() ? platform::DefaultDataDirFromEnvironment() : options_.dataDir;
+  if (dir.empty()) {
+    error = "no data folder: set XDG_DATA_HOME or HOME, or pass --data-dir";
+    return false;
+  }
+  if (std::string e = platform::EnsureDataDir(dir); !e.empty()) {
+    error = e;
+    return false;
+  }
+  auto opened = platform::SqlitePrefs::Open(dir, *log_);
+  if (!opened.store) {
+    error = opened.refusal;
+    return false;
+  }
+  impl_->prefs = std::move(opened.store);
+
+  if (options_.headless) {
+    auto d = std::make_unique<platform::FixedDevice>();
+    d->locale = options_.locale.empty() ? "ja_JP" : options_.locale;
+    d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : 9 * 3600;
+    d->dataDir = dir;
+    d->version = ORB_VERSION;
+    d->deviceClock = static_cast<double>(std::time(nullptr));
+    impl_->device = std::move(d);
+  } else {
+    impl_->device = MakeSystemDevice(dir, options_.locale, options_.tzGiven ? options_.tzOffsetSeconds : SystemStandardOffsetSeconds());
+  }
+
+  // The network outlives a restart, as the world outside the phone does.
+  if (!impl_->curl) {
+    platform::CurlHttpClient::Options httpOpts;
+    httpOpts.extraCaFile = settings_->ExtraCaFile();
+    impl_->curl = std::make_unique<platform::CurlHttpClient>(httpOpts);
+    if (!impl_->curl->setupProblem().empty()) log_->Warn(impl_->curl->setupProblem());
+    impl_->http = std::make_unique<TimeScriptHttp>(*impl_->curl);
+  }
+
+  app_ = std::make_unique<engine::App>();
+  app_->Seed(options_.seedGiven ? options_.seed : static_cast<uint64_t>(std::random_device{}()));
+  const platform::Log* log = log_.get();
+  app_->SetLogSink([log](engine::LogLevel l, const std::string& s) {
+    log->Write(l == engine::LogLevel::Info ? platform::LogLevel::Info
+                                           : l == engine::LogLevel::Warning ? platform::LogLevel::Warning
+                                                                             : platform::LogLevel::Error,
+               s);
+  });
+  GameServices& sv = Services(*app_);
+  sv.prefs = impl_->prefs.get();
+  sv.http = impl_->http.get();
+  sv.device = impl_->device.get();
+  sv.log = log_.get();
+  sv.settings = settings_.get();
+  sv.startupNotice = impl_->prefs->startupNotice();
+  RegisterGame(*app_);
+  started_ = false;
+  return true;
+}
+
+void GameSession::Close() {
+  // The App goes first: its screens may still write and flush on the way out.
+  if (app_ && impl_->prefs) impl_->prefs->Flush();
+  app_.reset();
+  impl_->prefs.reset();
+  impl_->device.reset();
+  started_ = false;
+}
+
+platform::PrefStore& GameSession::prefs() { return *impl_->prefs; }
+
+void GameSession::Start() {
+  if (started_) return;
+  started_ = true;
+  app_->LoadScene(0);
+  app_->ApplyPendingLoad();
+}
+
+void GameSession::Frame(float dt) {
+  impl_->http->SetNow(virtualSeconds_);
+  impl_->http->Poll();
+  app_->Step(dt);
+  virtualSeconds_ += dt;
+}
+
+void GameSession::PollNetwork() {
+  impl_->http->SetNow(app_->realtimeSinceStartup());
+  impl_->http->Poll();
+}
+
+void GameSession::Background(double seconds) {
+  app_->SetPaused(true);
+  app_->AdvanceClock(seconds);
+  virtualSeconds_ += seconds;
+  impl_->http->SetNow(virtualSeconds_);
+  app_->SetPaused(false);
+}
+
+void GameSession::TimeFixed(double st) { impl_->http->Set(TimeScriptHttp::Mode::Fixed, st, virtualSeconds_); }
+void GameSession::TimeFail() { impl_->http->Set(TimeScriptHttp::Mode::Fail, 0, virtualSeconds_); }
+void GameSession::TimeReal() { impl_->http->Set(TimeScriptHttp::Mode::Real, 0, virtualSeconds_); }
+
+}  // namespace orb::frontend

@@ -1,0 +1,82 @@
+#pragma once
+// One run of the game on one data folder: the settings, the preference store,
+// the network, the device and the App with the game registered in it. The
+// window and the headless runner both drive a session; the runner can end it
+// and start it again on the same folder (a player closing and reopening).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orb::engine {
+class App;
+}
+namespace orb::platform {
+class PrefStore;
+class Settings;
+class Log;
+class FixedDevice;
+class Device;
+}  // namespace orb::platform
+
+namespace orb::frontend {
+
+class TimeScriptHttp;
+
+struct SessionOptions {
+  bool headless = false;
+  std::string dataDir;       // "" = the default folder
+  std::string locale;        // "" = ask the system
+  bool tzGiven = false;
+  int tzOffsetSeconds = 0;
+  uint64_t seed = 0;
+  bool seedGiven = false;
+  std::string logFile;
+  std::string settingsFile;
+  std::string assetDir;
+};
+
+class GameSession {
+ public:
+  explicit GameSession(SessionOptions options);
+  ~GameSession();
+
+  // Opens the store and builds the App. False (with a message) when the data
+  // folder is in use by another copy or cannot be used.
+  bool Open(std::string& error);
+  void Close();
+
+  engine::App& app() { return *app_; }
+  platform::PrefStore& prefs();
+  const platform::Settings& settings() const { return *settings_; }
+  const platform::Log& log() const { return *log_; }
+
+  // Loads scene 0 (the game starts).
+  void Start();
+  bool started() const { return started_; }
+  // Network completions, then one frame.
+  void Frame(float dt);
+  // Network completions only (the window's loop steps the App itself).
+  void PollNetwork();
+  // Time passes with the app in the background.
+  void Background(double seconds);
+
+  // The headless time endpoints: answer `st` (advancing with virtual time), fail, or go real.
+  void TimeFixed(double st);
+  void TimeFail();
+  void TimeReal();
+
+  double virtualSeconds() const { return virtualSeconds_; }
+  const SessionOptions& options() const { return options_; }
+
+ private:
+  struct Impl;
+  SessionOptions options_;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<platform::Settings> settings_;
+  std::unique_ptr<platform::Log> log_;
+  std::unique_ptr<engine::App> app_;
+  bool started_ = false;
+  double virtualSeconds_ = 0;
+};
+
+}  // namespace orb::frontend

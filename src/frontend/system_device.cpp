@@ -1,0 +1,54 @@
+#include "frontend/system_device.h"
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "platform/device.h"
+
+namespace orb::frontend {
+namespace {
+
+class SystemDevice : public platform::Device {
+ public:
+  SystemDevice(std::string dataDir, std::string locale, int offset)
+      : dataDir_(std::move(dataDir)), locale_(std::move(locale)), offset_(offset) {}
+
+  std::string SystemLocale() const override {
+    if (!locale_.empty()) return locale_;
+    std::string out;
+    if (SDL_Locale* l = SDL_GetPreferredLocales()) {
+      if (l[0].language) {
+        out = l[0].language;
+        if (l[0].country) out += std::string("_") + l[0].country;
+      }
+      SDL_free(l);
+    }
+    return out;
+  }
+  std::string VersionText() const override { return ORB_VERSION; }
+  bool OpenUrl(const std::string& url) override {
+    // Only web addresses leave the game; a settings value cannot open a local program.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+    return SDL_OpenURL(url.c_str()) == 0;
+  }
+  std::string DataDir() const override { return dataDir_; }
+  int UtcOffsetSeconds() const override { return offset_; }
+  double DeviceClockUnix() const override {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+  }
+
+ private:
+  std::string dataDir_, locale_;
+  int offset_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Device> MakeSystemDevice(const std::string& dataDir, const std::string& localeOverride,
+                                                   int utcOffsetSeconds) {
+  return std::make_unique<SystemDevice>(dataDir, localeOverride, utcOffsetSeconds);
+}
+
+}  // namespace orb::frontend

@@ -1,0 +1,24 @@
+#pragma once
+// Registration of the menu screens' behaviours (facility screen, settings,
+// return button) and small shared widgets.
+#include "engine/behaviour.h"
+
+namespace orb::engine {
+class BehaviourRegistry;
+class Node;
+class Fields;
+}  // namespace orb::engine
+
+namespace orb {
+
+void RegisterMenuBehaviours(engine::BehaviourRegistry& r);
+
+// Hides its target (a notice's OK button).
+class ButtonHide : public engine::Behaviour {
+ public:
+  void Configure(engine::Fields& f) override;
+  void OnClick();
+  engine::Node* target = nullptr;
+};
+
+}  // namespace orb

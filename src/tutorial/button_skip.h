@@ -1,0 +1,18 @@
+#pragma once
+// The tutorial's skip button: the tutorial counts as seen and the game starts.
+#include "engine/behaviour.h"
+
+namespace orb {
+
+class ButtonSkip : public engine::Behaviour {
+ public:
+  void onClick();
+};
+
+// From the play screen: the tutorial again, without touching the saved game.
+class ButtonTutorial : public engine::Behaviour {
+ public:
+  void onClick();
+};
+
+}  // namespace orb
