@@ -57,9 +57,11 @@ def tier_panels():
         pw, ph = (w, 150)
         children = [
             picture("ImageOrb" + kind, 29, 8, 56, 56, pic, parent=(pw, ph)),
+            # The countdown colours (cyan, yellow, white) read on a dark pill.
+            panel("ImageRemTimeBack", 8, 68, w - 16, 36, "#1c2440d8", parent=(pw, ph)),
             label("TextRemTime_" + suffix, 2, 66, w - 4, 40, "-", size=30, color="#00ffff", parent=(pw, ph),
                   outline=2, outline_color="#101830"),
-            label("TextFreeCaption", 4, 108, 56, 34, "空き", size=20, color="#f3e6c8", parent=(pw, ph),
+            label("TextFreeCaption", 4, 108, 56, 34, "空き", size=20, color="#7a4a2a", parent=(pw, ph),
                   en="Room", cs="空位", en_size=18, align="right"),
             label("TextMaxOrb_" + suffix, 62, 106, 48, 38, "0", size=26, color="#ffffff", parent=(pw, ph),
                   align="left", outline=2, outline_color="#101830"),
@@ -146,7 +148,7 @@ def game_manager():
 
 
 def templates():
-    orb = {"name": "Orb", "size": [96, 96], "image": {"path": "Images/orb_blue"},
+    orb = {"name": "Orb", "size": [84, 84], "image": {"path": "Images/orb_blue"},
            "behaviours": [{"type": "OrbManager", "fields": {"orbPicture": [p for _, _, p in TIERS]}}],
            "on": {"pointerDown": "OrbManager.TouchOrb", "pointerEnter": "OrbManager.TouchOrb"},
            "children": [{"name": "TextCnt", "active": False, "pos": [0, 0], "size": [96, 60],
