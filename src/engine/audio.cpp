@@ -30,7 +30,12 @@ float AudioMixer::GetFloat(const std::string& param, float def) const {
 
 bool AudioMixer::TransitionTo(const std::string& state, float seconds) {
   if (!states_.count(state)) return false;
-  from_ = target_;
+  // Start from the mix as it is now, which may be partway through another
+  // transition: a dialog closed mid-fade must not make the music jump.
+  std::map<std::string, float> now;
+  for (const auto& [name, st] : states_)
+    for (const auto& [group, db] : st.groupDb) now[group] = StateOffset(group);
+  fromDb_ = std::move(now);
   target_ = state;
   transition_ = std::max(0.f, seconds);
   elapsed_ = 0;
@@ -45,18 +50,20 @@ float AudioMixer::StateDb(const MixState* s, const std::string& group) const {
   return it == s->groupDb.end() ? 0 : it->second;
 }
 
+float AudioMixer::StateOffset(const std::string& group) const {
+  auto it = states_.find(target_);
+  const float to = StateDb(it == states_.end() ? nullptr : &it->second, group);
+  auto f = fromDb_.find(group);
+  const float from = f == fromDb_.end() ? 0 : f->second;
+  const float k = transition_ <= 0 ? 1 : elapsed_ / transition_;
+  return from + (to - from) * k;
+}
+
 float AudioMixer::GroupDb(const std::string& group) const {
   float db = GetFloat("MasterVol", 0);
   auto p = groupParam.find(group);
   if (p != groupParam.end()) db += GetFloat(p->second, 0);
-  auto find = [&](const std::string& n) -> const MixState* {
-    auto it = states_.find(n);
-    return it == states_.end() ? nullptr : &it->second;
-  };
-  const float to = StateDb(find(target_), group);
-  const float from = StateDb(find(from_), group);
-  const float k = transition_ <= 0 ? 1 : elapsed_ / transition_;
-  return db + from + (to - from) * k;
+  return db + StateOffset(group);
 }
 
 AudioSource& AudioSystem::Source(const std::string& name, const std::string& group) {

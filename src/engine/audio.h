@@ -54,9 +54,11 @@ class AudioMixer {
 
  private:
   float StateDb(const MixState* s, const std::string& group) const;
+  float StateOffset(const std::string& group) const;
   std::map<std::string, float> params_;
   std::map<std::string, MixState> states_;
-  std::string from_, target_;
+  std::string target_;
+  std::map<std::string, float> fromDb_;  // each group's offset when the transition began
   float transition_ = 0, elapsed_ = 0;
 };
 
