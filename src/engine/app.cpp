@@ -130,6 +130,24 @@ Node* HitTestIn(Node& n, Vec2 p) {
   return nullptr;
 }
 
+// Text fields count characters, not bytes: a name limit must fit kana too.
+bool Utf8Lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += Utf8Lead(c);
+  return n;
+}
+
+// Bytes taken by the first `chars` characters of s.
+size_t Utf8Prefix(const std::string& s, size_t chars) {
+  size_t i = 0;
+  for (size_t seen = 0; i < s.size(); ++i) {
+    if (Utf8Lead(s[i]) && seen++ == chars) break;
+  }
+  return i;
+}
+
 bool Interactable(const Node& n) {
   if (n.button) return n.button->interactable;
   if (n.toggle) return n.toggle->interactable;
@@ -154,7 +172,7 @@ Node* App::ScrollAncestor(Node* n) const {
 
 void App::Click(Node& n) {
   if (n.toggle) {
-    SetToggle(n, !n.toggle->isOn);
+    if (n.toggle->interactable) SetToggle(n, !n.toggle->isOn);
   } else if (n.button) {
     if (n.button->interactable && n.button->onClick) n.button->onClick();
   }
@@ -198,7 +216,7 @@ void App::SetDropdown(Node& n, int v) {
 void App::SetInputText(Node& n, const std::string& s) {
   if (!n.input) return;
   n.input->text = s;
-  if (Node* t = n.Child("Text")) t->Text().text = n.input->password ? std::string(s.size(), '*') : s;
+  if (Node* t = n.Child("Text")) t->Text().text = n.input->password ? std::string(Utf8Length(s), '*') : s;
   if (Node* ph = n.Child("Placeholder")) ph->SetActive(s.empty());
   if (n.input->onValueChanged) n.input->onValueChanged(s);
 }
@@ -236,10 +254,11 @@ void App::OpenDropdown(Node& n) {
     };
   }
   dropdownList_ = list;
+  dropdownListAlive_ = list->AliveToken();
 }
 
 void App::CloseDropdown() {
-  if (dropdownList_ && scene_) scene_->Destroy(dropdownList_);
+  if (dropdownList_ && scene_ && !dropdownListAlive_.expired()) scene_->Destroy(dropdownList_);
   dropdownList_ = nullptr;
 }
 
@@ -255,6 +274,7 @@ void App::PointerDown(Vec2 p) {
   pressedAlive_ = hit ? hit->AliveToken() : std::weak_ptr<bool>();
   hovered_ = hit;
   dragScroll_ = ScrollAncestor(hit);
+  dragScrollAlive_ = dragScroll_ ? dragScroll_->AliveToken() : std::weak_ptr<bool>();
   if (dragScroll_) dragStartScroll_ = dragScroll_->scroll->scrollY;
   if (!hit) return;
   if (hit->onPointerDown) hit->onPointerDown();
@@ -270,15 +290,19 @@ void App::PointerMove(Vec2 p, bool held) {
   input_.SetHeld(held);
   if (held) input_.AddTouch({TouchPhase::Moved, p});
   if (held && std::hypot(p.x - downPos_.x, p.y - downPos_.y) > 12) dragged_ = true;
-  if (held && dragScroll_ && dragged_ && !(pressed_ && pressed_->slider)) {
-    ScrollPart& s = *dragScroll_->scroll;
-    const float maxScroll = s.content ? std::max(0.f, s.content->size.y - dragScroll_->size.y) : 0;
-    s.scrollY = std::clamp(dragStartScroll_ + (p.y - downPos_.y) / dragScroll_->WorldScale().y, 0.f, maxScroll);
+  // Either may have been destroyed since the pointer went down.
+  Node* pressed = pressedAlive_.expired() ? nullptr : pressed_;
+  Node* scroll = dragScrollAlive_.expired() ? nullptr : dragScroll_;
+  if (held && scroll && dragged_ && !(pressed && pressed->slider)) {
+    // The content follows the finger: moving it up (smaller y) scrolls further down the list.
+    ScrollPart& s = *scroll->scroll;
+    const float maxScroll = s.content ? std::max(0.f, s.content->size.y - scroll->size.y) : 0;
+    s.scrollY = std::clamp(dragStartScroll_ - (p.y - downPos_.y) / scroll->WorldScale().y, 0.f, maxScroll);
   }
-  if (held && pressed_ && !pressedAlive_.expired() && pressed_->slider && pressed_->slider->interactable) {
-    const Rect r = pressed_->WorldRect();
+  if (held && pressed && pressed->slider && pressed->slider->interactable) {
+    const Rect r = pressed->WorldRect();
     const float k = r.w <= 0 ? 0 : std::clamp((p.x - r.x) / r.w, 0.f, 1.f);
-    SetSlider(*pressed_, pressed_->slider->minValue + k * (pressed_->slider->maxValue - pressed_->slider->minValue));
+    SetSlider(*pressed, pressed->slider->minValue + k * (pressed->slider->maxValue - pressed->slider->minValue));
   }
   Node* hit = HitTest(p);
   if (hit != hovered_) {
@@ -300,6 +324,7 @@ void App::PointerUp(Vec2 p, bool cancel) {
   if (pressed->dropdown) {
     OpenDropdown(*pressed);
   } else if (pressed->input) {
+    if (focus_ && focus_ != pressed) KeyEnter();  // the field left behind gets its end of edit
     focus_ = pressed;
     focusAlive_ = pressed->AliveToken();
   } else {
@@ -318,9 +343,14 @@ void App::Wheel(float dy, Vec2 p) {
 
 void App::TextInput(const std::string& utf8) {
   if (!focus_ || focusAlive_.expired() || !focus_->input) return;
-  std::string t = focus_->input->text + utf8;
-  if (focus_->input->maxLength > 0 && static_cast<int>(t.size()) > focus_->input->maxLength) return;
-  SetInputText(*focus_, t);
+  std::string add = utf8;
+  if (const int max = focus_->input->maxLength; max > 0) {
+    const size_t have = Utf8Length(focus_->input->text);
+    const size_t room = have >= static_cast<size_t>(max) ? 0 : static_cast<size_t>(max) - have;
+    add.resize(Utf8Prefix(add, room));  // what fits of a longer paste
+    if (add.empty()) return;
+  }
+  SetInputText(*focus_, focus_->input->text + add);
 }
 
 void App::KeyBackspace() {

@@ -95,7 +95,7 @@ class App {
   void KeyBackspace();
   void KeyEnter();
   Node* HitTest(Vec2 p);
-  Node* focusedInput() const { return focus_; }
+  Node* focusedInput() const { return focusAlive_.expired() ? nullptr : focus_; }
 
   // Control actions shared by pointer input and the automation.
   static void Click(Node& n);
@@ -141,12 +141,14 @@ class App {
   std::weak_ptr<bool> pressedAlive_;
   Node* hovered_ = nullptr;
   Node* dragScroll_ = nullptr;
+  std::weak_ptr<bool> dragScrollAlive_;
   Vec2 downPos_{};
   float dragStartScroll_ = 0;
   bool dragged_ = false;
   Node* focus_ = nullptr;
   std::weak_ptr<bool> focusAlive_;
   Node* dropdownList_ = nullptr;
+  std::weak_ptr<bool> dropdownListAlive_;
 };
 
 }  // namespace orb::engine

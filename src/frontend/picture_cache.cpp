@@ -28,6 +28,7 @@ struct Raster {
   int w, h;        // the texture's size
   SDL_Texture* tex;
   uint64_t lastUsed;
+  bool opaque;
 };
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -43,7 +44,18 @@ bool SafeResourcePath(const std::string& path) {
   return true;
 }
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* s, int& w, int& h) {
+// Opaque pictures (backdrops) are copied without blending, which in the
+// software renderer is a plain row copy instead of a per-pixel blend.
+bool AllOpaque(const SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xff) return false;
+  }
+  return true;
+}
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* s, int& w, int& h, bool& opaque) {
   if (!s) return nullptr;
   // ARGB8888 is the software renderer's native layout and has a fast blend path.
   SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -53,6 +65,7 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* s, int& w, int& h)
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     w = conv->w;
     h = conv->h;
+    opaque = AllOpaque(conv);
   }
   if (conv && conv != s) SDL_FreeSurface(conv);
   return tex;
@@ -117,8 +130,8 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
   }
   pic->nativeW = surface->w;
   pic->nativeH = surface->h;
-  Raster r{surface->w, surface->h, 0, 0, nullptr, frame_};
-  r.tex = MakeTexture(renderer_, surface, r.w, r.h);
+  Raster r{surface->w, surface->h, 0, 0, nullptr, frame_, false};
+  r.tex = MakeTexture(renderer_, surface, r.w, r.h, r.opaque);
   SDL_FreeSurface(surface);
   if (!r.tex) return fail("picture \"" + path + "\" cannot be made a texture: " + SDL_GetError());
   pic->rasters.push_back(r);
@@ -129,11 +142,12 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
 
 float PictureCache::Aspect(const Picture& p) { return static_cast<float>(p.nativeW) / static_cast<float>(p.nativeH); }
 
-SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th) {
+SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th, bool& opaque) {
   auto use = [&](Raster& r) {
     r.lastUsed = frame_;
     tw = r.w;
     th = r.h;
+    opaque = r.opaque;
     return r.tex;
   };
   if (!p.svg) return use(p.rasters.front());
@@ -150,17 +164,17 @@ SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th) {
     if (r.reqW == rw && r.reqH == rh) return use(r);
 
   if (p.rasters.size() < kMaxRasters) {
-    if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th)) {
-      p.rasters.push_back({rw, rh, tw, th, t, frame_});
+    if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th, opaque)) {
+      p.rasters.push_back({rw, rh, tw, th, t, frame_, opaque});
       return t;
     }
   } else {
     auto lru = std::min_element(p.rasters.begin(), p.rasters.end(),
                                 [](const Raster& a, const Raster& b) { return a.lastUsed < b.lastUsed; });
     if (lru->lastUsed + kReplaceAfterFrames < frame_) {
-      if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th)) {
+      if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th, opaque)) {
         SDL_DestroyTexture(lru->tex);
-        *lru = {rw, rh, tw, th, t, frame_};
+        *lru = {rw, rh, tw, th, t, frame_, opaque};
         return t;
       }
     }
@@ -181,12 +195,12 @@ SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th) {
   return use(*best);
 }
 
-SDL_Texture* PictureCache::Rasterise(Picture& p, int w, int h, int& tw, int& th) {
+SDL_Texture* PictureCache::Rasterise(Picture& p, int w, int h, int& tw, int& th, bool& opaque) {
   SDL_RWops* rw = SDL_RWFromConstMem(p.svgData.data(), static_cast<int>(p.svgData.size()));
   if (!rw) return nullptr;
   SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
   SDL_RWclose(rw);
-  SDL_Texture* t = MakeTexture(renderer_, s, tw, th);
+  SDL_Texture* t = MakeTexture(renderer_, s, tw, th, opaque);
   if (s) SDL_FreeSurface(s);
   return t;
 }

@@ -29,8 +29,9 @@ class PictureCache {
   Picture* Find(const std::string& path);
   // Width over height of the picture as drawn by its author.
   static float Aspect(const Picture& p);
-  // A texture for drawing the picture at w x h canvas pixels; its own size in tw, th.
-  SDL_Texture* Texture(Picture& p, int w, int h, int& tw, int& th);
+  // A texture for drawing the picture at w x h canvas pixels; its own size in
+  // tw, th, and whether every pixel of it is fully opaque.
+  SDL_Texture* Texture(Picture& p, int w, int h, int& tw, int& th, bool& opaque);
 
   // Advances the frame count and drops textures that went unused for long.
   void EndFrame();
@@ -38,7 +39,7 @@ class PictureCache {
   std::vector<std::string> TakeWarnings();
 
  private:
-  SDL_Texture* Rasterise(Picture& p, int w, int h, int& tw, int& th);
+  SDL_Texture* Rasterise(Picture& p, int w, int h, int& tw, int& th, bool& opaque);
 
   SDL_Renderer* renderer_;
   std::string assetDir_;

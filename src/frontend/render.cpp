@@ -178,8 +178,11 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) 
   d.x = std::round(d.x);
   d.y = std::round(d.y);
   int tw = 0, th = 0;
-  SDL_Texture* tex = pictures.Texture(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)), tw, th);
+  bool opaque = false;
+  SDL_Texture* tex =
+      pictures.Texture(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)), tw, th, opaque);
   if (!tex) return;
+  SDL_SetTextureBlendMode(tex, opaque && Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
   const SDL_FRect dst{d.x, d.y, d.w * fill, d.h};
   SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));

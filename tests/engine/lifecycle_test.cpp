@@ -247,6 +247,30 @@ TEST_F(SceneLoadTest, UnknownScenesAreRefused) {
   EXPECT_EQ(builds["GameScene"], 1);
 }
 
+TEST_F(SceneLoadTest, AppWideValuesOutliveScenes) {
+  struct Language {
+    int value = -1;
+  };
+  app.LoadScene(0);
+  Frames(1);
+  app.Shared<Language>().value = 2;
+  app.LoadScene(1);
+  Frames(1);
+  EXPECT_EQ(app.Shared<Language>().value, 2);
+  App fresh;  // every App starts from nothing
+  EXPECT_EQ(fresh.Shared<Language>().value, -1);
+
+  // The random source is the App's and repeats under a seed.
+  app.Seed(42);
+  fresh.Seed(42);
+  for (int i = 0; i < 5; ++i) {
+    const float v = app.Range(0, 10);
+    EXPECT_EQ(v, fresh.Range(0, 10));
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 10);
+  }
+}
+
 // ---------------------------------------------------------------- routines
 
 // Counts the frames a routine's locals live through: its destructor runs when

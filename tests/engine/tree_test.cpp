@@ -235,6 +235,27 @@ TEST_F(LookupTest, FindPathTakesNearestMatchesInTreeOrder) {
   }
 }
 
+TEST_F(LookupTest, FindPathInStaysInsideItsScope) {
+  // As a template instance sees it: the first name may be the scope itself.
+  Node* rowD = nodes["rowD"];
+  struct Case {
+    const char* path;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"Row", {"rowD"}},          {"Row/Button", {"dBtn"}}, {"Button", {"dBtn"}}, {"Button/Button", {"dInner"}},
+      {"*", {"rowD"}},            {"Row/*", {"dBtn"}},      {"Badge", {}},        {"CanvasMenu", {}},
+      {"Row/Button[0]", {"dBtn"}},
+  };
+  for (const Case& c : cases) {
+    const PathMatch m = scene.FindPathIn(*rowD, c.path, true);
+    EXPECT_EQ(m.error, "") << c.path;
+    EXPECT_EQ(Labels(m.nodes), c.want) << c.path;
+  }
+  EXPECT_NE(scene.FindPathIn(*rowD, "Row//Button", true).error, "");
+  EXPECT_EQ(Labels(scene.FindPathIn(*nodes["rowC"], "Row", false).nodes), std::vector<std::string>{});
+}
+
 TEST_F(LookupTest, MalformedPathsAreErrors) {
   const char* bad[] = {"", "a//b", "/CanvasMenu", "CanvasMenu/", "x[", "x[a]", "x]", "x[]", "x[-1]", "x[1",
                        "[2]", "Row[1]x", "Row[99999999999999999999]", "CanvasMenu/Content/*[3a]/Button"};

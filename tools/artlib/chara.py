@@ -38,8 +38,10 @@ def tails(sp):
     if kind == 'fox':
         out.append(fox_tail(10))
     elif kind == 'fox9':
-        for r in (-80, -55, -30, -5, 20, 45, 70, 95, 120):
-            out.append(g(fox_tail(0, 0.9), transform='rotate(%d 128 200) translate(-22 0)' % r))
+        for r in (-88, -66, -44, -22, 0, 22, 44, 66, 88):
+            out.append(g([path('M-9,0 C-26,-30 -22,-70 0,-96 C22,-70 26,-30 9,0Z', fill=col, **ol()),
+                          path('M0,-96 C10,-84 12,-74 8,-66 C2,-70 -4,-70 -8,-66 C-12,-74 -10,-84 0,-96Z', fill=tip, **ol(2))],
+                         transform='translate(128 218) rotate(%d) scale(1.25)' % r))
     elif kind in ('cat', 'cat2'):
         for dx, r in ((0, 0),) if kind == 'cat' else ((0, -10), (10, 16)):
             out.append(path('M150,222 C186,220 196,190 182,170 C176,160 186,150 194,156', fill='none', stroke=LINE, stroke_width=13,
@@ -72,6 +74,9 @@ def wings(sp):
     kind = sp.get('wings')
     if not kind:
         return []
+    if kind == 'cicada':
+        return [ellipse(128 + side * 58, 168, 50, 20, fill='#d8f4ff', fill_opacity=0.75, transform='rotate(%d %s 168)' % (side * -30, f(128 + side * 58)),
+                        **ol(2.2)) for side in (-1, 1)]
     col = sp.get('wingc') or {'crow': '#2b2f3a', 'tengu': '#3a2f2a', 'phoenix': '#ff8a3d', 'owl': '#a07850', 'bat': '#5a4a6a'}[kind]
     feather = lighter(col, 0.25)
     out = []
@@ -104,6 +109,11 @@ def hair_back(sp):
         return [circle(128, 40, 20, fill=c, **o)]
     if st == 'bob':
         return [path('M78,92 C72,124 76,140 84,146 L172,146 C180,140 184,124 178,92Z', fill=c, **o)]
+    if st == 'mane':  # curls all round the head, like the stone guardians
+        out = []
+        for a in range(0, 360, 30):
+            out.append(circle(HX + 58 * math.cos(math.radians(a)), HY + 2 + 54 * math.sin(math.radians(a)), 17, fill=c, **o))
+        return out
     if st == 'tied':  # long hair tied low at the back (priests, elders)
         return [path('M110,130 C104,170 112,200 128,214 C144,200 152,170 146,130Z', fill=c, **o)]
     return []
@@ -229,10 +239,9 @@ def body(sp):
     if sp.get('scarf'):
         out.append(path('M96,150 Q128,166 160,150 L160,160 Q128,176 96,160Z', fill=sp['scarf'], **ol(2.2)))
     if sp.get('necklace'):
-        for k in range(7):
-            a = math.radians(200 + k * 20)
-            out.append(circle(128 + 30 * math.cos(a) * -1 if False else 128 + 28 * math.cos(a + math.pi), 150 + 18 * math.sin(-a - math.pi) * -1, 4.5,
-                              fill=sp['necklace'], **ol(1.5)))
+        for k in range(7):  # beads along the collar line
+            a = math.radians(20 + k * 23.3)
+            out.append(circle(128 - 28 * math.cos(a), 150 + 18 * math.sin(a), 4.5, fill=sp['necklace'], **ol(1.5)))
     return out
 
 
@@ -294,6 +303,10 @@ def horns(sp):
                             fill='none', stroke=LINE, stroke_width=9, stroke_linecap='round'))
             out.append(path('M%s,58 L%s,24 M%s,38 L%s,28 M%s,30 L%s,16' % (f(x), f(x + side * 10), f(x + side * 4), f(x + side * 20), f(x + side * 8), f(x - side * 2)),
                             fill='none', stroke=c, stroke_width=4.5, stroke_linecap='round'))
+    elif kind == 'antenna':
+        for side in (-1, 1):
+            out += [path('M%s,56 Q%s,26 %s,18' % (f(HX + side * 12), f(HX + side * 18), f(HX + side * 34)), fill='none', stroke=LINE, stroke_width=2.5),
+                    circle(HX + side * 34, 18, 5, fill=sp.get('hornc', '#d8ff80'), **ol(1.6))]
     elif kind == 'kirin':
         out.append(path('M124,52 Q128,14 140,6 Q134,30 136,52Z', fill=c, **ol()))
     return out
@@ -311,6 +324,10 @@ def hair_front(sp):
         out = [path(cap + edge, fill=c, **o)]
         if st == 'hime':
             out += [path('M76,96 L78,140 L90,136 L88,90Z', fill=c, **o), path('M180,96 L178,140 L166,136 L168,90Z', fill=c, **o)]
+    elif st == 'mane':
+        out = [path(cap + ' L174,92 C168,74 156,80 150,70 C142,80 134,70 128,76 C122,70 114,80 106,70 C100,80 88,74 82,92Z', fill=c, **o)]
+        for x in (96, 118, 138, 160):
+            out.append(circle(x, 56, 9, fill=c, **ol(2)))
     elif st == 'spiky':
         out = [path(cap + ' L172,96 L164,78 L154,92 L146,72 L134,88 L126,68 L116,88 L106,72 L100,92 L90,78 L84,96Z', fill=c, **o)]
     elif st == 'short':
@@ -467,8 +484,8 @@ def hat(sp):
     if kind == 'umbrella':
         return [path('M48,72 Q128,-10 208,72Z', fill=c, **o)] + \
             [line(128, 20, x, 72, stroke=darker(c, 0.3), stroke_width=2) for x in (72, 100, 156, 184)] + [rect(124, 6, 8, 14, 2, fill=WOOD, **ol(2))]
-    if kind == 'horns_cap':
-        return []
+    if kind == 'tenkan':  # the little white triangle of a ghost's headband
+        return [path('M84,76 Q128,62 172,76', fill='none', stroke='#ffffff', stroke_width=4), polygon([(118, 72), (138, 72), (128, 54)], fill='#ffffff', **ol(2))]
     if kind == 'tiara':
         return [path('M98,60 Q128,44 158,60', fill='none', stroke=GOLD, stroke_width=5), polygon(star_points(128, 50, 8, 3.5), fill=GOLD_L, **ol(1.6))]
     if kind == 'moon':
@@ -488,7 +505,7 @@ def held(sp):
     kind = sp.get('acc')
     if not kind:
         return []
-    hx, hy = 180, 206   # right hand (wide sleeves)
+    hx, hy = sp.get('_hand', (180, 206))   # the right hand
     o = ol(2.4)
     c = sp.get('accc', GOLD)
     if kind == 'gohei':
@@ -601,8 +618,45 @@ def held(sp):
         return [rect(hx - 16, hy - 26, 30, 36, 3, fill=sp.get('accc', NIGHT), **o), rect(hx - 12, hy - 22, 22, 28, 2, fill=PAPER)]
     if kind == 'paw':  # beckoning paw raised beside the face
         return [circle(186, 128, 13, fill=sp.get('accc', '#ffffff'), **o), circle(182, 124, 3, fill='#ffc2c8'), circle(190, 124, 3, fill='#ffc2c8')]
-    if kind == 'daruma':
-        return []
+    if kind == 'chime':
+        return [line(hx, hy, hx + 6, hy - 28, stroke=WOOD_L, stroke_width=3), path('M%s,%s A12,12 0 0 1 %s,%s Z' % (f(hx - 6), f(hy - 30), f(hx + 18), f(hy - 30)),
+                fill='#bfe8ff', fill_opacity=0.9, **o), line(hx + 6, hy - 30, hx + 6, hy - 10, stroke=LINE, stroke_width=1.5),
+                rect(hx + 1, hy - 12, 10, 16, 1, fill='#ff8fb0', **ol(1.4))]
+    if kind == 'temari':
+        tm = sp['_s'].rg('tm', [(0, '#fff0f0'), (1, '#e86a8a')], cx='40%', cy='35%', r='70%')
+        return [circle(hx + 4, hy - 12, 15, fill=tm, **o), path('M%s,%s Q%s,%s %s,%s M%s,%s Q%s,%s %s,%s' % (
+            f(hx - 10), f(hy - 14), f(hx + 4), f(hy - 2), f(hx + 18), f(hy - 14), f(hx), f(hy - 26), f(hx + 10), f(hy - 12), f(hx), f(hy + 2)),
+            fill='none', stroke=GOLD_D, stroke_width=2)]
+    if kind == 'pearl':
+        pl = sp['_s'].rg('pearl', [(0, '#ffffff'), (0.6, '#cfe6ff'), (1, '#8ab0e0')], cx='40%', cy='35%', r='70%')
+        return [circle(hx + 4, hy - 14, 13, fill=pl, **o), path('M%s,%s q4,-14 12,-16' % (f(hx + 4), f(hy - 27)), fill='none', stroke='#ffffff', stroke_width=2)]
+    if kind == 'shaku':
+        return [rect(hx - 3, hy - 44, 9, 52, 3, fill='#e9c58c', transform='rotate(10 %s %s)' % (f(hx), f(hy)), **o)]
+    if kind == 'sickle':
+        return [line(hx, hy + 6, hx + 10, hy - 24, stroke=WOOD, stroke_width=5, stroke_linecap='round'),
+                path('M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z' % (f(hx + 10), f(hy - 24), f(hx + 20), f(hy - 50), f(hx + 44), f(hy - 44), f(hx + 46), f(hy - 28),
+                     f(hx + 38), f(hy - 38), f(hx + 22), f(hy - 40), f(hx + 10), f(hy - 24)), fill='#e8eef6', **o)]
+    if kind == 'tube':
+        return [rect(hx - 6, hy - 40, 16, 46, 3, fill='#a9c46a', **o), line(hx - 6, hy - 22, hx + 10, hy - 22, stroke='#6a8a3a', stroke_width=2),
+                circle(hx + 2, hy - 46, 9, fill='#ffd27a', **ol(2)), path('M%s,%s L%s,%s L%s,%s' % (f(hx - 5), f(hy - 50), f(hx - 2), f(hy - 60), f(hx + 2), f(hy - 53)), fill='#ffd27a', **ol(1.6)),
+                circle(hx - 1, hy - 47, 1.5, fill=LINE)]
+    if kind == 'broom':
+        return [line(hx, hy + 6, hx + 20, hy - 50, stroke=WOOD_L, stroke_width=4, stroke_linecap='round'),
+                path('M%s,%s L%s,%s L%s,%s L%s,%s Z' % (f(hx - 6), f(hy + 4), f(hx + 4), f(hy - 4), f(hx - 2), f(hy + 30), f(hx - 22), f(hy + 24)), fill='#d8b45e', **o)]
+    if kind == 'senbei':
+        return [circle(hx + 6, hy - 10, 13, fill='#d8a060', **o), circle(hx + 2, hy - 14, 2, fill='#a06a30'), circle(hx + 10, hy - 6, 2, fill='#a06a30')]
+    if kind == 'pinwheel':
+        out = [line(hx, hy + 6, hx + 4, hy - 34, stroke=WOOD_L, stroke_width=3.5)]
+        for k, c_ in enumerate(('#ff6f61', '#ffd35a', '#6ab0f0', '#7fd86a')):
+            out.append(path('M0,0 L0,-16 Q10,-14 0,0Z', fill=c_, transform='translate(%s %s) rotate(%d)' % (f(hx + 4), f(hy - 36), k * 90), **ol(1.5)))
+        out.append(circle(hx + 4, hy - 36, 2.5, fill=GOLD))
+        return out
+    if kind == 'ema':
+        return [path('M%s,%s l14,-8 l14,8 l0,18 l-28,0Z' % (f(hx - 8), f(hy - 26)), fill='#e9c58c', **o), circle(hx + 6, hy - 14, 4, fill=VERM),
+                line(hx + 6, hy - 34, hx + 6, hy - 40, stroke=VERM, stroke_width=2)]
+    if kind == 'bamboo':
+        return [rect(hx - 4, hy - 60, 10, 70, 3, fill='#8fbf5a', **o), line(hx - 4, hy - 36, hx + 6, hy - 36, stroke='#5f8f3a', stroke_width=2),
+                line(hx - 4, hy - 12, hx + 6, hy - 12, stroke='#5f8f3a', stroke_width=2), path('M%s,%s q14,-10 20,-2 q-10,6 -20,2Z' % (f(hx + 4), f(hy - 50)), fill='#8fbf5a', **ol(1.5))]
     if kind == 'thread':
         return [path('M%s,%s L%s,%s' % (f(hx - 30), f(hy - 60), f(hx + 20), f(hy - 20)), stroke='#ff9ad0', stroke_width=2),
                 ellipse(hx + 4, hy - 10, 10, 16, fill='#ffd0e8', **o), line(hx - 6, hy - 10, hx + 14, hy - 10, stroke='#e080b0', stroke_width=2)]
@@ -613,21 +667,28 @@ def held(sp):
 
 def figure(sp):
     out = []
-    if sp.get('aura'):
+    wide = sp.get('outfit', 'kimono') in ('miko', 'priest', 'kimono', 'robe', 'monk', 'yukata', 'dress', 'fur')
+    sp['_hand'] = (180, 206) if wide else (176, 188)
+    if sp.get('aura') and not sp.get('_sil'):
         out.append(circle(128, 124, 116, fill=sp['_s'].rg('aura_' + sp['aura'][1:], [(0, sp['aura'], 0.6), (1, sp['aura'], 0)])))
-    out.append(ellipse(128, 246, 56, 8, fill='#2a1a14', fill_opacity=0.2))
+    if not sp.get('_sil'):
+        out.append(ellipse(128, 246, 56, 8, fill='#2a1a14', fill_opacity=0.2))
     if sp.get('acc') == 'drums':
         out += held(sp)
-    out += wings(sp) + tails(sp) + hair_back(sp)
+    out += wings(sp) + tails(sp)
+    neck = 'translate(38 -26) scale(0.8)'
     if sp.get('long_neck'):
         skin = SKIN[sp['skin']]
-        out.append(path('M120,150 C110,120 150,110 140,80 L150,80 C160,112 124,120 136,150Z', fill=skin, **ol()))
+        out.append(g(hair_back(sp), transform=neck))
+        out.append(path('M116,152 C100,126 150,120 136,88 L156,88 C168,124 122,128 140,152Z', fill=skin, **ol()))
+    else:
+        out += hair_back(sp)
     out += body(sp)
     if sp.get('acc') == 'kettle':
         out += held(sp)
     head = ears(sp) + horns(sp) + face(sp) + ears(sp, front=True) + hair_front(sp) + hat(sp)
     if sp.get('long_neck'):
-        head = [g(head, transform='translate(14 -40) scale(0.9)')]
+        head = [g(head, transform=neck)]
     out += head
     if sp.get('acc') not in ('drums', 'kettle'):
         out += held(sp)
@@ -656,3 +717,170 @@ def _flat(x):
 QMARK = [path('M110,96 Q110,70 128,70 Q148,70 148,90 Q148,104 134,110 Q128,113 128,124 L128,130', fill='none',
               stroke='#c8d2e6', stroke_width=13, stroke_linecap='round', stroke_linejoin='round'),
          circle(128, 154, 8, fill='#c8d2e6')]
+
+
+# --- the roster's looks ------------------------------------------------------------------------------
+# One line per character: what makes them themselves. Keys: skin, hair (style), hc (hair colour),
+# eyes, ec, mouth, outfit, c1/c2/c3 (clothing colours), pat/patc (fabric pattern), obi, sleeve,
+# ears, tail, horns, wings, hat, acc (held item), marks, nose, beard, aura, scarf, necklace.
+def S(**kw):
+    kw.setdefault('skin', 'light')
+    kw.setdefault('hair', 'long')
+    kw.setdefault('hc', '#4a2c20')
+    return kw
+
+
+SPECS = {
+    'VELKA': S(skin='fair', hair='twin', hc='#f4c25a', c2=VERM, eyes='big', ec='#3a8ad0', mouth='open', outfit='miko', acc='gohei', hat='flower', flowerc='#ff8fb0'),
+    'KITSUNEBI': S(hair='long', hc='#ff9a3d', ears='fox', tail='fox', outfit='kimono', c1='#3a3060', c2='#ff9a3d', pat='stars', patc='#ffd27a', marks='fox', acc='fire', accc='#7ad0ff', eyes='sharp', ec='#ffb000'),
+    'PONTA': S(skin='tan', hair='short', hc='#8a5a3a', ears='tanuki', tail='tanuki', marks='tanuki', outfit='happi', c1='#6a8a3a', c2='#ffffff', hat='leaf', acc='sake', mouth='grin', eyes='round'),
+    'TENGU': S(skin='red', hair='messy', hc='#f4f4f4', beard='#ffffff', nose='tengu', eyes='sharp', ec='#3a2a24', hat='tokin', outfit='robe', c1='#e8e0c8', c2='#6a4a8a', necklace='#f4f4f4', wings='tengu', acc='fan', accc='#f4f4f4', mouth='flat'),
+    'KAPPA': S(skin='green', hair='bob', hc='#2f8a5a', hat='plate', outfit='fur', c1='#5aa06a', pat='scales', patc='#8ad08a', mouth='beak', eyes='round', acc='leaf', accc='#8fd060'),
+    'AKAONI': S(skin='red', hair='spiky', hc='#3a2a24', horns='oni2', outfit='fur', c1='#f2b13e', c2='#3a2a24', pat='stripes', patc='#3a2a24', acc='mallet', accc='#6a6a7a', mouth='fang', eyes='sharp', ec='#ffd040'),
+    'AOONI': S(skin='blue', hair='messy', hc='#f4f4f4', horns='oni1', outfit='fur', c1='#8ad0a8', c2='#2b2424', pat='checks', patc='#2b6a4a', acc='beans', mouth='fang', eyes='round', ec='#2b2424'),
+    'INARI': S(skin='fair', hair='long', hc='#fbf6ec', ears='fox', earc='#ffffff', tail='fox', tailc='#ffffff', outfit='kimono', c1='#ffffff', c2=VERM, pat='asanoha', patc='#f2a0a0', obi=VERM, marks='fox', acc='rice', eyes='happy', aura='#ffe9a8'),
+    'KANNUSHI': S(hair='short', hc='#d8d8d8', beard='#eeeeee', eyes='happy', outfit='priest', c1='#c8e0f0', c3='#8a6aa8', hat='eboshi', acc='gohei', mouth='smile'),
+    'MIKOHARU': S(skin='fair', hair='long', hc='#ff9ec0', hat='flower', flowerc='#ffffff', outfit='miko', acc='fan', accc='#ffc0d8', eyes='round', ec='#d05a8a'),
+    'MIKONATSU': S(hair='pony', hc='#3a80c8', c2='#7ad0ff', outfit='miko', acc='chime', eyes='round', ec='#2a6ab0', mouth='open'),
+    'MIKOAKI': S(hair='bob', hc='#c8502a', outfit='miko', acc='leaf', accc='#e8503a', hat='flower', flowerc='#ff8a3d', eyes='sleepy', ec='#a04020'),
+    'MIKOFUYU': S(skin='snow', hair='hime', hc='#e8f0ff', outfit='miko', scarf='#ffffff', acc='lantern', eyes='round', ec='#6ab0f0'),
+    'ZASHIKI': S(skin='fair', hair='bob', hc='#1a1a2a', outfit='kimono', c1='#e05a7a', c2='#ffd040', pat='checks', patc='#ffd0d8', acc='temari', eyes='round', ec='#2a1a1a'),
+    'YUKIONNA': S(skin='snow', hair='long', hc='#e8f4ff', outfit='kimono', c1='#ffffff', c2='#6ab0f0', pat='snow', patc='#9ac8f0', obi='#6ab0f0', eyes='sleepy', ec='#6ab0f0', mouth='flat', aura='#c8e8ff'),
+    'NEKOMATA': S(hair='messy', hc='#f0a040', ears='cat', tail='cat2', marks='whiskers', mouth='cat', eyes='sharp', ec='#60c040', outfit='kimono', c1='#6a4a8a', c2='#f0a040', pat='dots'),
+    'KARASU': S(hair='spiky', hc='#2b2f3a', wings='crow', nose='beak', outfit='armor', c1='#4a4f6a', c2=VERM, hat='tokin', acc='sword', eyes='sharp', ec='#c03030', mouth='flat'),
+    'ROKUROKUBI': S(skin='fair', hair='hime', hc='#1a1a2a', long_neck=True, outfit='kimono', c1='#6a5a9a', c2='#e8c0ff', pat='asanoha', patc='#c8b8ff', eyes='sleepy', ec='#6a3a8a'),
+    'KARAKASA': S(skin='paper', hair='bald', hat='umbrella', hatc='#e0503a', eyes='one', ec='#3a2a24', mouth='open', outfit='kimono', c1='#f2e0b0', c2='#e0503a', pat='stripes', patc='#e0503a'),
+    'CHOCHIN': S(skin='gold', hair='spiky', hc='#2b2424', eyes='big', ec='#ff8000', mouth='open', outfit='happi', c1=VERM, c2='#2b2424', acc='lantern', aura='#ffd27a'),
+    'HITOTSUME': S(hair='bald', eyes='one', ec='#6a3a2a', mouth='open', outfit='boy', c1='#5a8ad0', c3='#3a4a6a', hat='kasa'),
+    'NURIKABE': S(skin='stone', hair='bald', eyes='dot', mouth='flat', outfit='fur', c1='#b8b0a0', pat='checks', patc='#8b857a', scarf='#8a9a6a'),
+    'BAKU': S(skin='lilac', hair='short', hc='#6a5a9a', nose='trunk', ears='tanuki', earc='#c8b8e8', outfit='kimono', c1='#2c3170', c2='#fff3b0', pat='stars', patc='#fff3b0', eyes='sleepy', ec='#6a5a9a', acc='wisp'),
+    'AGYO': S(skin='tan', hair='mane', hc='#e0a040', ears='dog', earc='#e0a040', mouth='open', eyes='sharp', ec='#c06010', outfit='fur', c1='#d8cbb4', pat='waves', patc='#b8a880', scarf=VERM),
+    'UNGYO': S(skin='tan', hair='mane', hc='#4aa08a', ears='dog', earc='#4aa08a', horns='kirin', hornc='#d8cbb4', mouth='flat', eyes='sharp', ec='#2a6a5a', outfit='fur', c1='#d8cbb4', pat='waves', patc='#b8a880', scarf='#3a80c8'),
+    'RAIJIN': S(skin='tan', hair='spiky', hc='#f2f2f2', horns='oni2', outfit='fur', c1='#f2c14e', pat='stripes', patc='#2b2424', acc='drums', mouth='grin', eyes='sharp', ec='#ffd040'),
+    'FUJIN': S(skin='green', hair='messy', hc='#e8e8e8', horns='oni1', outfit='fur', c1='#6ab0f0', pat='waves', patc='#ffffff', acc='windbag', mouth='grin', eyes='round'),
+    'HINOKAMI': S(skin='tan', hair='spiky', hc='#ff7030', hat='flame', outfit='happi', c1='#c83a2a', c2='#ffd27a', acc='fire', accc='#ff8a3d', eyes='round', ec='#ff8000', mouth='open'),
+    'MIZUCHI': S(hair='long', hc='#2a8a8a', horns='dragon', hornc='#bfe8f0', tail='dragon', tailc='#4ab0a0', ears='fin', earc='#8ad0d0', outfit='robe', c1='#2a6a7a', c2='#8ad0d0', pat='waves', patc='#8ad0d0', eyes='sharp', ec='#40d0c0'),
+    'RYUJIN': S(hair='long', hc='#f4f4f4', beard='#ffffff', horns='dragon', hornc=GOLD, tail='dragon', tailc='#2a4aa0', outfit='robe', c1='#1f2a72', c2=GOLD, pat='waves', patc='#6a9af0', acc='pearl', eyes='sharp', ec=GOLD, aura='#6a9af0'),
+    'KODAMA': S(skin='#e8f4e0', hair='short', hc='#5a9a4a', eyes='dot', mouth='o', outfit='kimono', c1='#4f9468', c2='#a8d88a', pat='leaves', patc='#a8d88a', hat='leaf'),
+    'YAMABIKO': S(skin='tan', hair='messy', hc='#b08060', ears='dog', earc='#b08060', outfit='boy', c1='#c8a060', c3='#5a4a3a', mouth='open', eyes='happy', hat='headband', hatc='#ffffff'),
+    'AZUKIARAI': S(skin='tan', hair='bald', outfit='monk', c1='#a08060', c2='#6a5030', acc='beans', eyes='happy', mouth='grin', hat='kasa'),
+    'NOPPERA': S(hair='short', hc='#2b2424', eyes='none', outfit='kimono', c1='#5a5a6a', c2='#9a9aaa', pat='stripes', patc='#7a7a8a'),
+    'OTAFUKU': S(skin='#fff6ee', hair='hime', hc='#1a1a1a', marks='dot', eyes='happy', outfit='kimono', c1='#f08aa0', c2=GOLD, pat='sakura', patc='#ffffff', acc='fan', accc=GOLD),
+    'HYOTTOKO': S(skin='tan', hair='bald', mouth='o', eyes='wink', hat='headband', hatc='#3a80c8', outfit='happi', c1='#3a80c8', c2='#ffffff', acc='fan', accc='#f2c14e'),
+    'TAIKO': S(skin='tan', hair='short', hc='#2b2424', hat='headband', hatc='#ffffff', outfit='happi', c1='#1f2a72', c2=VERM, acc='sticks', mouth='grin', eyes='sharp', ec='#3a2a24'),
+    'FUEFUKI': S(hair='tied', hc='#3a2a24', outfit='priest', c1='#7a9ad0', c3='#e8e0d0', hat='eboshi', acc='flute', eyes='sleepy'),
+    'KAGURA': S(hair='hime', hc='#2b1a2a', outfit='miko', hat='tiara', acc='bell', eyes='round', ec='#8a2a4a'),
+    'OMIKUJIKO': S(hair='twin', hc='#8a4a2a', c2='#ffd040', outfit='kimono', c1='#ffd040', pat='stars', patc='#ffffff', obi=VERM, acc='ofuda', eyes='big', ec='#8a4a2a', mouth='open'),
+    'EMA': S(skin='wood', hair='bob', hc='#8a5a35', c2=VERM, outfit='kimono', c1='#e9c58c', pat='checks', patc='#c89a5a', obi=VERM, acc='ema', hat='ribbon', eyes='round'),
+    'SHIKIGAMI': S(skin='paper', hair='short', hc='#f4f0e6', eyes='dot', mouth='flat', outfit='kimono', c1='#fffaf0', c2=VERM, pat='asanoha', patc='#e0c0a0', acc='ofuda'),
+    'ONMYOJI': S(hair='tied', hc='#2b2b3a', hat='eboshi', outfit='priest', c1='#ffffff', c3='#4a3a8a', acc='star', eyes='sharp', ec='#6a4ac0', aura='#c8b8ff'),
+    'YAMABUSHI': S(skin='tan', hair='messy', hc='#3a2a24', beard='#3a2a24', hat='tokin', outfit='robe', c1='#e8e0c8', c2='#6a8a4a', necklace='#f0f0f0', acc='staff', eyes='sharp'),
+    'SHISHIMAI': S(hair='short', hc='#2b2424', hat='hood', hatc=VERM, outfit='fur', c1='#3a7a4a', pat='waves', patc='#ffffff', eyes='big', mouth='grin'),
+    'TSUKIUSAGI': S(skin='fair', hair='long', hc='#f4e8ff', ears='rabbit', earc='#ffffff', outfit='kimono', c1='#3a3a80', c2='#fff3b0', pat='stars', patc='#fff3b0', hat='moon', acc='mallet', accc='#e9c58c', eyes='round', ec='#d04060'),
+    'ORIHIME': S(skin='fair', hair='bun', hc='#2b1a3a', c2='#ffd0e8', outfit='dress', c1='#ff9ac8', pat='stars', patc='#ffffff', acc='thread', aura='#ffd0f0', eyes='round', ec='#a04a8a'),
+    'HIKOBOSHI': S(hair='tied', hc='#2b2b3a', outfit='robe', c1='#4a6ad0', c2=GOLD, pat='stars', patc='#fff3b0', hat='headband', hatc='#ffd040', acc='star', eyes='round', ec='#3a4aa0'),
+    'HOTARU': S(hair='bob', hc='#2a4a2a', horns='antenna', hornc='#d8ff80', outfit='yukata', c1='#2a4a6a', c2='#d8ff80', pat='dots', patc='#d8ff80', aura='#d8ff80', acc='lantern', eyes='big', ec='#4a8a2a'),
+    'SAKURA': S(skin='fair', hair='wavy', hc='#ffb8d0', hat='flower', flowerc='#ffffff', outfit='dress', c1='#ffd0e0', c2='#ff8fb0', pat='sakura', patc='#ff8fb0', aura='#ffc8dc', eyes='happy'),
+    'MOMIJI': S(hair='long', hc='#c83020', horns='oni2', hornc='#ffe0c0', outfit='kimono', c1='#e8503a', c2='#ffb040', pat='leaves', patc='#ffb040', acc='leaf', accc='#ffb040', eyes='sharp', ec='#ff8000', mouth='fang'),
+    'TSURARA': S(skin='snow', hair='hime', hc='#a8d8ff', outfit='kimono', c1='#d8f0ff', c2='#6ab0f0', pat='snow', patc='#6ab0f0', hat='tiara', eyes='round', ec='#4a9ae0'),
+    'HARUKAZE': S(hair='messy', hc='#9ad06a', outfit='boy', c1='#8ad0a8', c3='#4a8a6a', scarf='#ffffff', acc='pinwheel', eyes='happy', mouth='open'),
+    'SEMI': S(skin='tan', hair='short', hc='#4a6a3a', wings='cicada', outfit='yukata', c1='#6a8a4a', c2='#d8c060', pat='stripes', patc='#8aaa5a', eyes='big', ec='#4a6a3a', mouth='open'),
+    'INAHO': S(hair='long', hc='#e0b040', hat='kasa', acc='rice', outfit='priest', c1='#f2d060', c3='#6a8a3a', eyes='happy', aura='#ffe9a8'),
+    'YUKIDARUMA': S(skin='snow', hair='bald', hat='bowl', hatc=VERM, eyes='dot', outfit='fur', c1='#ffffff', scarf='#3a80c8', acc='snowball', mouth='smile', brows=False),
+    'KOTODAMA': S(skin='ghost', hair='long', hc='#b8a8ff', outfit='robe', c1='#ffffff', c2='#b8a8ff', pat='asanoha', patc='#b8a8ff', acc='scroll', aura='#d8c8ff', eyes='sleepy', ec='#6a5ad0', mouth='o'),
+    'FUKUROU': S(hair='short', hc='#a07850', ears='owl', earc='#a07850', wings='owl', nose='beak', eyes='big', ec='#ffb000', outfit='robe', c1='#6a5030', c2='#d8c0a0', pat='dots', patc='#d8c0a0', acc='book'),
+    'SHIRAHEBI': S(skin='snow', hair='long', hc='#f4f4ff', tail='snake', tailc='#ffffff', eyes='sharp', ec='#e04060', outfit='kimono', c1='#ffffff', c2='#c04060', pat='scales', patc='#e0e4f0', obi='#c04060', acc='pearl'),
+    'MANEKINEKO': S(skin='fair', hair='short', hc='#ffffff', ears='cat', earc='#ffffff', marks='whiskers', mouth='cat', eyes='happy', acc='paw', accc='#ffffff', outfit='happi', c1=VERM, c2=GOLD, necklace=GOLD),
+    'DARUMA': S(hair='bald', hat='hood', hatc='#d8302a', beard='#2b2424', eyes='round', ec='#2b2424', outfit='fur', c1='#d8302a', scarf=GOLD, mouth='flat'),
+    'HANNYA': S(skin='#f4f0e0', hair='long', hc='#2b2424', horns='oni2', hornc='#f4f0e0', outfit='kimono', c1='#6a2a4a', c2='#c0a060', pat='scales', patc='#c0a060', eyes='sharp', ec=GOLD, mouth='fang'),
+    'JIZO': S(skin='stone', hair='bald', eyes='happy', mouth='smile', outfit='monk', c1='#b8b0a0', c2='#8b857a', scarf=VERM, acc='pearl'),
+    'ENMA': S(skin='red', hat='enma', hair='short', hc='#2b2424', beard='#2b2424', eyes='sharp', ec='#ffd040', mouth='open', outfit='robe', c1='#8a1a1a', c2=GOLD, collar=GOLD, acc='shaku'),
+    'AMABIE': S(skin='fair', hair='wavy', hc='#9ad0ff', mouth='beak', eyes='round', ec='#2a6a8a', tail='fish', tailc='#7ad0c0', outfit='fur', c1='#7ad0c0', pat='scales', patc='#bfeee6'),
+    'UMIBOZU': S(skin='#4a5a80', hair='bald', eyes='round', ec='#ffd040', mouth='open', outfit='monk', c1='#2a3a5a', c2='#6a8ab0', pat='waves', patc='#6a8ab0', brows=False),
+    'NINGYO': S(skin='fair', hair='wavy', hc='#ff8040', tail='fish', tailc='#ff8aa0', ears='fin', earc='#ffc0d0', outfit='dress', c1='#ffb0c0', necklace='#ffffff', eyes='round', ec='#40a0c0'),
+    'KAMAITACHI': S(hair='messy', hc='#d8a060', ears='mouse', earc='#d8a060', tail='dog', tailc='#d8a060', acc='sickle', outfit='happi', c1='#4a8ac0', c2='#ffffff', eyes='sharp', ec='#3a2a24', mouth='fang', scarf='#ffffff'),
+    'INUGAMI': S(hair='short', hc='#f4f4f4', ears='dog', earc='#f4f4f4', tail='dog', tailc='#f4f4f4', outfit='priest', c1='#ffffff', c3=VERM, marks='kabuki', eyes='sharp', ec='#3a80c8'),
+    'KUDAGITSUNE': S(hair='bob', hc='#ffd27a', ears='fox', earc='#ffd27a', tail='fox', tailc='#ffd27a', acc='tube', outfit='kimono', c1='#6aa050', c2='#ffd27a', pat='leaves', patc='#a8d88a', eyes='big', ec='#c08020', mouth='cat'),
+    'KYUBI': S(skin='fair', hair='long', hc='#fff0c0', ears='fox', earc='#fff0c0', tail='fox9', tailc='#fff0c0', outfit='kimono', c1='#8a1a3a', c2=GOLD, pat='sakura', patc=GOLD, eyes='sharp', ec='#c01040', marks='fox', aura='#ffd27a', acc='fan', accc='#8a1a3a'),
+    'CHAGAMA': S(skin='tan', hair='short', hc='#8a6a4a', ears='tanuki', earc='#8a6a4a', tail='tanuki', tailc='#8a6a4a', acc='kettle', marks='tanuki', eyes='happy', outfit='fur', c1='#8a6a4a', mouth='grin'),
+    'MAMEDANUKI': S(hair='bob', hc='#6a5040', ears='tanuki', earc='#6a5040', tail='tanuki', tailc='#6a5040', marks='tanuki', acc='umbrella', accc='#6a8ac0', eyes='big', outfit='kimono', c1='#4a6a9a', c2='#ffd27a', pat='dots', patc='#a8c8f0'),
+    'KINGYO': S(hair='pony', hc='#2b2424', c2='#ff7a3a', outfit='yukata', c1='#ffffff', pat='waves', patc='#6ab0f0', obi='#ff7a3a', acc='scoop', eyes='round', mouth='open'),
+    'WATAAME': S(skin='fair', hair='twin', hc='#ffb0d0', c2='#ffffff', outfit='apron', c1='#7ad0c0', acc='candyfloss', eyes='happy', mouth='open'),
+    'OMENYA': S(skin='tan', hair='messy', hc='#5a3a2a', acc='mask', accc='#ffffff', outfit='happi', c1='#8a3a8a', c2=GOLD, eyes='happy', mouth='grin'),
+    'HANABISHI': S(skin='tan', hair='spiky', hc='#2b2424', hat='headband', hatc='#2b2424', outfit='happi', c1='#2b2f45', c2='#ff7a3a', acc='firework', eyes='sharp', mouth='grin', marks='freckles'),
+    'YATAI': S(skin='tan', hair='short', hc='#2b2424', hat='headband', hatc='#ffffff', beard='#2b2424', outfit='apron', c1='#ffffff', c2='#3a4a6a', acc='noodles', eyes='happy'),
+    'MIYADAIKU': S(skin='brown', hair='short', hc='#5a3a2a', hat='headband', hatc='#3a80c8', outfit='happi', c1='#3a4a6a', c2='#ffffff', acc='hammer', eyes='round', mouth='smile'),
+    'NEGI': S(hair='short', hc='#3a2a24', hat='eboshi', outfit='priest', c1='#e8f0ff', c3='#6aa0e0', acc='ofuda', eyes='round', mouth='open'),
+    'KOZO': S(hair='bald', outfit='monk', c1='#4a4a5a', c2='#2b2b3a', acc='broom', eyes='big', ec='#3a2a24', mouth='smile'),
+    'SHINME': S(skin='fair', hair='pony', hc='#f4f4f4', c2=VERM, ears='horse', earc='#ffffff', tail='horse', tailc='#f4f4f4', outfit='kimono', c1='#ffffff', obi=VERM, pat='waves', patc='#e0e4ea', necklace=GOLD, eyes='round', ec='#3a2a24'),
+    'SHINROKU': S(hair='bob', hc='#c89060', ears='deer', earc='#c89060', horns='antler', hornc='#e8d8b0', outfit='kimono', c1='#c89060', c2='#ffffff', pat='dots', patc='#ffffff', acc='senbei', eyes='big', ec='#3a2a24'),
+    'YATAGARASU': S(hair='spiky', hc='#1a1a2a', wings='crow', nose='beak', outfit='robe', c1='#2b2b3a', c2=GOLD, pat='stars', patc=GOLD, eyes='sharp', ec='#ff8000', aura='#ffb04a', hat='halo'),
+    'HOUOU': S(hair='wavy', hc='#ff7030', wings='phoenix', hat='crown', outfit='dress', c1='#ffb040', c2='#ff7030', pat='scales', patc='#ff7030', eyes='sharp', ec=GOLD, aura='#ffb04a'),
+    'KIRIN': S(hair='wavy', hc='#f2d060', horns='kirin', hornc=GOLD, ears='horse', earc='#f2d060', tail='dragon', tailc='#f2d060', outfit='robe', c1='#5ab090', c2='#f2d060', pat='scales', patc='#f2d060', eyes='round', ec='#2a8a6a', aura='#e8ffb0'),
+    'NUE': S(skin='tan', hair='messy', hc='#d8a040', ears='cat', earc='#d8a040', tail='snake', tailc='#3a5a3a', outfit='fur', c1='#d8a040', pat='stripes', patc='#2b2424', eyes='sharp', ec='#ff4040', mouth='fang', aura='#5a4a82'),
+    'TSUCHINOKO': S(hair='short', hc='#5a4a2a', hat='hood', hatc='#8a7a4a', tail='snake', tailc='#8a7a4a', outfit='fur', c1='#8a7a4a', pat='scales', patc='#b8a870', eyes='big', ec='#5a4a2a', mouth='cat'),
+    'HITODAMA': S(skin='ghost', hair='long', hc='#a8e0ff', eyes='sleepy', ec='#4a8ac0', outfit='robe', c1='#ffffff', c2='#a8e0ff', hat='tenkan', acc='wisp', aura='#a8e0ff', mouth='o'),
+    'BONODORI': S(hair='bun', hc='#2b2424', c2=VERM, outfit='yukata', c1='#3a4aa0', pat='asanoha', patc='#ffffff', obi='#ffd040', acc='fan', accc='#ff8fb0', eyes='happy'),
+    'TOSHIGAMI': S(hair='tied', hc='#f4f4f4', beard='#f4f4f4', hat='eboshi', hatc=GOLD_D, outfit='priest', c1='#ffd040', c3=VERM, acc='mallet', accc=GOLD, eyes='happy', aura='#ffe9a8'),
+    'HINA': S(skin='fair', hat='hina', hair='hime', hc='#1a1a2a', marks='dot', outfit='dress', c1='#e04a6a', c2=GOLD, pat='asanoha', patc='#ffb0c0', sleeve='#7a4aa0', obi=GOLD, acc='fan', accc='#ffd0e0', eyes='sleepy', ec='#3a2a2a'),
+    'KOINOBORI': S(hair='short', hc='#2b2424', hat='carp', hatc='#e04a3a', outfit='happi', c1='#3a80c8', c2='#ffffff', eyes='big', mouth='open'),
+    'OKINA': S(skin='#fff4e0', hair='bald', eyes='happy', beard='#ffffff', marks='dot', hat='eboshi', outfit='priest', c1='#f2e8c8', c3=GOLD_D, acc='fan', accc=GOLD, brows=False),
+    'KAGUYA': S(skin='fair', hair='hime', hc='#1a1a2a', outfit='dress', c1='#f8f0ff', c2='#c8a8e8', pat='stars', patc='#c8b8ff', sleeve='#c8a8e8', hat='moon', aura='#fff3b0', acc='bamboo', eyes='round', ec='#8a5ad0'),
+}
+
+
+def read_roster(root):
+    p = os.path.join(root, 'assets', 'data', 'roster.tsv')
+    if not os.path.exists(p):
+        return None
+    with open(p, encoding='utf-8') as fh:
+        rows = list(csv.DictReader(fh, delimiter='\t'))
+    return [(r['ID'], r['ImgName'].split('/', 1)[1], r.get('LongNameEn', '')) for r in rows]
+
+
+def guess(key, name):
+    """Looks for a character the table does not know yet, from the English name."""
+    n = name.lower()
+    sp = S(outfit='kimono', c1=('#5a8ad0', '#d05a7a', '#6aa050', '#a06ad0', '#d0a040')[sum(map(ord, key)) % 5], pat=PATTERNS[sum(map(ord, key)) % len(PATTERNS)])
+    if 'fox' in n:
+        sp.update(ears='fox', tail='fox', hc='#ff9a3d')
+    if 'cat' in n:
+        sp.update(ears='cat', tail='cat')
+    if 'tanuki' in n:
+        sp.update(ears='tanuki', tail='tanuki', marks='tanuki')
+    if 'oni' in n or 'demon' in n:
+        sp.update(horns='oni2')
+    if 'maiden' in n or 'miko' in n:
+        sp.update(outfit='miko')
+    if 'priest' in n:
+        sp.update(outfit='priest', hat='eboshi')
+    return sp
+
+
+def build(out):
+    from .svg import Svg
+    roster = read_roster(os.path.dirname(os.path.dirname(out.dir)))
+    s = Svg(256, 256)
+    s.add(circle(128, 128, 100, fill='#ffffff', fill_opacity=0.12, stroke='#c8bca8', stroke_width=4, stroke_dasharray='14 10'),
+          circle(128, 128, 84, fill='none', stroke='#c8bca8', stroke_width=1.5, stroke_opacity=0.6))
+    out.save('sd_', s)
+    if roster is None:
+        print('assets/data/roster.tsv not found: character pictures skipped')
+        return
+    missing = []
+    for key, img, name in roster:
+        base = SPECS.get(key)
+        if base is None:
+            missing.append(key)
+            base = guess(key, name)
+        s = Svg(256, 256)
+        sp = dict(base, _s=s)
+        s.add(figure(sp))
+        out.save(img, s)
+        s2 = Svg(256, 256)
+        sp2 = dict(base, _s=s2, _sil=True)
+        s2.add(silhouette(figure(sp2)), QMARK)
+        s2.defs = {}
+        out.save(img + '_null', s2)
+    if missing:
+        print('no look defined for %s (drawn from their names)' % ', '.join(missing))

@@ -12,7 +12,7 @@ def medallion(s, tint='#fbefd6', night=False):
 
 
 def icon_toro(s):
-    return [o.lantern_glow(s, 60) if False else circle(80, 86, 52, fill=s.rg('tglow', [(0, '#ffd27a', 0.7), (1, '#ffb14a', 0)])),
+    return [circle(80, 86, 52, fill=s.rg('tglow', [(0, '#ffd27a', 0.7), (1, '#ffb14a', 0)])),
             rect(22, 28, 116, 8, 3, fill=o.WOOD_D, stroke=INK, stroke_width=2),
             place(o.chochin(s), 50, 36, 0.9), place(o.chochin(s), 110, 36, 0.9),
             place(o.chochin(s), 80, 40, 1.6)]

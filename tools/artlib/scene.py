@@ -157,8 +157,8 @@ def torii(s):
 
 
 # --- stages ------------------------------------------------------------------------------------
-# Each stage returns fragments in canvas coordinates and names its own box (x, y, w, h) plus a
-# paint order z: back row 1, garlands 2, middle row 3, approach lanterns 4, front row 5, sky 6.
+# Each stage returns fragments in canvas coordinates and a paint order z (its box is measured
+# from the drawing): back row 1, garlands 2, middle row 3, approach lanterns 4, front row 5, sky 6.
 
 # lantern garlands run from the torii's top beam out to the screen edges, high in the sky
 GARLAND = {'L': (-12, 132, 262, 16), 'R': (588, 732, 262, 16)}
@@ -194,44 +194,38 @@ def st_toro(i, s):
         out += garland_rope('R')
     for side, x in plan[i]:
         out += lantern_on(side, x, s, cols.get(i, VERM))
-    xs = [x for _, x in plan[i]]
-    x0, x1 = min(xs) - 26, max(xs) + 26
-    if i == 1:
-        x0, x1 = 0, 136
-    if i == 2:
-        x0, x1 = 584, 720
-    return out, (max(0, x0), 254, min(720, x1) - max(0, x0), 92), 6
+    return out, 6
 
 
 def st_saisenbox(i, s):
     if i == 1:
-        return [place(o.saisen(s), 360, 470, 0.6)], (318, 428, 84, 46), 3
+        return [place(o.saisen(s), 360, 466, 0.6)], 3
     if i == 2:
-        return [place(o.saisen(s, big=True), 360, 472, 0.66)], (310, 420, 100, 56), 3
-    return [place(o.suzu(s, 36), 360, 392, 0.72), place(o.coins(6, 40, 5), 360, 472, 0.7)], (324, 388, 72, 88), 3
+        return [place(o.saisen(s, big=True), 360, 467, 0.66)], 3
+    return [place(o.suzu(s, 36), 360, 392, 0.72), place(o.coins(6, 40, 5), 360, 467, 0.7)], 3
 
 
 def st_chozu(i, s):
     x, y = 90, 650
     if i == 1:
-        return [place(o.chozu_basin(s), x, y, 0.95)], (22, 590, 138, 64), 3
+        return [place(o.chozu_basin(s), x, y, 0.95)], 3
     if i == 2:
-        return [place(o.chozu_spout(s), x, y, 0.95)], (54, 550, 100, 70), 3
+        return [place(o.chozu_spout(s), x, y, 0.95)], 3
     if i == 3:
-        return [place(o.bamboo_fence(), x, y - 40, 0.95), place(o.ladle_rack(s), 20, y + 2, 0.9)], (0, 584, 194, 72), 2
-    return [place(o.hanachozu(s), x, y, 0.95)], (44, 586, 92, 22), 3
+        return [place(o.bamboo_fence(), x, y - 40, 0.95), place(o.ladle_rack(s), 20, y + 2, 0.9)], 2
+    return [place(o.hanachozu(s), x, y, 0.95)], 3
 
 
 def st_omikuji(i, s):
     if i == 1:
-        return [place(o.omikuji_box(s), 30, 758, 0.72)], (4, 682, 54, 80), 5
+        return [place(o.omikuji_box(s), 30, 758, 0.72)], 5
     if i == 2:
-        return [place(o.omikuji_rack(s, 60, 1, 0.4, 3), 52, 712, 0.78)], (8, 636, 88, 80), 4
+        return [place(o.omikuji_rack(s, 60, 1, 0.4, 3), 52, 712, 0.78)], 4
     if i == 3:
         return [place([o.slip(x, -45, a) for x, a in ((-22, 6), (-10, -8), (4, 5), (18, -6))], 52, 712, 0.78),
-                place([o.slip(x, -71, a) for x, a in ((-14, 6), (12, -5))], 52, 712, 0.78)], (24, 652, 58, 40), 4
+                place([o.slip(x, -71, a) for x, a in ((-14, 6), (12, -5))], 52, 712, 0.78)], 4
     return [place([o.ema_board(x, y) for x, y in ((-18, -10), (8, -13))], 52, 668, 0.8),
-            place(o.ema_board(0, 0, GREEN_L), 70, 742, 0.9)], (28, 644, 64, 114), 5
+            place(o.ema_board(0, 0, GREEN_L), 70, 742, 0.9)], 5
 
 
 def st_ishitoro(i, s):
@@ -239,47 +233,47 @@ def st_ishitoro(i, s):
     k = (0.92, 0.92, 0.74, 0.74, 0.58, 0.58)[i - 1]
     y = (760, 760, 648, 648, 560, 560)[i - 1]
     x = 248 - 32 * k if i % 2 else 472 + 32 * k   # outside the character's box
-    return [place(o.ishitoro(s), x, y, k)], (x - 32 * k, y - 116 * k, 64 * k, 120 * k), 4
+    return [place(o.ishitoro(s), x, y, k)], 4
 
 
 def st_komainu(i, s):
     if i == 1:
-        return [place(o.pedestal(s, 40), 128, 758), place(o.komainu(s, -1), 130, 732)], (82, 626, 94, 136), 5
+        return [place(o.pedestal(s, 40), 128, 758), place(o.komainu(s, -1), 130, 732)], 5
     if i == 2:
-        return [place(o.komainu(s, -1, bib=True, ball=True), 130, 732)], (82, 626, 94, 110), 5
+        return [place(o.komainu(s, -1, bib=True, ball=True), 130, 732)], 5
     if i == 3:
-        return [place(o.komainu(s, -1, body_col='#e6d8c0'), 168, 740, 0.42)], (148, 704, 36, 38), 5
+        return [place(o.komainu(s, -1, body_col='#e6d8c0'), 168, 740, 0.42)], 5
     if i == 4:
-        return [place(o.sake_barrels(s), 160, 560, 0.72)], (76, 596, 50, 44), 1
+        return [place(o.sake_barrels(s), 160, 560, 0.72)], 1
     if i == 5:
-        return [place(o.komainu(s, -1, body_col='#efe2cc', ball=True), 98, 740, 0.4)], (80, 704, 36, 38), 5
+        return [place(o.komainu(s, -1, body_col='#efe2cc', ball=True), 98, 740, 0.4)], 5
     return [circle(130, 690, 56, fill=s.rg('kglow', [(0, GOLD_L, 0.55), (1, GOLD_L, 0)])),
             polygon(star_points(176, 640, 7, 2.5, 4), fill='#fff3b0'), polygon(star_points(84, 660, 5, 2, 4), fill='#fff3b0'),
-            path('M108,650 L114,638 L122,648 L130,634 L138,648 L146,638 L152,650 Z', fill=GOLD, stroke=GOLD_D, stroke_width=1.5)], (74, 630, 114, 118), 0
+            path('M108,650 L114,638 L122,648 L130,634 L138,648 L146,638 L152,650 Z', fill=GOLD, stroke=GOLD_D, stroke_width=1.5)], 0
 
 
 def st_komagitsune(i, s):
     if i == 1:
-        return [place(o.pedestal(s, 40), 582, 758), place(o.fox(s, 1), 584, 732)], (532, 624, 98, 140), 5
+        return [place(o.pedestal(s, 40), 582, 758), place(o.fox(s, 1), 584, 732)], 5
     if i == 2:
-        return [place(o.fox(s, 1, col='#fff3e0'), 650, 758, 0.5)], (626, 704, 46, 58), 5
+        return [place(o.fox(s, 1, col='#fff3e0'), 650, 758, 0.5)], 5
     if i == 3:
-        return [place(o.mini_torii(), 690, 718), place(o.mini_torii(), 640, 700, 0.8)], (618, 660, 102, 62), 1
+        return [place(o.mini_torii(), 690, 718), place(o.mini_torii(), 640, 700, 0.8)], 1
     if i == 4:
-        return [place(o.fox(s, 1, col='#f4e6c8', jewel=False), 700, 758, 0.46)], (676, 708, 44, 54), 5
+        return [place(o.fox(s, 1, col='#f4e6c8', jewel=False), 700, 758, 0.46)], 5
     if i == 5:
-        return [place(o.fox(s, 1, col='#fbf0da'), 548, 756, 0.42)], (528, 710, 40, 50), 5
+        return [place(o.fox(s, 1, col='#fbf0da'), 548, 756, 0.42)], 5
     return [place(o.chochin(s, VERM, mon=False), 640, 664, 0.46), place(o.chochin(s, VERM, mon=False), 712, 652, 0.46),
-            circle(584, 680, 56, fill=s.rg('fglow', [(0, '#ffb14a', 0.4), (1, '#ffb14a', 0)]))], (528, 624, 192, 116), 0
+            circle(584, 680, 56, fill=s.rg('fglow', [(0, '#ffb14a', 0.4), (1, '#ffb14a', 0)]))], 0
 
 
 def st_dashi(i, s):
     x, y = 100, 552
     if i == 1:
-        return [place(o.dashi_base(s), x, y, 0.85)], (38, 478, 124, 78), 1
+        return [place(o.dashi_base(s), x, y, 0.85)], 1
     if i == 2:
-        return [place(o.dashi_tower(s), x, y, 0.85)], (34, 388, 132, 94), 1
-    return [place(o.dashi_decor(s), x, y, 0.85)], (40, 346, 120, 84), 1
+        return [place(o.dashi_tower(s), x, y, 0.85)], 1
+    return [place(o.dashi_decor(s), x, y, 0.85)], 1
 
 
 def st_shimenawa(i, s):
@@ -288,48 +282,48 @@ def st_shimenawa(i, s):
         out = o.rope(x1, x2, y, sag, 12)
         for x in (262, 318, 402, 458):
             out.append(o.shide(x, o.rope_y(x1, x2, y, sag, x) + 4, 0.9))
-        return out, (196, 334, 328, 70), 3
+        return out, 3
     out = o.rope(x1 + 6, x2 - 6, y + 2, sag + 2, 20)
     for x in (236, 290, 430, 484):
         out += o.tassel(x, o.rope_y(x1 + 6, x2 - 6, y + 2, sag + 2, x) + 8, 30)
     for x in (262, 318, 402, 458):
         out.append(o.shide(x, o.rope_y(x1, x2, y, sag, x) + 8, 1.0))
-    return out, (196, 326, 328, 96), 3
+    return out, 3
 
 
 def st_omikoshi(i, s):
     x, y = 628, 652
     if i == 1:
-        return [place(o.omikoshi(s), x, y, 0.62)], (570, 554, 116, 102), 3
+        return [place(o.omikoshi(s), x, y, 0.62)], 3
     if i == 2:
         return [place(o.lantern_glow(s, 36), x, y - 100, 1.5),
                 place([path('M-80,-30 L-98,-30 M80,-30 L98,-30', stroke=WOOD_L, stroke_width=7, stroke_linecap='round'),
-                       circle(-60, -16, 5, fill=GOLD, stroke=GOLD_D, stroke_width=1.5), circle(60, -16, 5, fill=GOLD, stroke=GOLD_D, stroke_width=1.5)], x, y, 0.62)], \
-            (560, 520, 136, 120), 2
-    return [place(o.omikoshi(s, small=True), 552, y - 6, 0.44), place(o.omikoshi(s, small=True), 700, y - 10, 0.44)], (516, 578, 204, 74), 2
+                       circle(-60, -16, 5, fill=GOLD, stroke=GOLD_D, stroke_width=1.5), circle(60, -16, 5, fill=GOLD, stroke=GOLD_D, stroke_width=1.5)], x, y, 0.62)], 2
+    return [place(o.omikoshi(s, small=True), 552, y - 6, 0.44), place(o.omikoshi(s, small=True), 700, y - 10, 0.44)], 2
 
 
 def st_obelisk(i, s):
     if i == 1:
-        return [place(o.obelisk(s, 190), 580, 548)], (550, 354, 60, 198), 1
+        return [place(o.obelisk(s, 190), 580, 548)], 1
     if i == 2:
-        return [place(o.obelisk(s, 150), 696, 540)], (670, 386, 50, 158), 1
+        return [place(o.obelisk(s, 150), 696, 540)], 1
     if i == 3:
-        return [place(o.obelisk(s, 110), 640, 520)], (616, 406, 48, 118), 0
+        return [place(o.obelisk(s, 110), 640, 520)], 0
     return [place(o.rune_ring(s, 60, 14), 640, 470), circle(580, 362, 22, fill=s.rg('obglow', [(0, '#a8f0ff', 0.7), (1, '#a8f0ff', 0)])),
-            circle(696, 394, 18, fill=s.rg('obglow', [(0, '#a8f0ff', 0.7), (1, '#a8f0ff', 0)]))], (552, 340, 168, 150), 1
+            circle(696, 394, 18, fill=s.rg('obglow', [(0, '#a8f0ff', 0.7), (1, '#a8f0ff', 0)]))], 1
 
 
 def st_aksic(i, s):
     x, y = 640, 468
     if i == 1:
-        return [place(o.aksic_book(s), x, y, 0.8)], (588, 384, 104, 88), 2
+        return [place(o.aksic_book(s), x, y, 0.8)], 2
     if i == 2:
-        return [place(o.aksic_orbits(s), x, y, 0.8)], (584, 394, 112, 78), 2
-    return [place(o.aksic_pages(s), x, y, 0.8)], (572, 378, 136, 98), 2
+        return [place(o.aksic_orbits(s), x, y, 0.8)], 2
+    return [place(o.aksic_pages(s), x, y, 0.8)], 2
 
 
-# these sit just above the character's box and may reach into its top edge by a few pixels
+# the offering box stands on the hall's veranda just above the character's box; its shadow may
+# reach a few pixels into the box's top edge
 CENTRE_OK = ('saisenbox',)
 
 STAGES = [('toro', 6, st_toro), ('saisenbox', 3, st_saisenbox), ('chozu', 4, st_chozu), ('omikuji', 4, st_omikuji),
@@ -343,12 +337,13 @@ def stages(out):
     for name, n, fn in STAGES:
         for i in range(1, n + 1):
             s = Svg(1, 1)
-            frags, _hint, z = fn(i, s)
+            frags, z = fn(i, s)
             bx0, by0, bx1, by1 = bbox(frags)
             m = 2  # antialiasing margin
             x, y = max(0, int(math.floor(bx0)) - m), max(0, int(math.floor(by0)) - m)
             w, h = min(W, int(math.ceil(bx1)) + m) - x, int(math.ceil(by1)) + m - y
-            if x < 470 and x + w > 250 and y < 760 and y + h > 470 and name not in CENTRE_OK:
+            reach = 12 if name in CENTRE_OK else 0
+            if x < 470 and x + w > 250 and y < 760 and y + h > 470 + reach:
                 raise SystemExit('%s_%d covers the character area: %s' % (name, i, (x, y, w, h)))
             s.w, s.h, s.vb = w, h, (x, y, w, h)
             s.add(frags)

@@ -19,9 +19,6 @@ def button(s, w, h, col, name, r=None):
 def corner_knots(x0, y0, x1, y1, col=GOLD, k=1.0):
     out = []
     for cx, cy, sx, sy in ((x0, y0, 1, 1), (x1, y0, -1, 1), (x0, y1, 1, -1), (x1, y1, -1, -1)):
-        out.append(path('M%s,%s l%s,0 l0,%s M%s,%s l%s,0 l0,%s' % (
-            f(cx), f(cy + sy * 26 * k), f(sx * 26 * k), f(-sy * 26 * k) if False else f(0),
-            f(cx + sx * 8 * k), f(cy + sy * 34 * k), f(0), f(0)), fill='none'))
         out.append(path('M%s,%s L%s,%s L%s,%s' % (f(cx), f(cy + sy * 30 * k), f(cx), f(cy), f(cx + sx * 30 * k), f(cy)),
                         fill='none', stroke=col, stroke_width=4 * k, stroke_linecap='round', stroke_linejoin='round'))
         out.append(path('M%s,%s L%s,%s L%s,%s' % (f(cx + sx * 9 * k), f(cy + sy * 20 * k), f(cx + sx * 9 * k), f(cy + sy * 9 * k),

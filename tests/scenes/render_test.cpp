@@ -1,0 +1,397 @@
+// Drawing the screen tree: what lands on the canvas for pictures, text,
+// disabled controls, clipping and the caret, read back from the software
+// canvas and from the PNG that SaveScreenshot writes.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "frontend/fonts.h"
+#include "frontend/render.h"
+
+namespace orb::frontend {
+namespace {
+
+using engine::App;
+using engine::Color;
+using engine::Node;
+
+namespace fs = std::filesystem;
+
+struct Px {
+  int r, g, b, a;
+};
+Px Split(uint32_t argb) {
+  return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff),
+          static_cast<int>(argb >> 24)};
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "orb_render_XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void WritePng(const fs::path& file, int w, int h, uint32_t argb) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(s, nullptr, argb);
+  ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0) << IMG_GetError();
+  SDL_FreeSurface(s);
+}
+
+// Decodes UTF-8 into code points (the test strings are well formed).
+std::vector<uint32_t> CodePoints(const std::string& s) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+// A scene built in code on a black canvas, with its own asset folder holding
+// a white PNG, a 2:1 PNG and a red SVG, so no test depends on the game's art.
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(assets.path / "Images");
+    WritePng(assets.path / "Images/white.png", 8, 8, 0xFFFFFFFF);
+    WritePng(assets.path / "Images/wide.png", 20, 10, 0xFFFFFFFF);
+    std::ofstream(assets.path / "Images/red.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+           "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>";
+    config.assetDir = assets.path.string();
+    app.SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
+    app.AddScene("RenderTest", [this](engine::Scene& s) {
+      if (build) build(s.root());
+      return engine::LoadResult{};
+    });
+  }
+
+  // A node whose rectangle is (x, y, w, h) from the parent's top-left corner.
+  static Node* Box(Node* parent, const std::string& name, float x, float y, float w, float h) {
+    Node* n = parent->AddChild(name);
+    n->anchor = {0, 1};
+    n->pivot = {0, 1};
+    n->position = {x, -y, 0};
+    n->size = {w, h};
+    return n;
+  }
+  static Node* Fill(Node* parent, const std::string& name, float x, float y, float w, float h, Color c) {
+    Node* n = Box(parent, name, x, y, w, h);
+    n->Image().color = c;
+    return n;
+  }
+  static Node* Label(Node* parent, const std::string& name, float x, float y, float w, float h, const std::string& text,
+                     int size = 40) {
+    Node* n = Box(parent, name, x, y, w, h);
+    engine::TextPart& t = n->Text();
+    t.text = text;
+    t.fontSize = size;
+    t.color = {1, 1, 1, 1};
+    return n;
+  }
+
+  engine::Scene& Load(std::function<void(Node&)> b) {
+    build = std::move(b);
+    app.LoadScene(0);
+    app.ApplyPendingLoad();
+    return *app.scene();
+  }
+  void Draw() {
+    if (!canvas) canvas = std::make_unique<SoftwareCanvas>(config);
+    ASSERT_TRUE(canvas->ok()) << canvas->error();
+    canvas->Draw(*app.scene());
+  }
+  Px At(int x, int y) const { return Split(canvas->Pixel(x, y)); }
+  // Pixels in the rectangle brighter than the black background.
+  int Ink(int x, int y, int w, int h) const {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) {
+        const Px p = At(i, j);
+        if (p.r + p.g + p.b > 120) ++n;
+      }
+    return n;
+  }
+
+  TempDir assets;
+  RenderConfig config;
+  App app;
+  std::function<void(Node&)> build;
+  std::unique_ptr<SoftwareCanvas> canvas;
+  std::vector<std::string> log;
+};
+
+TEST_F(RenderTest, TheGameFontCoversLatinKanaAndCjk) {
+  std::string error;
+  const std::string font = FindFont(error);
+  ASSERT_FALSE(font.empty()) << error;
+  ASSERT_EQ(TTF_Init(), 0);
+  TTF_Font* f = TTF_OpenFontIndex(font.c_str(), 32, 0);
+  ASSERT_NE(f, nullptr) << TTF_GetError();
+  for (uint32_t cp : CodePoints("オーブ神社 Orb Shrine 宝珠神社 ポイント 点数"))
+    EXPECT_TRUE(TTF_GlyphIsProvided32(f, cp)) << "no glyph for U+" << std::hex << cp;
+  TTF_CloseFont(f);
+  TTF_Quit();
+}
+
+TEST_F(RenderTest, FontSettingWinsAndAMissingFileIsAClearError) {
+  std::string error;
+  EXPECT_EQ(FindFont("/no/such/font.ttf", error), "");
+  EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos) << error;
+
+  config.fontPath = "/no/such/font.ttf";
+  Load([](Node& root) { Label(&root, "L", 0, 0, 720, 100, "Orb"); });
+  std::string shotError;
+  EXPECT_FALSE(SaveScreenshot(*app.scene(), config, (assets.path / "x.png").string(), shotError));
+  EXPECT_NE(shotError.find("/no/such/font.ttf"), std::string::npos) << shotError;
+  EXPECT_FALSE(fs::exists(assets.path / "x.png"));
+}
+
+TEST_F(RenderTest, MixedScriptTextDrawsRealGlyphsNotMissingBoxes) {
+  // U+10FFFD is in no font: it draws the font's missing-glyph shape.
+  Load([](Node& root) {
+    Label(&root, "Title", 0, 0, 720, 120, "オーブ神社 Orb Shrine 宝珠神社", 44);
+    for (int i = 0; i < 4; ++i) {
+      static const char* kChars[] = {"宝", "オ", "社", "\xF4\x8F\xBF\xBD"};
+      Label(&root, std::string("Glyph") + std::to_string(i), 100.f * i, 200, 100, 100, kChars[i], 64);
+    }
+  });
+  Draw();
+  EXPECT_GT(Ink(0, 0, 720, 120), 2000);
+  // Each glyph's ink pattern differs from the missing glyph's.
+  auto pattern = [&](int cell) {
+    std::vector<bool> p;
+    for (int y = 200; y < 300; ++y)
+      for (int x = cell * 100; x < cell * 100 + 100; ++x) {
+        const Px q = At(x, y);
+        p.push_back(q.r + q.g + q.b > 120);
+      }
+    return p;
+  };
+  const std::vector<bool> notdef = pattern(3);
+  for (int cell = 0; cell < 3; ++cell) {
+    EXPECT_GT(Ink(cell * 100, 200, 100, 100), 200) << "cell " << cell;
+    EXPECT_NE(pattern(cell), notdef) << "cell " << cell << " drew the missing glyph";
+  }
+}
+
+TEST_F(RenderTest, ScreenshotIsAPngOfTheCanvas) {
+  Load([](Node& root) {
+    Fill(&root, "Left", 0, 0, 360, 1280, {1, 0, 0, 1});
+    Fill(&root, "Right", 360, 0, 360, 1280, {0, 0, 1, 1});
+  });
+  const std::string file = (assets.path / "shot.png").string();
+  std::string error;
+  ASSERT_TRUE(SaveScreenshot(*app.scene(), config, file, error)) << error;
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 720);
+  EXPECT_EQ(s->h, 1280);
+  auto px = [&](int x, int y) {
+    return Split(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x]);
+  };
+  EXPECT_EQ(px(100, 640).r, 255);
+  EXPECT_EQ(px(100, 640).b, 0);
+  EXPECT_EQ(px(600, 640).b, 255);
+  EXPECT_EQ(px(600, 640).r, 0);
+  SDL_FreeSurface(s);
+
+  EXPECT_FALSE(SaveScreenshot(*app.scene(), config, (assets.path / "no/such/dir/x.png").string(), error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(RenderTest, PicturesAreTintedFilledAndKeptInAspect) {
+  Load([](Node& root) {
+    Box(&root, "Plain", 0, 0, 100, 100)->Image().path = "Images/white.png";
+    Box(&root, "Tinted", 100, 0, 100, 100)->Image() = {"Images/white.png", {0, 1, 0, 1}};
+    Box(&root, "Svg", 200, 0, 100, 100)->Image().path = "Images/red.svg";
+    Box(&root, "Half", 300, 0, 100, 100)->Image() = {"Images/white.png", {1, 1, 1, 1}, 0.5f};
+    Box(&root, "Aspect", 400, 0, 100, 100)->Image() = {"Images/wide.png", {1, 1, 1, 1}, 1, true};
+    Box(&root, "Stretched", 500, 0, 100, 100)->Image().path = "Images/wide.png";
+    Box(&root, "Faded", 600, 0, 100, 100)->Image() = {"Images/white.png", {1, 1, 1, 0.5f}};
+  });
+  Draw();
+  EXPECT_EQ(At(50, 50).g, 255);
+  const Px tinted = At(150, 50);
+  EXPECT_EQ(tinted.g, 255);
+  EXPECT_EQ(tinted.r, 0);
+  const Px svg = At(250, 50);
+  EXPECT_GT(svg.r, 240);
+  EXPECT_LT(svg.g, 20);
+  EXPECT_GT(At(320, 50).r, 240);  // left half shown
+  EXPECT_EQ(At(380, 50).r, 0);    // right half not
+  EXPECT_EQ(At(450, 10).r, 0);    // letterbox band above the 2:1 picture
+  EXPECT_GT(At(450, 50).r, 240);
+  EXPECT_GT(At(550, 10).r, 240);  // without preserveAspect it fills the rectangle
+  const int faded = At(650, 50).r;
+  EXPECT_GT(faded, 110);
+  EXPECT_LT(faded, 145);
+}
+
+TEST_F(RenderTest, SkipsInactiveAndTransparentObjectsButNotTheirVisibleChildren) {
+  Load([](Node& root) {
+    Node* hidden = Fill(&root, "Hidden", 0, 0, 200, 200, {1, 1, 1, 1});
+    Fill(hidden, "UnderHidden", 0, 0, 100, 100, {1, 0, 0, 1});
+    hidden->SetActive(false);
+    Node* clear = Fill(&root, "Clear", 300, 0, 200, 200, {1, 1, 1, 0});
+    Fill(clear, "UnderClear", 0, 0, 100, 100, {0, 1, 0, 1});
+    Node* animated = Fill(&root, "AnimatedOut", 0, 300, 200, 200, {1, 1, 1, 1});
+    animated->animAlpha = 0;
+  });
+  Draw();
+  EXPECT_EQ(Ink(0, 0, 200, 200), 0);
+  EXPECT_EQ(At(450, 150).g, 0);
+  EXPECT_EQ(At(350, 50).g, 255);
+  EXPECT_EQ(Ink(0, 300, 200, 200), 0);
+}
+
+TEST_F(RenderTest, ControlsThatCannotBeUsedDrawDimmed) {
+  using Make = void (*)(Node&, bool interactable);
+  struct Case {
+    const char* kind;
+    Make make;
+  };
+  const Case cases[] = {
+      {"button", [](Node& n, bool on) { n.Button().interactable = on; }},
+      {"toggle", [](Node& n, bool on) { (n.toggle = std::make_unique<engine::TogglePart>())->interactable = on; }},
+      {"slider", [](Node& n, bool on) { (n.slider = std::make_unique<engine::SliderPart>())->interactable = on; }},
+      {"dropdown", [](Node& n, bool on) { (n.dropdown = std::make_unique<engine::DropdownPart>())->interactable = on; }},
+      {"input", [](Node& n, bool on) { (n.input = std::make_unique<engine::InputPart>())->interactable = on; }},
+  };
+  Load([&](Node& root) {
+    for (int i = 0; i < 5; ++i) {
+      for (int on = 0; on < 2; ++on) {
+        Node* c = Fill(&root, cases[i].kind, 100.f * on, 100.f * i, 100, 80, {1, 1, 1, 1});
+        cases[i].make(*c, on == 1);
+        // A plain child goes with its control (drawn in the gap below it, over
+        // black); a control inside keeps its own state.
+        Fill(c, "Mark", 0, 82, 20, 16, {1, 1, 1, 1});
+        Node* inner = Fill(c, "Inner", 70, 0, 30, 30, {1, 1, 1, 1});
+        inner->Button();
+      }
+    }
+  });
+  Draw();
+  for (int i = 0; i < 5; ++i) {
+    const int y = 100 * i;
+    SCOPED_TRACE(cases[i].kind);
+    EXPECT_EQ(At(150, y + 50).r, 255);  // usable: as laid out
+    const int dim = At(50, y + 50).r;
+    EXPECT_GT(dim, 60);
+    EXPECT_LT(dim, 140);
+    EXPECT_EQ(At(10, y + 90).r, dim);   // its plain child is dimmed with it
+    EXPECT_EQ(At(85, y + 15).r, 255);   // the usable control inside is not
+  }
+}
+
+TEST_F(RenderTest, ClipsChildrenToNestedRectangles) {
+  Load([](Node& root) {
+    Node* outer = Box(&root, "Outer", 100, 100, 300, 300);
+    outer->clipChildren = true;
+    Node* inner = Box(outer, "Inner", 100, 100, 400, 400);  // reaches past the outer edge
+    inner->clipChildren = true;
+    Fill(inner, "Big", -200, -200, 1000, 1000, {1, 1, 1, 1});
+    Fill(&root, "After", 600, 600, 50, 50, {1, 0, 0, 1});  // drawn with the clip lifted again
+  });
+  Draw();
+  EXPECT_EQ(At(250, 250).r, 255);  // inside both
+  EXPECT_EQ(At(150, 150).r, 0);    // inside outer, outside inner
+  EXPECT_EQ(At(450, 250).r, 0);    // inside inner, outside outer
+  EXPECT_EQ(At(50, 50).r, 0);
+  EXPECT_EQ(At(399, 399).r, 255);
+  EXPECT_EQ(At(400, 399).r, 0);
+  EXPECT_EQ(At(625, 625).r, 255);
+}
+
+TEST_F(RenderTest, TextAlignsAndWrapsInsideItsRectangle) {
+  Load([](Node& root) {
+    Label(&root, "Left", 0, 0, 720, 60, "Orb", 40)->Text().align = engine::HAlign::Left;
+    Label(&root, "Right", 0, 100, 720, 60, "Orb", 40)->Text().align = engine::HAlign::Right;
+    Label(&root, "Bottom", 0, 200, 200, 200, "Orb", 40)->Text().valign = engine::VAlign::Bottom;
+    const std::string longText = "オーブをタップしてポイントを集めましょう。Tap the orbs to collect points.";
+    Label(&root, "Wrapped", 0, 500, 240, 400, longText, 30)->Text().valign = engine::VAlign::Top;
+    Node* one = Label(&root, "OneLine", 0, 1000, 240, 50, longText, 30);
+    one->Text().wrap = false;
+    one->Text().align = engine::HAlign::Left;
+  });
+  Draw();
+  EXPECT_GT(Ink(0, 0, 200, 60), 50);
+  EXPECT_EQ(Ink(520, 0, 200, 60), 0);
+  EXPECT_EQ(Ink(0, 100, 200, 60), 0);
+  EXPECT_GT(Ink(520, 100, 200, 60), 50);
+  EXPECT_EQ(Ink(0, 200, 200, 100), 0);
+  EXPECT_GT(Ink(0, 300, 200, 100), 50);
+  // Wrapped: several lines, nothing right of the rectangle.
+  EXPECT_GT(Ink(0, 500, 240, 40), 50);
+  EXPECT_GT(Ink(0, 580, 240, 40), 50);
+  EXPECT_EQ(Ink(240, 500, 480, 400), 0);
+  // Unwrapped: one line that runs past the rectangle.
+  EXPECT_GT(Ink(240, 1000, 480, 50), 50);
+}
+
+TEST_F(RenderTest, MissingPictureDrawsAMagentaBoxAndIsLoggedOnce) {
+  Load([](Node& root) {
+    Box(&root, "Lost", 100, 100, 200, 200)->Image().path = "Images/not_there";
+    Box(&root, "Escape", 400, 100, 200, 200)->Image().path = "../secret";
+  });
+  Draw();
+  Draw();
+  const Px edge = At(100, 200);
+  EXPECT_EQ(edge.r, 255);
+  EXPECT_EQ(edge.g, 0);
+  EXPECT_EQ(edge.b, 255);
+  EXPECT_EQ(At(200, 200).r, 0);  // an outline, not a filled box
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("Images/not_there"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("../secret"), std::string::npos) << log[1];
+}
+
+TEST_F(RenderTest, FocusedInputFieldShowsACaretAfterItsText) {
+  Node* field = nullptr;
+  Load([&](Node& root) {
+    field = Fill(&root, "InputMail", 100, 100, 400, 80, {0, 0, 0, 1});
+    field->input = std::make_unique<engine::InputPart>();
+    Node* text = Label(field, "Text", 10, 0, 380, 80, "", 36);
+    text->Text().align = engine::HAlign::Left;
+  });
+  Draw();
+  EXPECT_EQ(Ink(100, 100, 400, 80), 0);
+  app.PointerDown({300, 140});
+  app.PointerUp({300, 140});
+  ASSERT_EQ(app.focusedInput(), field);
+  Draw();
+  EXPECT_GT(Ink(108, 100, 8, 80), 30);  // at the start of the empty field
+  App::SetInputText(*field, "abc");
+  Draw();
+  EXPECT_EQ(Ink(108, 100, 2, 80), 0);
+  EXPECT_GT(Ink(110, 100, 120, 80), 100);
+}
+
+}  // namespace
+}  // namespace orb::frontend
