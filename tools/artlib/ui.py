@@ -49,14 +49,17 @@ def scorebar(out):
 
 
 def tierpanel(out):
+    # The play screen puts the orb at the top (y 8-64), a dark countdown pill across the middle
+    # (y 68-104) and the free-room count at the bottom (y 106-144): the card frames those spots.
     s = Svg(116, 150)
     s.add(rect(3, 5, 110, 142, 16, fill='#1a1010', fill_opacity=0.35),
-          rect(3, 2, 110, 142, 16, fill=s.lg('tp', [(0, '#fffaf0'), (1, '#f0dcb4')]), fill_opacity=0.94, stroke=WOOD_D, stroke_width=2.5),
-          path('M3,40 L3,18 Q3,2 19,2 L97,2 Q113,2 113,18 L113,40Z', fill=VERM, stroke=WOOD_D, stroke_width=2.5),
-          line(10, 40, 106, 40, stroke=GOLD, stroke_width=2.5),
-          rect(12, 104, 92, 32, 10, fill='#ffffff', fill_opacity=0.55, stroke=CREAM_D, stroke_width=1.5),
-          circle(58, 72, 27, fill='#ffffff', fill_opacity=0.5),
-          circle(16, 20, 3, fill=GOLD_L), circle(100, 20, 3, fill=GOLD_L))
+          rect(3, 2, 110, 142, 16, fill=s.lg('tp', [(0, '#fffaf0'), (1, '#f0dcb4')]), fill_opacity=0.95, stroke=WOOD_D, stroke_width=2.5),
+          path('M3,22 L3,18 Q3,2 19,2 L97,2 Q113,2 113,18 L113,22Z', fill=VERM, stroke=WOOD_D, stroke_width=2.5),
+          line(12, 22, 104, 22, stroke=GOLD, stroke_width=2),
+          circle(58, 36, 31, fill=s.rg('tpm', [(0, '#ffffff'), (1, '#f6e6c6')]), stroke=GOLD, stroke_width=3),
+          circle(58, 36, 26, fill='none', stroke=GOLD_D, stroke_width=1, stroke_opacity=0.5),
+          rect(9, 106, 98, 36, 10, fill='#e8d2a8', fill_opacity=0.7, stroke=CREAM_D, stroke_width=1.5),
+          circle(14, 12, 2.5, fill=GOLD_L), circle(102, 12, 2.5, fill=GOLD_L))
     out.save('ui_tierpanel', s)
 
 
