@@ -81,7 +81,7 @@ std::string DateTime::ToString() const {
 
 std::string DateTime::ToDateString() const {
   const CivilTime c = ToCivil();
-  char buf[16];
+  char buf[40];  // room for any int, so the compiler can see nothing is cut
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", c.year, c.month, c.day);
   return buf;
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "frontend/painter.h"
+
 namespace orb::frontend {
 
 namespace {
@@ -25,10 +27,8 @@ constexpr int kMaxRasterSide = 2048;
 
 struct Raster {
   int reqW, reqH;  // the size asked for (the key)
-  int w, h;        // the texture's size
-  SDL_Texture* tex;
+  PaintImage* image;
   uint64_t lastUsed;
-  bool opaque;
 };
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -44,47 +44,29 @@ bool SafeResourcePath(const std::string& path) {
   return true;
 }
 
-// Opaque pictures (backdrops) are copied without blending, which in the
-// software renderer is a plain row copy instead of a per-pixel blend.
-bool AllOpaque(const SDL_Surface* s) {
-  for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
-    for (int x = 0; x < s->w; ++x)
-      if ((row[x] >> 24) != 0xff) return false;
-  }
-  return true;
-}
-
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* s, int& w, int& h, bool& opaque) {
+PaintImage* MakeImage(Painter& painter, SDL_Surface* s) {
   if (!s) return nullptr;
-  // ARGB8888 is the software renderer's native layout and has a fast blend path.
   SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_Texture* tex = conv ? SDL_CreateTextureFromSurface(renderer, conv) : nullptr;
-  if (tex) {
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    w = conv->w;
-    h = conv->h;
-    opaque = AllOpaque(conv);
-  }
+  PaintImage* img = conv ? painter.Make(conv) : nullptr;
   if (conv && conv != s) SDL_FreeSurface(conv);
-  return tex;
+  return img;
 }
 
 }  // namespace
 
 struct PictureCache::Picture {
+  explicit Picture(Painter& p) : painter(p) {}
+  ~Picture() {
+    for (auto& r : rasters) painter.Free(r.image);
+  }
+  Painter& painter;
   bool svg = false;
   std::vector<unsigned char> svgData;  // kept for rasterising at new sizes
   int nativeW = 1, nativeH = 1;
   std::vector<Raster> rasters;
-  ~Picture() {
-    for (auto& r : rasters) SDL_DestroyTexture(r.tex);
-  }
 };
 
-PictureCache::PictureCache(SDL_Renderer* renderer, std::string assetDir)
-    : renderer_(renderer), assetDir_(std::move(assetDir)) {}
+PictureCache::PictureCache(Painter& painter, std::string assetDir) : painter_(painter), assetDir_(std::move(assetDir)) {}
 
 PictureCache::~PictureCache() = default;
 
@@ -92,7 +74,6 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
   if (auto it = pictures_.find(path); it != pictures_.end()) return it->second.get();
 
   // Missing pictures are remembered as null, so the lookup and the warning happen once.
-  std::unique_ptr<Picture> pic;
   auto fail = [&](std::string message) {
     warnings_.push_back(std::move(message));
     pictures_.emplace(path, nullptr);
@@ -112,7 +93,7 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
   }
   if (file.empty()) return fail("picture \"" + path + "\" not found (no " + base + ".svg or .png)");
 
-  pic = std::make_unique<Picture>();
+  auto pic = std::make_unique<Picture>(painter_);
   SDL_Surface* surface = nullptr;
   if (EndsWith(file, ".svg")) {
     pic->svg = true;
@@ -130,11 +111,10 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
   }
   pic->nativeW = surface->w;
   pic->nativeH = surface->h;
-  Raster r{surface->w, surface->h, 0, 0, nullptr, frame_, false};
-  r.tex = MakeTexture(renderer_, surface, r.w, r.h, r.opaque);
+  PaintImage* img = MakeImage(painter_, surface);
   SDL_FreeSurface(surface);
-  if (!r.tex) return fail("picture \"" + path + "\" cannot be made a texture: " + SDL_GetError());
-  pic->rasters.push_back(r);
+  if (!img) return fail("picture \"" + path + "\" cannot be prepared for drawing: " + SDL_GetError());
+  pic->rasters.push_back({pic->nativeW, pic->nativeH, img, frame_});
   Picture* out = pic.get();
   pictures_[path] = std::move(pic);
   return out;
@@ -142,13 +122,10 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
 
 float PictureCache::Aspect(const Picture& p) { return static_cast<float>(p.nativeW) / static_cast<float>(p.nativeH); }
 
-SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th, bool& opaque) {
+PaintImage* PictureCache::Image(Picture& p, int w, int h) {
   auto use = [&](Raster& r) {
     r.lastUsed = frame_;
-    tw = r.w;
-    th = r.h;
-    opaque = r.opaque;
-    return r.tex;
+    return r.image;
   };
   if (!p.svg) return use(p.rasters.front());
 
@@ -164,18 +141,18 @@ SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th, b
     if (r.reqW == rw && r.reqH == rh) return use(r);
 
   if (p.rasters.size() < kMaxRasters) {
-    if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th, opaque)) {
-      p.rasters.push_back({rw, rh, tw, th, t, frame_, opaque});
-      return t;
+    if (PaintImage* img = Rasterise(p, rw, rh)) {
+      p.rasters.push_back({rw, rh, img, frame_});
+      return img;
     }
   } else {
     auto lru = std::min_element(p.rasters.begin(), p.rasters.end(),
                                 [](const Raster& a, const Raster& b) { return a.lastUsed < b.lastUsed; });
     if (lru->lastUsed + kReplaceAfterFrames < frame_) {
-      if (SDL_Texture* t = Rasterise(p, rw, rh, tw, th, opaque)) {
-        SDL_DestroyTexture(lru->tex);
-        *lru = {rw, rh, tw, th, t, frame_, opaque};
-        return t;
+      if (PaintImage* img = Rasterise(p, rw, rh)) {
+        painter_.Free(lru->image);
+        *lru = {rw, rh, img, frame_};
+        return img;
       }
     }
   }
@@ -183,26 +160,26 @@ SDL_Texture* PictureCache::Texture(Picture& p, int w, int h, int& tw, int& th, b
   // nearest raster that is at least as large, or the largest one.
   Raster* best = nullptr;
   for (auto& r : p.rasters) {
-    const bool covers = r.w >= rw && r.h >= rh;
+    const bool covers = r.image->w >= rw && r.image->h >= rh;
     if (!best) {
       best = &r;
       continue;
     }
-    const bool bestCovers = best->w >= rw && best->h >= rh;
-    if (covers && (!bestCovers || r.w < best->w)) best = &r;
-    else if (!covers && !bestCovers && r.w > best->w) best = &r;
+    const bool bestCovers = best->image->w >= rw && best->image->h >= rh;
+    if (covers && (!bestCovers || r.image->w < best->image->w)) best = &r;
+    else if (!covers && !bestCovers && r.image->w > best->image->w) best = &r;
   }
   return use(*best);
 }
 
-SDL_Texture* PictureCache::Rasterise(Picture& p, int w, int h, int& tw, int& th, bool& opaque) {
+PaintImage* PictureCache::Rasterise(Picture& p, int w, int h) {
   SDL_RWops* rw = SDL_RWFromConstMem(p.svgData.data(), static_cast<int>(p.svgData.size()));
   if (!rw) return nullptr;
   SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
   SDL_RWclose(rw);
-  SDL_Texture* t = MakeTexture(renderer_, s, tw, th, opaque);
+  PaintImage* img = MakeImage(painter_, s);
   if (s) SDL_FreeSurface(s);
-  return t;
+  return img;
 }
 
 void PictureCache::EndFrame() {
@@ -214,7 +191,7 @@ void PictureCache::EndFrame() {
     // Keep at least one raster: it is what a picture costs to show again.
     for (size_t i = rs.size(); i-- > 0 && rs.size() > 1;) {
       if (rs[i].lastUsed + kEvictAfterFrames < frame_) {
-        SDL_DestroyTexture(rs[i].tex);
+        painter_.Free(rs[i].image);
         rs.erase(rs.begin() + static_cast<long>(i));
       }
     }

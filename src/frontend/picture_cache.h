@@ -10,16 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
-
 namespace orb::frontend {
+
+class Painter;
+struct PaintImage;
 
 class PictureCache {
  public:
   struct Picture;
 
-  PictureCache(SDL_Renderer* renderer, std::string assetDir);
+  PictureCache(Painter& painter, std::string assetDir);
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -29,9 +29,8 @@ class PictureCache {
   Picture* Find(const std::string& path);
   // Width over height of the picture as drawn by its author.
   static float Aspect(const Picture& p);
-  // A texture for drawing the picture at w x h canvas pixels; its own size in
-  // tw, th, and whether every pixel of it is fully opaque.
-  SDL_Texture* Texture(Picture& p, int w, int h, int& tw, int& th, bool& opaque);
+  // An image for drawing the picture at w x h canvas pixels (its own size may differ).
+  PaintImage* Image(Picture& p, int w, int h);
 
   // Advances the frame count and drops textures that went unused for long.
   void EndFrame();
@@ -39,9 +38,9 @@ class PictureCache {
   std::vector<std::string> TakeWarnings();
 
  private:
-  SDL_Texture* Rasterise(Picture& p, int w, int h, int& tw, int& th, bool& opaque);
+  PaintImage* Rasterise(Picture& p, int w, int h);
 
-  SDL_Renderer* renderer_;
+  Painter& painter_;
   std::string assetDir_;
   std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
   std::vector<std::string> warnings_;

@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/fonts.h"
+#include "frontend/painter.h"
 #include "frontend/picture_cache.h"
 #include "frontend/text_cache.h"
 
@@ -71,12 +72,12 @@ bool Overlaps(const Rect& r, const SDL_Rect& c) {
 }  // namespace
 
 struct CanvasRenderer::Impl {
-  Impl(SDL_Renderer* r, const RenderConfig& config)
-      : renderer(r), pictures(r, config.assetDir.empty() ? std::string(ORB_ASSET_DIR) : config.assetDir) {
+  Impl(std::unique_ptr<Painter> p, const RenderConfig& config)
+      : painter(std::move(p)), pictures(*painter, config.assetDir.empty() ? std::string(ORB_ASSET_DIR) : config.assetDir) {
     IMG_Init(IMG_INIT_PNG);
     std::string fontError;
     const std::string font = FindFont(config.fontPath, fontError);
-    text = std::make_unique<TextCache>(r, font);
+    text = std::make_unique<TextCache>(*painter, font);
     if (font.empty()) error = fontError;
     else if (!text->ok()) error = text->error();
     clips.reserve(16);
@@ -85,11 +86,11 @@ struct CanvasRenderer::Impl {
   void DrawNode(const Node& n, bool dim);
   void DrawImage(const Node& n, const Rect& rect, bool dim);
   void DrawText(const Node& n, const Rect& rect, bool dim);
-  SDL_Texture* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
+  PaintImage* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
   void DrawCaret(const Node& input);
   SDL_Rect CurrentClip() const { return clips.empty() ? SDL_Rect{0, 0, kCanvasW, kCanvasH} : clips.back(); }
 
-  SDL_Renderer* renderer;
+  std::unique_ptr<Painter> painter;  // before the caches: they free into it
   PictureCache pictures;
   std::unique_ptr<TextCache> text;
   std::string error;
@@ -122,13 +123,13 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
         return;  // nothing of the children could show
       }
       clips.push_back(inter);
-      SDL_RenderSetClipRect(renderer, &clips.back());
+      painter->SetClip(&clips.back());
     }
   }
   for (const auto& child : n.children()) DrawNode(*child, dim);
   if (clip) {
     clips.pop_back();
-    SDL_RenderSetClipRect(renderer, clips.empty() ? nullptr : &clips.back());
+    painter->SetClip(clips.empty() ? nullptr : &clips.back());
   }
   if (&n == focus && caretOn) DrawCaret(n);
 }
@@ -148,18 +149,15 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) 
   Rect d = Normalised(rect, flip);
   if (fill <= 0 || d.w < 0.5f || d.h < 0.5f || Byte(c.a) == 0 || !Overlaps(d, CurrentClip())) return;
 
+  const Tint tint{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
   if (im.path.empty()) {
-    SDL_SetRenderDrawColor(renderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-    const SDL_FRect f{d.x, d.y, d.w * fill, d.h};
-    SDL_RenderFillRectF(renderer, &f);
+    painter->Fill(SDL_FRect{d.x, d.y, d.w * fill, d.h}, tint);
     return;
   }
   PictureCache::Picture* pic = pictures.Find(im.path);
   if (!pic) {
     // A hole in the content must be visible, not a crash or a silent gap.
-    SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
-    const SDL_FRect box{d.x, d.y, d.w, d.h};
-    SDL_RenderDrawRectF(renderer, &box);
+    painter->Outline(SDL_FRect{d.x, d.y, d.w, d.h}, Tint{255, 0, 255, 255});
     return;
   }
   if (im.preserveAspect) {
@@ -177,21 +175,13 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) 
   // Whole canvas pixels keep 1:1 copies crisp (and on the fast path).
   d.x = std::round(d.x);
   d.y = std::round(d.y);
-  int tw = 0, th = 0;
-  bool opaque = false;
-  SDL_Texture* tex =
-      pictures.Texture(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)), tw, th, opaque);
-  if (!tex) return;
-  SDL_SetTextureBlendMode(tex, opaque && Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-  const SDL_FRect dst{d.x, d.y, d.w * fill, d.h};
-  SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
-  SDL_SetTextureAlphaMod(tex, Byte(c.a));
-  if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer, tex, &src, &dst);
-  else SDL_RenderCopyExF(renderer, tex, &src, &dst, 0, nullptr, flip);
+  PaintImage* img = pictures.Image(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)));
+  if (!img) return;
+  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(img->w * fill))), img->h};
+  painter->Draw(*img, src, SDL_FRect{d.x, d.y, d.w * fill, d.h}, tint, flip);
 }
 
-SDL_Texture* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst) {
+PaintImage* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst) {
   const engine::TextPart& t = *n.text;
   const engine::Vec2 s = n.WorldScale();
   const float sx = std::fabs(s.x), sy = std::fabs(s.y);
@@ -213,11 +203,10 @@ SDL_Texture* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bo
   style.align = static_cast<int>(t.align);
   style.outline = std::max(0, t.outline);
   if (style.outline > 0) style.outlineRgba = (Rgb(t.outlineColor) << 8) | Byte(t.outlineColor.a);
-  int tw = 0, th = 0;
-  SDL_Texture* tex = text->Get(t.text, style, tw, th);
-  if (!tex) return nullptr;
-  dst.w = tw * sx;
-  dst.h = th * sy;
+  PaintImage* img = text->Get(t.text, style);
+  if (!img) return nullptr;
+  dst.w = img->w * sx;
+  dst.h = img->h * sy;
   switch (t.align) {
     case engine::HAlign::Left: dst.x = r.x; break;
     case engine::HAlign::Center: dst.x = r.x + (r.w - dst.w) / 2; break;
@@ -230,7 +219,7 @@ SDL_Texture* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bo
   }
   dst.x = std::round(dst.x);
   dst.y = std::round(dst.y);
-  return tex;
+  return img;
 }
 
 void CanvasRenderer::Impl::DrawText(const Node& n, const Rect& rect, bool dim) {
@@ -238,12 +227,10 @@ void CanvasRenderer::Impl::DrawText(const Node& n, const Rect& rect, bool dim) {
   float a = n.text->color.a * n.animAlpha * (dim ? kDisabledAlpha : 1.f);
   if (Byte(a) == 0) return;
   SDL_FRect dst;
-  SDL_Texture* tex = PlaceText(n, rect, dim, dst);
-  if (!tex) return;
-  const SDL_Rect clip = CurrentClip();
-  if (!Overlaps(Rect{dst.x, dst.y, dst.w, dst.h}, clip)) return;
-  SDL_SetTextureAlphaMod(tex, Byte(a));
-  SDL_RenderCopyF(renderer, tex, nullptr, &dst);
+  PaintImage* img = PlaceText(n, rect, dim, dst);
+  if (!img) return;
+  if (!Overlaps(Rect{dst.x, dst.y, dst.w, dst.h}, CurrentClip())) return;
+  painter->Draw(*img, SDL_Rect{0, 0, img->w, img->h}, dst, Tint{255, 255, 255, Byte(a)}, SDL_FLIP_NONE);
 }
 
 void CanvasRenderer::Impl::DrawCaret(const Node& input) {
@@ -272,12 +259,14 @@ void CanvasRenderer::Impl::DrawCaret(const Node& input) {
     const Rect r = Normalised(input.WorldRect(), unused);
     caret = SDL_FRect{r.x + 8, r.y + r.h * 0.2f, 2, r.h * 0.6f};
   }
-  SDL_SetRenderDrawColor(renderer, Byte(c.r), Byte(c.g), Byte(c.b), 255);
-  SDL_RenderFillRectF(renderer, &caret);
+  painter->Fill(caret, Tint{Byte(c.r), Byte(c.g), Byte(c.b), 255});
 }
 
 CanvasRenderer::CanvasRenderer(SDL_Renderer* renderer, const RenderConfig& config)
-    : impl_(std::make_unique<Impl>(renderer, config)) {}
+    : impl_(std::make_unique<Impl>(std::make_unique<RendererPainter>(renderer), config)) {}
+
+CanvasRenderer::CanvasRenderer(SDL_Surface* target, const RenderConfig& config)
+    : impl_(std::make_unique<Impl>(std::make_unique<SurfacePainter>(target), config)) {}
 
 CanvasRenderer::~CanvasRenderer() = default;
 
@@ -290,8 +279,7 @@ void CanvasRenderer::Draw(const engine::Scene& scene) {
   m.focus = app.focusedInput();
   m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
   m.clips.clear();
-  SDL_RenderSetClipRect(m.renderer, nullptr);
-  SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+  m.painter->SetClip(nullptr);
   m.DrawNode(scene.root(), false);
   m.pictures.EndFrame();
   m.text->EndFrame();
@@ -306,34 +294,25 @@ SoftwareCanvas::SoftwareCanvas(const RenderConfig& config) {
     error_ = std::string("cannot make the canvas surface: ") + SDL_GetError();
     return;
   }
-  renderer_ = SDL_CreateSoftwareRenderer(surface_);
-  if (!renderer_) {
-    error_ = std::string("cannot make the software renderer: ") + SDL_GetError();
-    return;
-  }
-  canvas_ = std::make_unique<CanvasRenderer>(renderer_, config);
+  canvas_ = std::make_unique<CanvasRenderer>(surface_, config);
   if (!canvas_->ok()) error_ = canvas_->error();
 }
 
 SoftwareCanvas::~SoftwareCanvas() {
-  canvas_.reset();  // its textures belong to the renderer
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  canvas_.reset();
   if (surface_) SDL_FreeSurface(surface_);
 }
 
 void SoftwareCanvas::Draw(const engine::Scene& scene) {
   if (!canvas_) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  Clear();
   canvas_->Draw(scene);
-  SDL_RenderPresent(renderer_);
 }
 
 void SoftwareCanvas::Clear() {
-  if (!renderer_) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (!surface_) return;
+  SDL_SetClipRect(surface_, nullptr);
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
 }
 
 bool SoftwareCanvas::SavePng(const std::string& path, std::string& error) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing the screen tree with SDL2. CanvasRenderer draws a scene onto the
-// 720x1280 portrait canvas of any SDL renderer (the window's, scaled and
-// letterboxed, or a software one drawing into memory); SoftwareCanvas and
+// 720x1280 portrait canvas of an SDL renderer (the window's, scaled and
+// letterboxed) or of an ARGB8888 surface in memory; SoftwareCanvas and
 // SaveScreenshot are the in-memory form that needs no display, used for the
 // headless screenshot and the share picture.
 //
@@ -32,6 +32,10 @@ class CanvasRenderer {
   // The renderer must outlive this object; its output is taken to be the
   // 720x1280 canvas (set a logical size on window renderers).
   CanvasRenderer(SDL_Renderer* renderer, const RenderConfig& config);
+  // Draws straight into a 720x1280 ARGB8888 surface that the caller keeps
+  // opaque. This is the fast software path: it blits run-length encoded
+  // pictures, which SDL's software renderer cannot.
+  CanvasRenderer(SDL_Surface* target, const RenderConfig& config);
   ~CanvasRenderer();
   CanvasRenderer(const CanvasRenderer&) = delete;
   CanvasRenderer& operator=(const CanvasRenderer&) = delete;
@@ -49,8 +53,8 @@ class CanvasRenderer {
   std::unique_ptr<Impl> impl_;
 };
 
-// A 720x1280 canvas in memory drawn by SDL's software renderer. Keeps its
-// textures between frames, so repeated draws cost what a window frame costs.
+// A 720x1280 canvas in memory, drawn on the CPU. Keeps its pictures and text
+// between frames, so a repeated draw costs only the blits.
 class SoftwareCanvas {
  public:
   explicit SoftwareCanvas(const RenderConfig& config);
@@ -61,9 +65,8 @@ class SoftwareCanvas {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // Clears to black, draws the scene and presents into the surface.
+  // Clears to black and draws the scene.
   void Draw(const engine::Scene& scene);
-  // Clears and presents only (the cost of an empty frame).
   void Clear();
   bool SavePng(const std::string& path, std::string& error) const;
   // The pixel at canvas (x, y) as 0xAARRGGBB; 0 outside the canvas.
@@ -71,7 +74,6 @@ class SoftwareCanvas {
 
  private:
   SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<CanvasRenderer> canvas_;
   std::string error_;
 };

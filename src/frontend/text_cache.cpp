@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "frontend/painter.h"
+
 namespace orb::frontend {
 
 namespace {
@@ -40,7 +42,7 @@ SDL_Color ToColor(uint32_t rgb, uint8_t a) {
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer, std::string fontFile) : renderer_(renderer), fontFile_(std::move(fontFile)) {
+TextCache::TextCache(Painter& painter, std::string fontFile) : painter_(painter), fontFile_(std::move(fontFile)) {
   if (TTF_Init() != 0) {
     error_ = std::string("the text library cannot start: ") + TTF_GetError();
     return;
@@ -54,7 +56,7 @@ TextCache::TextCache(SDL_Renderer* renderer, std::string fontFile) : renderer_(r
 }
 
 TextCache::~TextCache() {
-  for (auto& [k, e] : entries_) SDL_DestroyTexture(e.tex);
+  for (auto& [k, e] : entries_) painter_.Free(e.image);
   for (auto& [k, f] : fonts_)
     if (f) TTF_CloseFont(f);
   if (ttfInit_) TTF_Quit();
@@ -70,35 +72,30 @@ TTF_Font* TextCache::Font(int size, int outline) {
   return f;
 }
 
-SDL_Texture* TextCache::Get(std::string_view text, const TextStyle& style, int& w, int& h) {
+PaintImage* TextCache::Get(std::string_view text, const TextStyle& style) {
   if (text.empty() || !ok()) return nullptr;
   const uint64_t key = HashKey(text, style);
   auto it = entries_.find(key);
   if (it != entries_.end() && it->second.text == text && it->second.style == style) {
-    Entry& e = it->second;
-    e.lastUsed = frame_;
-    w = e.w;
-    h = e.h;
-    return e.tex;
+    it->second.lastUsed = frame_;
+    return it->second.image;
   }
   // A miss, or (rarely) another text with the same hash: render and take the slot.
   Entry e;
   e.text.assign(text);
   e.style = style;
   e.lastUsed = frame_;
-  e.tex = Render(text, style, e.w, e.h);
+  e.image = Render(text, style);
   if (it != entries_.end()) {
-    SDL_DestroyTexture(it->second.tex);
+    painter_.Free(it->second.image);
     it->second = std::move(e);
   } else {
     it = entries_.emplace(key, std::move(e)).first;
   }
-  w = it->second.w;
-  h = it->second.h;
-  return it->second.tex;
+  return it->second.image;
 }
 
-SDL_Texture* TextCache::Render(std::string_view text, const TextStyle& style, int& w, int& h) {
+PaintImage* TextCache::Render(std::string_view text, const TextStyle& style) {
   const int size = std::clamp(style.size, kMinSize, kMaxSize);
   TTF_Font* font = Font(size, 0);
   if (!font) return nullptr;
@@ -126,15 +123,9 @@ SDL_Texture* TextCache::Render(std::string_view text, const TextStyle& style, in
       }
     }
   }
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
-  if (tex) {
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    w = out->w;
-    h = out->h;
-  }
+  PaintImage* img = painter_.Make(out);
   SDL_FreeSurface(out);
-  return tex;
+  return img;
 }
 
 void TextCache::EndFrame() {
@@ -142,7 +133,7 @@ void TextCache::EndFrame() {
   if (frame_ % kSweepFrames != 0) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.lastUsed + kEvictAfterFrames < frame_) {
-      SDL_DestroyTexture(it->second.tex);
+      painter_.Free(it->second.image);
       it = entries_.erase(it);
     } else {
       ++it;

@@ -11,11 +11,12 @@
 #include <unordered_map>
 #include <utility>
 
-struct SDL_Renderer;
-struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
 namespace orb::frontend {
+
+class Painter;
+struct PaintImage;
 
 struct TextStyle {
   int size = 28;
@@ -29,7 +30,7 @@ struct TextStyle {
 
 class TextCache {
  public:
-  TextCache(SDL_Renderer* renderer, std::string fontFile);
+  TextCache(Painter& painter, std::string fontFile);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -38,8 +39,8 @@ class TextCache {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // The texture of the text and its size; nullptr for empty text.
-  SDL_Texture* Get(std::string_view text, const TextStyle& style, int& w, int& h);
+  // The laid-out text; nullptr for empty text.
+  PaintImage* Get(std::string_view text, const TextStyle& style);
 
   void EndFrame();
 
@@ -47,14 +48,13 @@ class TextCache {
   struct Entry {
     std::string text;
     TextStyle style;
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
+    PaintImage* image = nullptr;
     uint64_t lastUsed = 0;
   };
   TTF_Font* Font(int size, int outline);
-  SDL_Texture* Render(std::string_view text, const TextStyle& style, int& w, int& h);
+  PaintImage* Render(std::string_view text, const TextStyle& style);
 
-  SDL_Renderer* renderer_;
+  Painter& painter_;
   std::string fontFile_;
   std::string error_;
   bool ttfInit_ = false;

@@ -1,0 +1,416 @@
+#include "facilities/facility_screen.h"
+
+#include <algorithm>
+
+#include "core/encodings.h"
+#include "core/game_manager.h"
+#include "core/keys.h"
+#include "core/services.h"
+#include "data/chara.h"
+#include "data/lang.h"
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/scene_loader.h"
+#include "facilities/tutorial_hooks.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+namespace orb {
+
+using engine::Node;
+
+namespace {
+
+constexpr const char* kKindNames[kOrbKindCount] = {"Blue", "Green", "Purple", "Red", "Silver", "Gold"};
+// The respawn times before any character shortens them; the tutorial shows these.
+constexpr int kBaseRespawnSeconds[kOrbKindCount] = {3, 30, 300, 3600, 21600, 43200};
+// The level-up effect sits half a unit (of 100 canvas pixels) right of the picture's centre.
+constexpr float kEffectOffsetX = 50;
+constexpr float kEffectLife = 1;
+constexpr float kMixSeconds = 0.01f;
+
+bool InTutorialScene(const engine::App& app) { return app.ActiveSceneName() == kTutorialSceneName; }
+
+GameManager* GameOf(Node* gameManager) { return gameManager ? gameManager->Get<GameManager>() : nullptr; }
+
+void SetText(Node* n, const std::string& s) {
+  if (n) n->Text().text = s;
+}
+
+std::string ScoreText(int64_t score) { return "P：" + FormatN0(score); }
+
+// The menu's own score label ("ImageUIBack"/"TextScore"; the play screen has one too).
+void SetMenuScore(Node* canvasMenu, int64_t score) {
+  if (!canvasMenu) return;
+  Node* back = canvasMenu->FindDescendant("ImageUIBack");
+  SetText(back ? back->FindDescendant("TextScore") : nullptr, ScoreText(score));
+}
+
+void SetInteractable(Node* b, bool on) {
+  if (b && b->button) b->button->interactable = on;
+}
+
+int ClampLevel(int level) { return std::clamp(level, 0, kFacilityMaxLevel); }
+
+// Price of the level after `level`, -1 at the top.
+int64_t NextCost(int index, int level) {
+  return CmnCostTable::ByIndex(index)[static_cast<size_t>(ClampLevel(level) + 1)];
+}
+
+int64_t Score(engine::App& app, Node* gameManager) {
+  if (InTutorialScene(app)) {
+    TutorialControllerHooks* t = app.scene() ? FindTutorialController(*app.scene()) : nullptr;
+    return t ? t->getScore() : 0;
+  }
+  GameManager* gm = GameOf(gameManager);
+  return gm ? gm->score : 0;
+}
+
+ScrollController* ListOf(Node* canvasMenu) {
+  Node* content = canvasMenu ? canvasMenu->FindDescendant("Content") : nullptr;
+  return content ? content->Get<ScrollController>() : nullptr;
+}
+
+}  // namespace
+
+std::string FacilityLevelText(int level) { return level <= 0 ? "Lv.-" : "Lv." + std::to_string(level); }
+
+std::string FacilityCaption(int level, int64_t nextCost) {
+  return level >= kFacilityMaxLevel || nextCost < 0 ? "-" : FormatN0(nextCost);
+}
+
+std::string FacilityAddProdText(int level, int32_t addProd) {
+  return level >= kFacilityMaxLevel ? "P:-" : "P:+" + FormatN0(addProd);
+}
+
+float LevelUpGachaVol(float volSe) { return std::min(volSe + 8.f, 20.f); }
+
+// ---------------------------------------------------------------- ButtonMenu
+
+void ButtonMenu::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasMenu", canvasMenu);
+  f.Value("gameSoundShot", gameSoundShot);
+  f.Value("optionSoundShot", optionSoundShot);
+}
+
+void ButtonMenu::OnClick() {
+  Services(app()).log->Info("Menu Button click!");
+  // 1. Score.
+  const int64_t score = Score(app(), gameManager);
+  SetMenuScore(canvasMenu, score);
+  // 2. Music a little down while a menu is open.
+  app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
+  // 3. Button states; the first opening builds the list with them instead.
+  if (ScrollController* list = ListOf(canvasMenu); list && list->built()) {
+    list->ApplyEnablingRule(score);
+    if (InTutorialScene(app())) {
+      list->DisableAll();
+      SetInteractable(list->buttons[0], true);
+    }
+  }
+  // 4. Show the screen.
+  if (canvasMenu) canvasMenu->SetActive(true);
+}
+
+// ---------------------------------------------------------------- ScrollController
+
+void ScrollController::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasMenu", canvasMenu);
+  for (int k = 0; k < kOrbKindCount; ++k) f.Ref(("TextProdOrb" + std::string(kKindNames[k])).c_str(), textProdOrb[k]);
+  f.Tmpl("rowTemplate", rowTemplate);
+  f.Value("rowHeight", rowHeight);
+}
+
+bool ScrollController::InTutorial() const { return InTutorialScene(app()); }
+
+GameManager* ScrollController::Game() const { return GameOf(gameManager); }
+
+int32_t ScrollController::Production(ORB_KIND kind) const {
+  if (!InTutorial()) return CmnFacility::getProdOrb(*Services(app()).prefs, kind);
+  // The tutorial's levels live only on this screen.
+  int32_t sum = 0;
+  for (int i = 0; i < kFacilityCount; ++i)
+    if (CmnFacility::Catalogue()[i].kind == kind)
+      sum += CmnProdTable::ByIndex(i)[static_cast<size_t>(ClampLevel(tutorialLevels[i]))];
+  return sum;
+}
+
+Node* ScrollController::Badge(ORB_KIND kind) const {
+  if (!canvasMenu) return nullptr;
+  Node* info = canvasMenu->FindDescendant("ImageInfo");
+  Node* orb = info ? info->FindDescendant("ImageOrb" + std::string(kKindNames[static_cast<int>(kind)])) : nullptr;
+  return orb ? orb->Child("Text") : nullptr;
+}
+
+void ScrollController::Start() {
+  const platform::PrefStore& prefs = *Services(app()).prefs;
+  const bool tutorial = InTutorial();
+  // 1.-2. Information panel.
+  DispProdLabels();
+  DispMaxOrb(false);
+  // 3. Rows in list order; the tutorial builds every row at level 0.
+  for (int i = 0; i < kFacilityCount; ++i) {
+    const CmnFacility::Info& info = CmnFacility::Catalogue()[i];
+    const int level = tutorial ? 0 : ClampLevel(CmnFacility::GetLevel(prefs, info.key));
+    DispNode(info.key, level, info.listPicture, NextCost(i, level), i);
+  }
+  node().size.y = rowHeight * kFacilityCount;
+  if (tutorial) {
+    DisableAll();
+    SetInteractable(buttons[0], true);
+  }
+}
+
+void ScrollController::DispNode(const std::string& fcltyId, int level, const std::string& png, int64_t nextCost,
+                                int i) {
+  GameServices& sv = Services(app());
+  const int index = CmnFacility::IndexOf(fcltyId);
+  if (!rowTemplate || index < 0 || i < 0 || i >= kFacilityCount) {
+    sv.log->Error("facility row " + std::to_string(i) + " (" + fcltyId + ") cannot be built");
+    return;
+  }
+  level = ClampLevel(level);
+  // 1. The stored score decides the first enabled states.
+  const int64_t score = DecodeInt64(sv.prefs->GetString(GameManager::KEY_SCORE, GameManager::DEF_SCORE), 0, *sv.log,
+                                    GameManager::KEY_SCORE);
+  // 2. The row, placed under the ones before it.
+  Node* row = scene().Instantiate(*rowTemplate, &node());
+  if (!row) return;
+  row->anchor = {0.5f, 1};
+  row->pivot = {0.5f, 1};
+  row->position = {0, -rowHeight * static_cast<float>(i), 0};
+  Node* btn = row->FindDescendant("Button");
+  if (ButtonFclty* b = btn ? btn->Get<ButtonFclty>() : nullptr) b->canvasMenu = canvasMenu;
+  // 3. Key, name, level, picture.
+  SetText(row->FindDescendant("txtId"), fcltyId);
+  SetText(row->FindDescendant("txtName"), CmnFacility::getFcltyName(fcltyId, app().Shared<LangState>().language));
+  SetText(row->FindDescendant("txtLv"), FacilityLevelText(level));
+  if (Node* pic = row->FindDescendant("Image")) pic->Image().path = png;
+  // 4. Production now and what the next level adds.
+  const CmnProdTable::Table& prod = CmnProdTable::ByIndex(index);
+  const int32_t p = prod[static_cast<size_t>(level)];
+  int32_t gain = 0;
+  if (level < kFacilityMaxLevel) {
+    gain = prod[static_cast<size_t>(level + 1)] - p;
+    if (Node* orb = row->FindDescendant("ImageOrb")) {
+      orb->Image().path = OrbKindPicture(CmnFacility::Catalogue()[index].kind);
+      if (i == 0) ImageOrb = orb;
+    }
+  }
+  // 5.-6. Texts and the first enabled state.
+  SetText(row->FindDescendant("txtCost"), "+" + FormatN0(p));
+  SetText(row->FindDescendant("TextAddProd"), FacilityAddProdText(level, gain));
+  if (btn) {
+    SetText(btn->FindDescendant("Text"), FacilityCaption(level, nextCost));
+    if (level >= kFacilityMaxLevel || nextCost < 0) SetInteractable(btn, false);
+    else if (score < nextCost) SetInteractable(btn, false);
+  }
+  // 7.
+  buttons[static_cast<size_t>(i)] = btn;
+}
+
+void ScrollController::ApplyEnablingRule(int64_t score) {
+  const platform::PrefStore& prefs = *Services(app()).prefs;
+  const bool tutorial = InTutorial();
+  for (int i = 0; i < kFacilityCount; ++i) {
+    const int level = tutorial ? tutorialLevels[i] : CmnFacility::GetLevel(prefs, CmnFacility::Catalogue()[i].key);
+    const int64_t next = NextCost(i, level);
+    SetInteractable(buttons[static_cast<size_t>(i)], next >= 0 && score >= next);
+  }
+}
+
+void ScrollController::DisableAll() {
+  for (Node* b : buttons) SetInteractable(b, false);
+}
+
+void ScrollController::DispProdLabels() {
+  const Language lang = app().Shared<LangState>().language;
+  const GameManager* gm = InTutorial() ? nullptr : Game();
+  for (int k = 0; k < kOrbKindCount; ++k) {
+    const int seconds = gm ? gm->timeOrb[k] : kBaseRespawnSeconds[k];
+    SetText(textProdOrb[k], ":" + FormatN0(Production(static_cast<ORB_KIND>(k))) + " / " +
+                                CmnChara::formatTimeFromSeconds(seconds, lang));
+  }
+}
+
+void ScrollController::DispMaxOrb(bool fresh) {
+  if (InTutorial()) {
+    const TutorialControllerHooks* t = FindTutorialController(scene());
+    for (int k = 0; k < kOrbKindCount; ++k) {
+      const bool shown = k == 0 && t && Production(ORB_KIND::BLUE) >= 1;
+      SetText(Badge(static_cast<ORB_KIND>(k)), std::to_string(shown ? t->maxOrb3s() : 0));
+    }
+    return;
+  }
+  GameManager* gm = Game();
+  if (!gm) return;
+  if (fresh) {
+    // A kind whose first facility was just built starts to appear at once.
+    const auto m = CmnChara::getMaxOrb(*Services(app()).prefs);
+    for (int k = 0; k < kOrbKindCount; ++k) gm->maxOrb[k] = m.at(static_cast<ORB_KIND>(k));
+  }
+  for (int k = 0; k < kOrbKindCount; ++k) {
+    const auto kind = static_cast<ORB_KIND>(k);
+    const int shown = fresh || Production(kind) != 0 ? gm->maxOrb[k] : 0;
+    SetText(Badge(kind), std::to_string(shown));
+  }
+}
+
+// ---------------------------------------------------------------- ButtonFclty
+
+void ButtonFclty::Configure(engine::Fields& f) {
+  f.Ref("imageFclty", imageFclty);
+  f.Ref("txtId", txtId);
+  f.Ref("txtLv", txtLv);
+  f.Ref("txtName", txtName);
+  f.Ref("txtCost", txtCost);
+  f.Ref("txtAddProd", txtAddProd);
+  f.Ref("button", button);
+  f.Tmpl("levelUpEffect", levelUpEffect);
+  f.Value("levelUpSE", levelUpSE);
+  f.Value("gameSoundShot", gameSoundShot);
+  f.Value("optionSoundShot", optionSoundShot);
+  f.Value("gachaSoundShot", gachaSoundShot);
+}
+
+void ButtonFclty::Start() {
+  engine::Scene& s = scene();
+  gameManager = s.Find("GameManager");
+  if (!canvasMenu) canvasMenu = s.Find("CanvasMenu");
+  canvasGame = s.Find("CanvasGame");
+  if (canvasMenu) imageTouchScreen = canvasMenu->FindDescendant("ImageTouchScreen");
+  // The three shared players; the play screen's controller holds the same ones.
+  engine::AudioSystem& audio = app().audio();
+  GameManager* gm = GameOf(gameManager);
+  audioSourceSE = gm && gm->audioSourceSE ? gm->audioSourceSE : &audio.Source("SE", "SE");
+  audioSourceBGM = gm && gm->audioSourceBGM ? gm->audioSourceBGM : &audio.Source("BGM", "BGM");
+  audioSourceGacha = gm && gm->audioSourceGacha ? gm->audioSourceGacha : &audio.Source("Gacha", "Gacha");
+  audioMixer = &audio.mixer;
+}
+
+bool ButtonFclty::InTutorial() const { return InTutorialScene(app()); }
+
+ScrollController* ButtonFclty::List() const {
+  for (Node* n = node().parent(); n; n = n->parent())
+    if (auto* s = n->Get<ScrollController>()) return s;
+  return ListOf(canvasMenu);
+}
+
+void ButtonFclty::OnClick() {
+  GameServices& sv = Services(app());
+  sv.log->Info("Lv.UP Button click!");
+  if (!started()) Start();  // pressed in the frame the row was made
+  const bool tutorial = InTutorial();
+  ScrollController* list = List();
+  GameManager* gm = GameOf(gameManager);
+  TutorialControllerHooks* host = tutorial ? FindTutorialController(scene()) : nullptr;
+  if (!tutorial && !gm) {
+    sv.log->Error("Lv.UP: no play screen controller");
+    return;
+  }
+  platform::PrefStore& prefs = *sv.prefs;
+  // 1. The score as it stands.
+  const int64_t S = tutorial ? (host ? host->getScore() : 0) : gm->score;
+  if (!tutorial) prefs.SetString(GameManager::KEY_SCORE, EncodeInt64(S));
+  // 2. This purchase's price, and the price and gain of the one after it.
+  const std::string key = txtId && txtId->text ? txtId->text->text : std::string();
+  const int index = CmnFacility::IndexOf(key);
+  bool bought = false;
+  if (index < 0) {
+    sv.log->Warn("Lv.UP: \"" + key + "\" is not a facility");
+  } else {
+    const int L = tutorial ? (list ? list->tutorialLevels[index] : 0) : ClampLevel(CmnFacility::GetLevel(prefs, key));
+    if (L < kFacilityMaxLevel) {
+      const CmnCostTable::Table& cost = CmnCostTable::ByIndex(index);
+      const CmnProdTable::Table& prod = CmnProdTable::ByIndex(index);
+      const int64_t price = cost[static_cast<size_t>(L + 1)];
+      const int64_t nextCost = cost[static_cast<size_t>(L + 2)];
+      const int32_t addProd =
+          L + 1 < kFacilityMaxLevel ? prod[static_cast<size_t>(L + 2)] - prod[static_cast<size_t>(L + 1)] : 0;
+      bought = UpdateNode(S, key, price, nextCost, addProd);
+    }
+  }
+  // 10. Make the purchase durable.
+  if (!tutorial) prefs.Flush();
+  // 11. Score on both screens.
+  if (tutorial) {
+    if (host) host->RefreshScoreText();
+  } else {
+    gm->RefreshScoreText();
+  }
+  SetMenuScore(canvasMenu, tutorial ? (host ? host->getScore() : 0) : gm->score);
+  // 12. Information panel, with the capacities computed anew.
+  if (list) {
+    list->DispProdLabels();
+    list->DispMaxOrb(!tutorial);
+  }
+  // The tutorial shows its message on this screen; its script goes on from there.
+  if (tutorial && bought && canvasMenu) {
+    if (Node* box = canvasMenu->FindDescendant("ImageTutorialMsgBox")) box->SetActive(true);
+    if (imageTouchScreen) imageTouchScreen->SetActive(true);
+  }
+}
+
+bool ButtonFclty::UpdateNode(int64_t score, const std::string& keyFclt, int64_t cost, int64_t nextCost,
+                             int32_t addProd) {
+  // 3. Not enough points (or nothing left to buy): nothing changes.
+  const int index = CmnFacility::IndexOf(keyFclt);
+  if (index < 0 || cost < 0 || score < cost) return false;
+  const bool tutorial = InTutorial();
+  ScrollController* list = List();
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  // 4. Pay.
+  if (tutorial) {
+    if (TutorialControllerHooks* host = FindTutorialController(scene())) host->setScore(score - cost);
+  } else if (GameManager* gm = GameOf(gameManager)) {
+    gm->score = score - cost;
+  }
+  // 5. The new level.
+  int32_t production = 0;
+  int newLevel = 0;
+  if (tutorial) {
+    newLevel = (list ? list->tutorialLevels[index] : 0) + 1;
+    if (list) list->tutorialLevels[index] = newLevel;
+    production = CmnProdTable::ByIndex(index)[static_cast<size_t>(ClampLevel(newLevel))];
+  } else {
+    newLevel = ClampLevel(CmnFacility::GetLevel(prefs, keyFclt)) + 1;
+    prefs.SetInt(keyFclt, newLevel);
+    production = CmnFacility::getProdPointByKey(prefs, keyFclt);
+  }
+  // 6. The row, as a fresh row at the new level reads.
+  ShowRow(newLevel, production, nextCost, addProd);
+  // 7. Effect on the facility's picture.
+  if (levelUpEffect && imageFclty) {
+    if (Node* fx = scene().Instantiate(*levelUpEffect, imageFclty)) {
+      fx->position = {kEffectOffsetX, 0, 0};
+      scene().Destroy(fx, kEffectLife);
+    }
+  }
+  // 8. Every row against the new score.
+  if (list) {
+    if (tutorial) list->DisableAll();
+    else list->ApplyEnablingRule(score - cost);
+  }
+  // 9. Sound.
+  PlayLevelUp();
+  return true;
+}
+
+void ButtonFclty::ShowRow(int level, int32_t production, int64_t nextCost, int32_t addProd) {
+  SetText(txtLv, FacilityLevelText(level));
+  SetText(txtCost, "+" + FormatN0(production));
+  if (button) SetText(button->FindDescendant("Text"), FacilityCaption(level, nextCost));
+  SetText(txtAddProd, FacilityAddProdText(level, addProd));
+}
+
+void ButtonFclty::PlayLevelUp() {
+  const platform::PrefStore& prefs = *Services(app()).prefs;
+  if (audioMixer) audioMixer->SetFloat("GachaVol", LevelUpGachaVol(prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)));
+  if (audioSourceGacha) audioSourceGacha->PlayOneShot(levelUpSE);
+}
+
+}  // namespace orb
