@@ -35,17 +35,20 @@ struct SdlAudio::Impl {
 
   engine::App& app;
   std::string assetDir;
+  bool subsystem = false;  // this object holds a reference on SDL's audio subsystem
   bool open = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks;  // null = missing, reported once
   std::map<std::string, int> playerChannels;            // source name -> channel
 };
 
 SdlAudio::Impl::~Impl() {
-  if (!open) return;
-  Mix_HaltChannel(-1);
-  for (auto& [path, chunk] : chunks)
-    if (chunk) Mix_FreeChunk(chunk);
-  Mix_CloseAudio();
+  if (open) {
+    Mix_HaltChannel(-1);
+    for (auto& [path, chunk] : chunks)
+      if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+  }
+  if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
@@ -113,6 +116,11 @@ void SdlAudio::Impl::Handle(const engine::AudioEvent& e) {
 
 SdlAudio::SdlAudio(engine::App& app, std::string assetDir)
     : impl_(std::make_unique<Impl>(app, assetDir.empty() ? std::string(ORB_ASSET_DIR) : std::move(assetDir))) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    app.Log(engine::LogLevel::Warning, std::string("no sound: audio is not available (") + SDL_GetError() + ")");
+    return;
+  }
+  impl_->subsystem = true;
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     app.Log(engine::LogLevel::Warning, std::string("no sound: the audio device cannot be opened (") + Mix_GetError() + ")");
     return;

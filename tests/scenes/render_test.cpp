@@ -226,6 +226,49 @@ TEST_F(RenderTest, ScreenshotIsAPngOfTheCanvas) {
   EXPECT_FALSE(error.empty());
 }
 
+// The window draws through an SDL_Renderer, screenshots straight into memory;
+// both must show the same frame.
+TEST_F(RenderTest, WindowAndMemoryPathsDrawTheSameFrame) {
+  Load([](Node& root) {
+    Box(&root, "Back", 0, 0, 720, 1280)->Image() = {"Images/red.svg", {0.3f, 0.3f, 0.6f, 1}};
+    for (int i = 0; i < 12; ++i) {
+      Node* n = Box(&root, "Pic", 40.f * i, 60.f * i, 96, 96);
+      n->Image() = {i % 2 ? "Images/red.svg" : "Images/white.png", {1, 1, 1, i % 3 ? 1.f : 0.6f}, i % 4 ? 1.f : 0.5f};
+    }
+    Node* panel = Fill(&root, "Panel", 100, 700, 500, 400, {0, 0, 0, 0.5f});
+    panel->clipChildren = true;
+    Label(panel, "Text", -50, 20, 600, 100, "オーブ神社 Orb Shrine 宝珠神社", 40)->Text().outline = 2;
+    Fill(panel, "Off", 50, 200, 200, 80, {1, 1, 1, 1})->Button().interactable = false;
+    Box(&root, "Lost", 500, 1150, 100, 100)->Image().path = "Images/not_there";
+  });
+  Draw();
+
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  {
+    CanvasRenderer windowPath(renderer, config);
+    ASSERT_TRUE(windowPath.ok()) << windowPath.error();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    windowPath.Draw(*app.scene());
+    SDL_RenderPresent(renderer);
+  }
+  int differ = 0, ink = 0;
+  for (int y = 0; y < 1280; ++y)
+    for (int x = 0; x < 720; ++x) {
+      const Px a = At(x, y);
+      const Px b = Split(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch)[x]);
+      if (std::abs(a.r - b.r) > 6 || std::abs(a.g - b.g) > 6 || std::abs(a.b - b.b) > 6) ++differ;
+      if (a.r + a.g + a.b > 0) ++ink;
+    }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+  EXPECT_GT(ink, 720 * 1280 / 2);
+  EXPECT_LT(differ, 720 * 1280 / 1000) << differ << " pixels differ";
+  std::printf("differ %d\n", differ);
+}
+
 TEST_F(RenderTest, PicturesAreTintedFilledAndKeptInAspect) {
   Load([](Node& root) {
     Box(&root, "Plain", 0, 0, 100, 100)->Image().path = "Images/white.png";

@@ -1,0 +1,189 @@
+#include "settings/config.h"
+
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "core/encodings.h"
+#include "core/game_manager.h"
+#include "core/keys.h"
+#include "core/services.h"
+#include "data/lang.h"
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/scene_loader.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace orb {
+
+using engine::Node;
+
+namespace {
+
+// Language list labels when the game runs in English or Chinese; in Japanese
+// the list keeps the labels it is laid out with.
+constexpr std::array<const char*, 4> kLabelsEn = {"Automatic selection(Default)", "Japanese", "English",
+                                                  "Chinese(Simplified)"};
+constexpr std::array<const char*, 4> kLabelsCs = {"自动选择(Default)", "日语", "英语", "中文(简体字)"};
+
+// Filling a control from the store must not run its handler: that would
+// store the value again, and the SE slider would play its sound.
+template <class Part, class F>
+void Quietly(Part* part, F&& set) {
+  if (!part) return;
+  auto saved = std::move(part->onValueChanged);
+  part->onValueChanged = nullptr;
+  set();
+  part->onValueChanged = std::move(saved);
+}
+
+bool ToggleOn(const Node* n) { return n && n->toggle && n->toggle->isOn; }
+
+}  // namespace
+
+int Config::LanguageEntry(const std::string& stored, bool present) {
+  if (!present) return 0;
+  for (int i = 0; i < 4; ++i)
+    if (stored == kLanguageValues[i]) return i;
+  return -1;
+}
+
+void Config::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasConfig", canvasConfig);
+  f.Ref("textVersion", textVersion);
+  f.Ref("dropdownLanguage", dropdownLanguage);
+  f.Ref("toggleDisableOrbAnime", toggleDisableOrbAnime);
+  f.Ref("toggleOrbOne", toggleOrbOne);
+}
+
+engine::AudioMixer& Config::Mixer() { return audioMixer ? *audioMixer : app().audio().mixer; }
+
+void Config::Start() {
+  GameServices& sv = Services(app());
+  const platform::PrefStore& prefs = *sv.prefs;
+  const Language lang = app().Shared<LangState>().language;
+  audioMixer = &app().audio().mixer;
+  // 1. Volumes.
+  Node* panel = canvasConfig ? canvasConfig->FindDescendant("Panel") : nullptr;
+  const std::pair<const char*, float> sliders[] = {
+      {"SliderBGM", prefs.GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM)},
+      {"SliderSE", prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)},
+  };
+  for (const auto& [name, value] : sliders) {
+    Node* s = panel ? panel->FindDescendant(name) : nullptr;
+    if (s && s->slider) Quietly(s->slider.get(), [&] { engine::App::SetSlider(*s, value); });
+  }
+  // 2. The language as it was when the panel first opened.
+  const bool hasLang = prefs.HasKey(Prefs::KEY_LANG);
+  bfLanguage = hasLang ? prefs.GetString(Prefs::KEY_LANG, "") : std::string();
+  if (dropdownLanguage && dropdownLanguage->dropdown) {
+    engine::DropdownPart& d = *dropdownLanguage->dropdown;
+    // 4. Labels in the current language (the laid-out ones are Japanese).
+    if (lang != Language::jp) {
+      const auto& labels = IsChinese(lang) ? kLabelsCs : kLabelsEn;
+      d.options.assign(labels.begin(), labels.end());
+    }
+    // 3. Selection; a value the list does not know keeps the laid-out one.
+    int entry = LanguageEntry(bfLanguage, hasLang);
+    if (entry < 0) entry = d.value;
+    Quietly(&d, [&] { engine::App::SetDropdown(*dropdownLanguage, entry); });
+  }
+  // 5. Orb merging.
+  if (toggleOrbOne) {
+    if (Node* l1 = toggleOrbOne->FindDescendant("Label1")) l1->Text().text = CmnLang::ToggleOrbOne1(lang);
+    if (Node* l2 = toggleOrbOne->FindDescendant("Label2")) l2->Text().text = CmnLang::ToggleOrbOne2(lang);
+    const bool on = DecodeSwitch(prefs.GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
+                                 Prefs::KEY_ORB_ONE);
+    if (toggleOrbOne->toggle) Quietly(toggleOrbOne->toggle.get(), [&] { engine::App::SetToggle(*toggleOrbOne, on); });
+  }
+  // 6. Orb animation: the toggle switches it off.
+  if (toggleDisableOrbAnime && toggleDisableOrbAnime->toggle) {
+    const bool anime = DecodeSwitch(prefs.GetString(Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME), true, *sv.log,
+                                    Prefs::KEY_ORB_ANIME);
+    Quietly(toggleDisableOrbAnime->toggle.get(), [&] { engine::App::SetToggle(*toggleDisableOrbAnime, !anime); });
+  }
+  // 7. Version.
+  if (textVersion) textVersion->Text().text = "Ver." + sv.device->VersionText();
+}
+
+void Config::SetBGM(float volume) {
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  Mixer().SetFloat("BGMVol", volume);
+  prefs.SetFloat(Prefs::KEY_VOL_BGM, volume);
+  prefs.Flush();
+}
+
+void Config::SetSE(float volume) {
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  Mixer().SetFloat("SEVol", volume);
+  prefs.SetFloat(Prefs::KEY_VOL_SE, volume);
+  prefs.Flush();
+  // The blue-orb sound at the new level, so the player hears what was chosen.
+  GameManager* gm = gameManager ? gameManager->Get<GameManager>() : nullptr;
+  if (gm && gm->audioSourceSE) gm->audioSourceSE->PlayOneShot(gm->getScoreSE[0]);
+}
+
+void Config::SetMaster(float volume) { Mixer().SetFloat("MasterVol", volume); }
+
+void Config::ChangeLanguage() {
+  if (!dropdownLanguage || !dropdownLanguage->dropdown) return;
+  const int v = dropdownLanguage->dropdown->value;
+  if (v < 0 || v >= 4) return;
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  prefs.SetString(Prefs::KEY_LANG, kLanguageValues[v]);
+  prefs.Flush();
+}
+
+void Config::ChangeToggleDisableOrbAnime() {
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  prefs.SetString(Prefs::KEY_ORB_ANIME, ToggleOn(toggleDisableOrbAnime) ? Prefs::VAL_OFF : Prefs::VAL_ON);
+  prefs.Flush();
+}
+
+void Config::ChangeToggleOrbOne() {
+  platform::PrefStore& prefs = *Services(app()).prefs;
+  prefs.SetString(Prefs::KEY_ORB_ONE, ToggleOn(toggleOrbOne) ? Prefs::VAL_ON : Prefs::VAL_OFF);
+  prefs.Flush();
+}
+
+void Config::ButtonRtn() {
+  GameServices& sv = Services(app());
+  sv.log->Info("Config Return Button click!");
+  const platform::PrefStore& prefs = *sv.prefs;
+  if (prefs.HasKey(Prefs::KEY_LANG) && prefs.GetString(Prefs::KEY_LANG, "") != bfLanguage) {
+    // The play screen decides the language again as it starts, and every
+    // screen is rebuilt in it.
+    app().LoadScene(0);
+    return;
+  }
+  if (canvasConfig) canvasConfig->SetActive(false);
+}
+
+void ButtonConfig::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasConfig", canvasConfig);
+}
+
+void ButtonConfig::OnClick() {
+  Services(app()).log->Info("Config Button click!");
+  if (canvasConfig) canvasConfig->SetActive(true);
+}
+
+void ButtonPolicy::OnClick() {
+  GameServices& sv = Services(app());
+  const std::string url = sv.settings ? sv.settings->PrivacyPolicyUrl() : std::string();
+  if (url.empty()) {
+    sv.log->Warn("Privacy policy: no address is set (setting privacy_policy_url)");
+    return;
+  }
+  sv.log->Info("Privacy policy: " + url);
+  if (!sv.device->OpenUrl(url)) sv.log->Warn("Privacy policy: the browser could not open " + url);
+}
+
+}  // namespace orb

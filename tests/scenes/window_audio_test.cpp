@@ -1,0 +1,306 @@
+// The window loop and the sound output, run on SDL's dummy video and audio
+// drivers: frames and callbacks, pointer events through the letterboxed
+// canvas, the message when there is no display, and sound levels that
+// follow the players and the mixer.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "frontend/sdl_audio.h"
+#include "frontend/window.h"
+
+namespace orb::frontend {
+namespace {
+
+using engine::App;
+using engine::Node;
+namespace fs = std::filesystem;
+
+// Sets (or, with nullptr, removes) an environment variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "orb_window_XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// A short 16-bit mono tone.
+void WriteWav(const fs::path& file, float seconds) {
+  const uint32_t rate = 22050, n = static_cast<uint32_t>(rate * seconds), bytes = n * 2;
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  for (uint32_t i = 0; i < n; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
+}
+
+TEST(FrameRateTest, DropsToTheIdleRateAfterAWhileWithoutInput) {
+  WindowOptions o;
+  struct Case {
+    double sinceInput;
+    bool paused;
+    double want;
+  };
+  const Case cases[] = {{0, false, 1 / 60.0}, {4.9, false, 1 / 60.0}, {5, false, 1 / 20.0}, {600, false, 1 / 20.0},
+                        {0, true, 0.1},       {600, true, 0.1}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(FrameSeconds(o, c.sinceInput, c.paused), c.want) << c.sinceInput << (c.paused ? " paused" : "");
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.AddScene("WindowTest", [this](engine::Scene& s) {
+      // A button left of the canvas centre, 100x100 around canvas (180, 640).
+      button = s.root().AddChild("ButtonTest");
+      button->position = {180 - 360, 0, 0};
+      button->Image().color = {1, 1, 1, 1};
+      button->Button().onClick = [this] { ++clicks; };
+      Node* label = s.root().AddChild("TextTitle");
+      label->position = {0, 400, 0};
+      label->size = {600, 80};
+      label->Text().text = "オーブ神社 Orb Shrine 宝珠神社";
+      return engine::LoadResult{};
+    });
+    app.LoadScene(0);
+  }
+
+  ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
+  ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+  App app;
+  Node* button = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(WindowTest, StepsTheAppEachFrameAndSleepsToTheFrameRate) {
+  int between = 0, quits = 0;
+  WindowOptions o;
+  o.maxFrames = 6;
+  o.betweenFrames = [&] { ++between; };
+  o.onQuit = [&] {
+    ++quits;
+    EXPECT_EQ(app.frameCount(), 6u);
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_EQ(app.frameCount(), 6u);
+  EXPECT_EQ(between, 6);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(app.ActiveSceneName(), "WindowTest");
+  // Five waits of a 60 fps frame at least: the loop does not spin.
+  EXPECT_GE(app.realtimeSinceStartup(), 5 / 60.0 - 0.01);
+}
+
+TEST_F(WindowTest, MouseAndTouchReachTheCanvasThroughTheLetterbox) {
+  // A window twice as wide as the canvas shape: black bars left and right,
+  // the canvas 450 window pixels wide starting at x = 225.
+  struct Step {
+    int frame;
+    SDL_Event event;
+  };
+  std::vector<Step> script;
+  auto mouse = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.windowID = 1;
+    return e;
+  };
+  auto finger = [](Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  };
+  // Window (337, 400) is canvas (180, 640), inside the button.
+  script.push_back({1, mouse(SDL_MOUSEBUTTONDOWN, 337, 400)});
+  script.push_back({2, mouse(SDL_MOUSEBUTTONUP, 337, 400)});
+  // A click in the black bar (canvas x < 0) is not on the button.
+  script.push_back({3, mouse(SDL_MOUSEBUTTONDOWN, 100, 400)});
+  script.push_back({4, mouse(SDL_MOUSEBUTTONUP, 100, 400)});
+  script.push_back({5, finger(SDL_FINGERDOWN, 337.5f / 900, 0.5f)});
+  script.push_back({6, finger(SDL_FINGERUP, 337.5f / 900, 0.5f)});
+
+  int frame = 0;
+  WindowOptions o;
+  o.width = 900;
+  o.height = 800;
+  o.maxFrames = 8;
+  o.betweenFrames = [&] {
+    ++frame;
+    for (Step& s : script)
+      if (s.frame == frame) SDL_PushEvent(&s.event);
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(WindowTest, QuitEventEndsTheLoop) {
+  int quits = 0;
+  WindowOptions o;
+  o.maxFrames = 1000;
+  o.betweenFrames = [&] {
+    if (app.frameCount() == 2) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    }
+  };
+  o.onQuit = [&] { ++quits; };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_EQ(app.frameCount(), 3u);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST(WindowNoDisplayTest, SaysSoAndSuggestsHeadless) {
+  ScopedEnv video("SDL_VIDEODRIVER", "x11");
+  ScopedEnv display("DISPLAY", nullptr);
+  App app;
+  testing::internal::CaptureStderr();
+  const int rc = RunWindow(app, WindowOptions{});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(err.find("no display available"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(assets.path / "Sounds");
+    WriteWav(assets.path / "Sounds/loop.wav", 0.5f);
+    WriteWav(assets.path / "Sounds/ping.wav", 0.5f);
+    app.SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
+  }
+  // The channel playing now among [from, to), or -1.
+  static int PlayingChannel(int from, int to) {
+    for (int ch = from; ch < to; ++ch)
+      if (Mix_Playing(ch)) return ch;
+    return -1;
+  }
+
+  TempDir assets;
+  App app;
+  std::vector<std::string> log;
+};
+
+TEST_F(SdlAudioTest, PlayersFollowTheirVolumeAndTheMixerAtOnce) {
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
+  SdlAudio out(app, assets.path.string());
+  ASSERT_TRUE(out.open()) << (log.empty() ? "" : log.front());
+  engine::AudioSource& bgm = app.audio().Source("BGM", "BGM");
+  bgm.SetClip("Sounds/loop");
+  bgm.volume = 0.5f;
+  bgm.Play();
+  out.Update();
+  const int ch = PlayingChannel(0, 32);
+  ASSERT_GE(ch, 0);
+  EXPECT_EQ(Mix_Volume(ch, -1), 64);
+
+  // A settings slider moves the group's parameter: heard on the next frame.
+  app.audio().mixer.SetFloat("BGMVol", -6.0206f);
+  out.Update();
+  EXPECT_NEAR(Mix_Volume(ch, -1), 32, 1);
+  bgm.volume = 1;
+  out.Update();
+  EXPECT_NEAR(Mix_Volume(ch, -1), 64, 1);
+
+  // One-shots play beside it at the level they were played with.
+  engine::AudioSource& se = app.audio().Source("SE", "SE");
+  app.audio().mixer.SetFloat("SEVol", -6.0206f);
+  se.PlayOneShot("Sounds/ping", 0.5f);
+  out.Update();
+  int shot = -1;
+  for (int c = 0; c < 32; ++c)
+    if (c != ch && Mix_Playing(c)) shot = c;
+  ASSERT_GE(shot, 0);
+  EXPECT_NEAR(Mix_Volume(shot, -1), 32, 1);
+  EXPECT_TRUE(Mix_Playing(ch));
+
+  bgm.Stop();
+  out.Update();
+  EXPECT_FALSE(Mix_Playing(ch));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(SdlAudioTest, MissingClipIsLoggedOnce) {
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
+  SdlAudio out(app, assets.path.string());
+  ASSERT_TRUE(out.open());
+  engine::AudioSource& se = app.audio().Source("SE", "SE");
+  se.PlayOneShot("Sounds/not_there");
+  se.PlayOneShot("Sounds/not_there");
+  out.Update();
+  se.PlayOneShot("Sounds/not_there");
+  out.Update();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Sounds/not_there"), std::string::npos) << log[0];
+}
+
+TEST_F(SdlAudioTest, WithoutADeviceTheGamePlaysOnSilently) {
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "no_such_driver");
+  SdlAudio out(app, assets.path.string());
+  EXPECT_FALSE(out.open());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("no sound"), std::string::npos) << log[0];
+  engine::AudioSource& bgm = app.audio().Source("BGM", "BGM");
+  bgm.SetClip("Sounds/loop");
+  bgm.Play();
+  out.Update();
+  out.SetPaused(true);
+  EXPECT_TRUE(app.audio().Drain().empty());  // drained, not piling up
+  EXPECT_EQ(log.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orb::frontend
