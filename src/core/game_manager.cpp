@@ -98,6 +98,7 @@ void GameManager::Configure(engine::Fields& f) {
   f.Ref("imageMokugyo", imageMokugyo);
   f.Ref("imageBonz", imageBonz);
   f.Ref("canvasNotice", canvasNotice, false);
+  f.Ref("orbLayerTop", orbLayerTop, false);
   f.Tmpl("orbTemplate", orbTemplate);
   f.Tmpl("scorePopup", scorePopup);
   f.Tmpl("levelUpEffect", levelUpEffect);
@@ -336,9 +337,15 @@ void GameManager::ShowCountdown(int t, double W) {
   }
 }
 
+Node* GameManager::NewOrbObject() {
+  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  if (orb && orbLayerTop && orbLayerTop->parent() == canvasGame) orb->SetSiblingIndex(orbLayerTop->SiblingIndex());
+  return orb;
+}
+
 void GameManager::CreateOrb(int respawnTime) {
   if (!orbTemplate || !canvasGame) return;
-  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  Node* orb = NewOrbObject();
   if (!orb) return;
   const float x = app().Range(-300, 300), y = app().Range(-400, -140);
   orb->position = {x, y, 0};
@@ -347,7 +354,7 @@ void GameManager::CreateOrb(int respawnTime) {
 
 void GameManager::CreateOrb(int respawnTime, int orbCnt) {
   if (orbCnt <= 0 || !orbTemplate || !canvasGame || respawnTime < 1 || respawnTime > 3) return;
-  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  Node* orb = NewOrbObject();
   if (!orb) return;
   const float x = app().Range(-300, 300), y = app().Range(-400, -140);
   orb->position = {x, y, 0};

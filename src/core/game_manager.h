@@ -89,6 +89,8 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   engine::Node* imageMokugyo = nullptr;
   engine::Node* imageBonz = nullptr;
   engine::Node* canvasNotice = nullptr;
+  // Orbs are put just below this sibling (the menu bar), so they never cover the buttons.
+  engine::Node* orbLayerTop = nullptr;
   const engine::Template* orbTemplate = nullptr;
   const engine::Template* scorePopup = nullptr;
   const engine::Template* levelUpEffect = nullptr;
@@ -107,6 +109,7 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   void ShowMainCharacter();
   void PutWaitingOrbs();
   void LoadReferenceTimes();
+  engine::Node* NewOrbObject();
   engine::Node* MakeEffect(const engine::Template* t, engine::Node* parent, engine::Vec3 pos, float life);
 
   std::unique_ptr<TimeFetcher> fetcher_;

@@ -266,7 +266,6 @@ TEST_F(RenderTest, WindowAndMemoryPathsDrawTheSameFrame) {
   SDL_FreeSurface(surface);
   EXPECT_GT(ink, 720 * 1280 / 2);
   EXPECT_LT(differ, 720 * 1280 / 1000) << differ << " pixels differ";
-  std::printf("differ %d\n", differ);
 }
 
 TEST_F(RenderTest, PicturesAreTintedFilledAndKeptInAspect) {

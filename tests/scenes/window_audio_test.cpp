@@ -135,6 +135,37 @@ TEST_F(WindowTest, StepsTheAppEachFrameAndSleepsToTheFrameRate) {
   EXPECT_GE(app.realtimeSinceStartup(), 5 / 60.0 - 0.01);
 }
 
+TEST_F(WindowTest, RunsAtTheIdleRateWhenNobodyTouchesIt) {
+  WindowOptions o;
+  o.maxFrames = 4;
+  o.idleAfterSeconds = 0;
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_GE(app.realtimeSinceStartup(), 3 / 20.0 - 0.01);
+}
+
+TEST_F(WindowTest, MinimisedWindowPausesTheGameButNotItsClock) {
+  int call = 0;
+  std::vector<bool> pausedAt;
+  WindowOptions o;
+  o.maxFrames = 8;
+  o.betweenFrames = [&] {
+    ++call;
+    pausedAt.push_back(app.paused());
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = 1;
+    e.window.event = call == 2 ? SDL_WINDOWEVENT_MINIMIZED : call == 5 ? SDL_WINDOWEVENT_RESTORED : 0;
+    if (e.window.event) SDL_PushEvent(&e);
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  const std::vector<bool> want{false, false, true, true, true, false, false, false};
+  EXPECT_EQ(pausedAt, want);
+  EXPECT_EQ(app.frameCount(), 5u);
+  // The paused loops wait a tenth of a second each (the last one is cut
+  // short by the restore event), and that time still counts.
+  EXPECT_GE(app.realtimeSinceStartup(), 0.2);
+}
+
 TEST_F(WindowTest, MouseAndTouchReachTheCanvasThroughTheLetterbox) {
   // A window twice as wide as the canvas shape: black bars left and right,
   // the canvas 450 window pixels wide starting at x = 225.

@@ -135,6 +135,7 @@ def game_manager():
     fields = {
         "canvasError": "CanvasError", "canvasGame": "CanvasGame", "textScore": "CanvasGame/TextScore",
         "imageMokugyo": "ImageMokugyo", "imageBonz": "ImageBonz", "canvasNotice": "CanvasNotice",
+        "orbLayerTop": "CanvasGame/MenuBar",
         "orbTemplate": "Orb", "scorePopup": "ScorePopup", "levelUpEffect": "LevelUpEffect",
         "particleTapEffect": "TapEffect", "particleDragEffect": "DragEffect",
         "BGM_main": "Sounds/bgm_main", "BGM_lv100": "Sounds/bgm_lv100", "flgNetworkError2": False,
