@@ -7,8 +7,11 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <iostream>
 #include <random>
 #include <string>
@@ -17,6 +20,19 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/render.h"
+
+// Counts the C++ allocations, to show that a steady frame makes none.
+// (GCC 12 takes malloc/free inside replacement operators for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<long> g_allocations{0};
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -102,10 +118,34 @@ void BM_RenderFrame(benchmark::State& state) {
   orb::frontend::SoftwareCanvas canvas(Config());
   if (!canvas.ok()) return state.SkipWithError(canvas.error().c_str());
   canvas.Draw(b.scene);
+  const long before = g_allocations.load();
   for (auto _ : state) canvas.Draw(b.scene);
   state.counters["objects"] = static_cast<double>(state.range(0) + kLabels + 2);
+  state.counters["allocs/frame"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(kOrbs);
+
+// The same frame through SDL's software renderer (the path a window without a
+// GPU takes), for comparison with the memory canvas above.
+void BM_RenderFrameSdlSoftwareRenderer(benchmark::State& state) {
+  BenchScene b;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+  {
+    orb::frontend::CanvasRenderer canvas(r, Config());
+    if (!canvas.ok()) return state.SkipWithError(canvas.error().c_str());
+    for (auto _ : state) {
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderClear(r);
+      canvas.Draw(b.scene);
+      SDL_RenderPresent(r);
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(s);
+}
+BENCHMARK(BM_RenderFrameSdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
 
 // The score label shows a new value every frame (points counting up).
 void BM_RenderFrameNewScoreText(benchmark::State& state) {

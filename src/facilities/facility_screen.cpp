@@ -162,6 +162,11 @@ void ScrollController::Start() {
   if (tutorial) {
     DisableAll();
     SetInteractable(buttons[0], true);
+  } else if (const GameManager* gm = Game()) {
+    // The rows were enabled against the stored score, which can lag behind
+    // the score in play (a tap on the main character stores it only later);
+    // the player must be able to buy what the screen's own label shows.
+    ApplyEnablingRule(gm->score);
   }
 }
 
@@ -198,6 +203,7 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
     gain = prod[static_cast<size_t>(level + 1)] - p;
     if (Node* orb = row->FindDescendant("ImageOrb")) {
       orb->Image().path = OrbKindPicture(CmnFacility::Catalogue()[index].kind);
+      orb->Image().color = {1, 1, 1, 1};
       if (i == 0) ImageOrb = orb;
     }
   }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/app.h"
 #include "engine/math.h"
@@ -24,6 +27,28 @@ constexpr double kPausedFrameSeconds = 0.1;
 bool IsActivity(Uint32 type) {
   return (type >= SDL_KEYDOWN && type <= SDL_MOUSEWHEEL) || (type >= SDL_FINGERDOWN && type <= SDL_MULTIGESTURE) ||
          type == SDL_WINDOWEVENT;
+}
+
+// SDL falls back to drivers that draw nowhere when it finds no screen; a game
+// window there would run unseen. They count as a display only when asked for
+// by name (SDL_VIDEODRIVER), as tests and smoke runs do.
+bool ShowsNothing(const char* driver) {
+  if (!driver) return true;
+  for (const char* invisible : {"offscreen", "dummy", "evdev"})
+    if (std::strcmp(driver, invisible) == 0) return true;
+  return false;
+}
+
+bool DriverRequested() {
+  const char* v = std::getenv("SDL_VIDEODRIVER");
+  return v && *v;
+}
+
+int NoDisplay(const std::string& reason) {
+  std::fprintf(stderr, "orbshrine: no display available (%s). Run with --headless to play without a window.\n",
+               reason.c_str());
+  SDL_Quit();
+  return 2;
 }
 
 class WindowLoop {
@@ -49,7 +74,7 @@ class WindowLoop {
   std::unique_ptr<CanvasRenderer> canvas_;
   std::unique_ptr<SdlAudio> audio_;
   bool quit_ = false;
-  bool textInput_ = false;
+  const engine::Node* textFocus_ = nullptr;
   bool mouseHeld_ = false;
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
@@ -201,10 +226,10 @@ void WindowLoop::Handle(const SDL_Event& e) {
 }
 
 void WindowLoop::SyncTextInput() {
-  engine::Node* focus = app_.focusedInput();
-  if ((focus != nullptr) == textInput_) return;
-  textInput_ = focus != nullptr;
-  if (!textInput_) {
+  const engine::Node* focus = app_.focusedInput();
+  if (focus == textFocus_) return;
+  textFocus_ = focus;
+  if (!focus) {
     SDL_StopTextInput();
     return;
   }
@@ -277,20 +302,13 @@ double FrameSeconds(const WindowOptions& opts, double secondsSinceInput, bool pa
 int RunWindow(engine::App& app, const WindowOptions& opts) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "orbshrine: no display available (%s). Run with --headless to play without a window.\n",
-                 SDL_GetError());
-    SDL_Quit();
-    return 2;
-  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
+  if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver) && !DriverRequested())
+    return NoDisplay(std::string("no X11, Wayland or console display was found; SDL offered only \"") +
+                     (driver ? driver : "none") + "\"");
   SDL_Window* window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.width,
                                         opts.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    std::fprintf(stderr, "orbshrine: no display available (cannot open a window: %s). Run with --headless to play without a window.\n",
-                 SDL_GetError());
-    SDL_Quit();
-    return 2;
-  }
+  if (!window) return NoDisplay(std::string("cannot open a window: ") + SDL_GetError());
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {

@@ -2,6 +2,8 @@
 // line, and a non-zero exit, never a crash.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,28 +91,39 @@ TEST(RunnerErrors, MissingScriptAndBadOptions) {
 
 TEST(RunnerErrors, ASecondCopyOnTheSameDataFolderIsRefused) {
   const auto dir = std::filesystem::temp_directory_path() / ("orb-second-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "data");
   const auto fifo = dir / "script.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string bin = std::string(ORB_BINARY_DIR) + "/orbshrine --headless --data-dir " + (dir / "data").string();
   // The first copy holds the folder while it waits for its script to open.
   FILE* first = ::popen((bin + " --script " + fifo.string() + " > /dev/null 2>&1").c_str(), "r");
   ASSERT_NE(first, nullptr);
+  // Wait until it holds the folder's lock: then we cannot take it ourselves.
+  const auto lockFile = dir / "data" / "prefs.sqlite3.lock";
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);  // also drops our lock when we got it
+    }
+    if (!held) ::usleep(25 * 1000);
+  }
   std::string out;
-  int code = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  int code = -1;
+  if (held) {
     FILE* second = ::popen((bin + " 2>&1 < /dev/null").c_str(), "r");
-    out.clear();
     char buf[512];
     while (std::fgets(buf, sizeof buf, second)) out += buf;
     code = WEXITSTATUS(::pclose(second));
-    if (code == 3) break;  // refused
-    ::usleep(50 * 1000);  // the first copy has not reached its store yet
   }
-  // Let the first copy read an empty script and end.
-  std::ofstream(fifo).close();
+  // Let the first copy read an empty script and end; never block if it has gone.
+  const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (w >= 0) ::close(w);
   ::pclose(first);
   std::filesystem::remove_all(dir);
+  ASSERT_TRUE(held) << "the first copy never took the data folder";
   EXPECT_EQ(code, 3) << out;
   EXPECT_NE(out.find("already running"), std::string::npos) << out;
 }

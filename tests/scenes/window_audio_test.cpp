@@ -234,15 +234,24 @@ TEST_F(WindowTest, QuitEventEndsTheLoop) {
 }
 
 TEST(WindowNoDisplayTest, SaysSoAndSuggestsHeadless) {
-  ScopedEnv video("SDL_VIDEODRIVER", "x11");
-  ScopedEnv display("DISPLAY", nullptr);
-  App app;
-  testing::internal::CaptureStderr();
-  const int rc = RunWindow(app, WindowOptions{});
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rc, 2);
-  EXPECT_NE(err.find("no display available"), std::string::npos) << err;
-  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  // Forced to X11 without a DISPLAY, and left to choose with no X11 or
+  // Wayland display (where SDL would fall back to an invisible driver).
+  for (const char* driver : {"x11", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(driver ? driver : "SDL's choice");
+    ScopedEnv video("SDL_VIDEODRIVER", driver);
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    App app;
+    WindowOptions o;
+    o.maxFrames = 2;
+    testing::internal::CaptureStderr();
+    const int rc = RunWindow(app, o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!driver && rc == 0) GTEST_SKIP() << "this machine has a console display";
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("orbshrine: no display available"), std::string::npos) << err;
+    EXPECT_NE(err.find("Run with --headless"), std::string::npos) << err;
+  }
 }
 
 class SdlAudioTest : public ::testing::Test {

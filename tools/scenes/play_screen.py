@@ -5,6 +5,11 @@ import os
 
 from layout import label, obj, panel, picture
 
+try:  # the menu screens' opening buttons, when the menus are laid out
+    from menus import MENU_BUTTON_BEHAVIOURS
+except ImportError:
+    MENU_BUTTON_BEHAVIOURS = {}
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 TIERS = [  # suffix, kind, orb picture, caption
@@ -79,6 +84,10 @@ def menu_buttons():
         if name == "ButtonTutorial":
             behaviours = ["ButtonTutorial"]
             on = {"click": "ButtonTutorial.onClick"}
+        elif name in MENU_BUTTON_BEHAVIOURS:
+            behaviour, handler = MENU_BUTTON_BEHAVIOURS[name]
+            behaviours = [behaviour]
+            on = {"click": handler}
         children = [
             picture("Icon", 8, 4, 74, 74, icon, parent=(w, 108)),
             label("Caption", 0, 76, w, 30, ja, size=20, color="#fff7e0", parent=(w, 108), en=en, cs=cs,

@@ -1,0 +1,214 @@
+"""The menu screens over the play screen: the facility screen "CanvasMenu"
+(score, information panel, the scrolling list of facility rows, the return
+button) and the settings panel "CanvasConfig". Both dim the game behind them
+and block touches to it while open.
+
+Texts are laid out in Japanese with English and Chinese variants; every box
+is sized for the longest of the three (checked on screenshots in ja_JP,
+en_US and zh_CN)."""
+from layout import CANVAS_H, CANVAS_W, label, obj, panel, picture
+
+KINDS = ["Blue", "Green", "Purple", "Red", "Silver", "Gold"]
+ORB_PICTURES = ["Images/orb_" + k.lower() for k in KINDS]
+
+DIM = "#000000a8"          # the game behind a menu, dimmed
+INK = "#3a1d0e"            # dark brown text on the cream cards
+INK_RED = "#8a1c0c"
+CARD = "#fff6e2"
+CARD_EDGE = "#b47d4d"
+
+ROW_W, ROW_H, ROW_PITCH = 640, 170, 176
+LIST_X, LIST_Y, LIST_W, LIST_H = 30, 370, 660, 680
+
+
+def card(name, x, y, w, h, parent=(CANVAS_W, CANVAS_H), children=(), edge=CARD_EDGE, fill=CARD, **extra):
+    """A cream card with a 3-pixel edge: an edge rectangle with the card inside."""
+    inner = panel("Face", 3, 3, w - 6, h - 6, fill, parent=(w, h))
+    return panel(name, x, y, w, h, edge, parent=parent, children=[inner] + list(children), **extra)
+
+
+def dim_canvas(name, children, behaviours=None):
+    c = {"name": name, "stretch": True, "active": False, "raycast": True,
+         "image": {"path": "", "color": DIM}, "children": children}
+    if behaviours:
+        c["behaviours"] = behaviours
+    return c
+
+
+def return_button(canvas, handler="ButtonRtn.OnClick", behaviours=True, x=260, y=1080, w=200, h=96,
+                  parent=(CANVAS_W, CANVAS_H)):
+    """The common return button: a red button with "戻る"."""
+    b = picture("ButtonRtn", x, y, w, h, "Images/ui_btn", parent=parent, button={}, on={"click": handler},
+                children=[label("Text", 0, 0, w, h - 8, "戻る", size=36, parent=(w, h), en="Back", cs="返回",
+                                color="#fff7e0", outline=2, outline_color="#5a1a0a")])
+    if behaviours:
+        b["behaviours"] = [{"type": "ButtonRtn", "fields": {"canvas": canvas}}]
+    return b
+
+
+# ---------------------------------------------------------------- facility screen
+
+def info_panel():
+    w, h = 680, 250
+    cw, ch = 330, 66
+    children = [label("TextInfoTitle", 16, 8, w - 32, 34, "生産ポイント / 生産時間", size=22, color=INK_RED,
+                      parent=(w, h), en="Points per orb / respawn time", cs="每个球的积分 / 生产时间")]
+    for i, kind in enumerate(KINDS):
+        col, row = i % 2, i // 2
+        x, y = 10 + col * (cw + 0), 44 + row * ch
+        badge = picture("Text", 32, 30, 34, 34, "Images/ui_badge", parent=(60, 60))
+        badge["text"] = {"text": "0", "size": 18, "color": "#ffffff", "outline": 2, "outlineColor": "#5a1a0a"}
+        children.append(picture("ImageOrb" + kind, x + 4, y + 3, 60, 60, ORB_PICTURES[i], parent=(w, h),
+                                children=[badge]))
+        children.append(label("TextProdOrb" + kind, x + 72, y, cw - 80, ch, ":0 / -", size=22, color=INK,
+                              parent=(w, h), align="left"))
+    return card("ImageInfo", 20, 104, w, h, children=children)
+
+
+def facility_row():
+    """One row of the list; ScrollController fills it and places it."""
+    w, h = ROW_W, ROW_H
+    p = (w, h)
+    bw, bh = 240, 78  # wide enough for the top price, 69,014,933,154,270
+    bx = w - bw - 12
+    button = picture("Button", bx, 16, bw, bh, "Images/ui_btn", parent=p, button={},
+                     behaviours=[{"type": "ButtonFclty", "fields": {
+                         "imageFclty": "Image", "txtId": "txtId", "txtLv": "txtLv", "txtName": "txtName",
+                         "txtCost": "txtCost", "txtAddProd": "TextAddProd", "button": "Button",
+                         "levelUpEffect": "LevelUpEffect", "levelUpSE": "Sounds/levelup",
+                         "gameSoundShot": "gameSoundShot", "optionSoundShot": "optionSoundShot",
+                         "gachaSoundShot": "gachaSoundShot"}}],
+                     on={"click": "ButtonFclty.OnClick"},
+                     children=[label("Text", 6, 0, bw - 12, bh - 8, "0", size=24, parent=(bw, bh), color="#fff7e0",
+                                     outline=2, outline_color="#5a1a0a")])
+    return {"name": "FcltRow", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [w, h],
+            "image": {"path": "Images/ui_row"}, "children": [
+                label("txtName", 154, 10, bx - 160, 44, "", size=28, color=INK, parent=p, align="left"),
+                label("txtId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
+                obj("Image", 50, 22, 96, 96, p, image={"path": "Images/fclt_toro", "preserveAspect": True}),
+                label("txtLv", 154, 56, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
+                # Shown once the row knows its orb kind (not for a row built at level 100).
+                picture("ImageOrb", 154, 98, 32, 32, "", parent=p, color="#ffffff00"),
+                label("txtCost", 192, 94, bx - 196, 40, "+0", size=26, color=INK, parent=p, align="left"),
+                button,
+                label("TextAddProd", bx, 98, bw, 36, "P:+0", size=24, color="#1f7a34", parent=p),
+            ]}
+
+
+def canvas_menu():
+    score = picture("ImageUIBack", 0, 0, 720, 90, "Images/ui_scorebar", children=[
+        label("TextScore", 40, 10, 640, 70, "P：0", size=44, color="#fff4c2", parent=(720, 90),
+              outline=3, outline_color="#5a1a0a"),
+    ])
+    content = {"name": "Content", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, -4],
+               "size": [ROW_W, ROW_PITCH * 12],
+               "behaviours": [{"type": "ScrollController", "fields": dict(
+                   {"gameManager": "GameManager", "canvasMenu": "CanvasMenu", "rowTemplate": "FcltRow",
+                    "rowHeight": ROW_PITCH},
+                   **{"TextProdOrb" + k: "CanvasMenu/ImageInfo/TextProdOrb" + k for k in KINDS})}]}
+    scroll = panel("ScrollView", LIST_X, LIST_Y, LIST_W, LIST_H, "#1a0c0660", children=[content])
+    scroll["scroll"] = {"content": "Content"}
+    tutorial_box = picture("ImageTutorialMsgBox", 40, 700, 640, 330, "Images/ui_panel", active=False, children=[
+        label("Text", 40, 40, 560, 250, "", size=28, color=INK, parent=(640, 330), valign="top", align="left"),
+    ])
+    touch = {"name": "ImageTouchScreen", "stretch": True, "active": False, "raycast": True,
+             "image": {"path": "", "color": "#00000000"}}
+    # The play screen's menu bar would show through around the return button.
+    footer = panel("ImageFooter", 0, 1056, 720, 112, "#1a0c06e0")
+    return dim_canvas("CanvasMenu", [score, info_panel(), scroll, footer, return_button("CanvasMenu"),
+                                     tutorial_box, touch])
+
+
+# ---------------------------------------------------------------- settings panel
+
+def slider(name, x, y, w, parent, handler):
+    h = 28
+    return obj(name, x, y, w, h, parent, image={"path": "Images/ui_slider_track"},
+               # Decibels: -80 is silence for the mixer, 0 the full level (docs/settings_screen.md).
+               slider={"min": -80, "max": 0, "value": 0}, on={"valueChanged": handler},
+               children=[
+                   obj("Fill", 0, 0, w, h, (w, h), image={"path": "", "color": "#e0482f"}),
+                   {"name": "Handle", "pos": [w / 2, 0], "size": [52, 52], "image": {"path": "Images/ui_slider_knob"}},
+               ])
+
+
+def toggle_row(name, x, y, w, h, parent, handler, labels):
+    sw, shh = 96, 48
+    children = [
+        picture("Background", 0, (h - shh) / 2, sw, shh, "Images/ui_toggle_off", parent=(w, h)),
+        picture("Checkmark", 0, (h - shh) / 2, sw, shh, "Images/ui_toggle_on", parent=(w, h), active=False),
+    ]
+    children += labels
+    return obj(name, x, y, w, h, parent, toggle={"on": False}, on={"valueChanged": handler}, children=children)
+
+
+def canvas_config():
+    pw, ph = 640, 940
+    p = (pw, ph)
+    rw = pw - 96  # a switch with its labels, across the panel's inner width
+    tw = rw - 106  # label width right of the switch
+    anime = toggle_row("ToggleDisableOrbAnime", 48, 500, rw, 84, p, "CanvasConfig:Config.ChangeToggleDisableOrbAnime", [
+        label("Label", 106, 0, tw, 84, "陰陽玉を取った時のアニメーションをなくす", size=24, color=INK,
+              parent=(rw, 84), align="left", en="No animation when a Yin Yang ball is collected",
+              cs="收集阴阳球时不播放动画"),
+    ])
+    one = toggle_row("ToggleOrbOne", 48, 600, rw, 130, p, "CanvasConfig:Config.ChangeToggleOrbOne", [
+        label("Label1", 106, 0, tw, 84, "", size=24, color=INK, parent=(rw, 130), align="left"),
+        label("Label2", 106, 84, tw, 44, "", size=20, color="#7a4a2a", parent=(rw, 130), align="left"),
+    ])
+    dd_w, dd_h = pw - 160, 64
+    dropdown = obj("DropdownLanguage", 80, 395, dd_w, dd_h, p, image={"path": "Images/ui_dropdown"},
+                   dropdown={"options": ["自動選択(デフォルト)", "日本語", "英語", "中国語(簡体字)"], "value": 0},
+                   on={"valueChanged": "CanvasConfig:Config.ChangeLanguage"},
+                   children=[label("Label", 20, 0, dd_w - 80, dd_h, "自動選択(デフォルト)", size=26, color=INK,
+                                   parent=(dd_w, dd_h), align="left")])
+    children = [
+        label("TextTitle", 40, 36, pw - 80, 70, "設定", size=44, color=INK_RED, parent=p, en="Settings", cs="设置"),
+        label("TextBGM", 60, 126, pw - 120, 40, "BGMの音量", size=28, color=INK, parent=p, align="left",
+              en="Music volume", cs="音乐音量"),
+        slider("SliderBGM", 90, 180, pw - 180, p, "CanvasConfig:Config.SetBGM"),
+        label("TextSE", 60, 230, pw - 120, 40, "効果音の音量", size=28, color=INK, parent=p, align="left",
+              en="Sound effect volume", cs="音效音量"),
+        slider("SliderSE", 90, 284, pw - 180, p, "CanvasConfig:Config.SetSE"),
+        label("TextLanguage", 60, 340, pw - 120, 44, "言語", size=28, color=INK, parent=p, align="left",
+              en="Language", cs="语言"),
+        dropdown,
+        anime,
+        one,
+        label("TextVersion", 60, 748, pw - 120, 36, "Ver.", size=22, color="#7a4a2a", parent=p, align="right"),
+        picture("ButtonPolicy", 60, 800, 270, 86, "Images/ui_btn", parent=p, button={},
+                behaviours=["ButtonPolicy"], on={"click": "ButtonPolicy.OnClick"},
+                children=[label("Text", 8, 0, 254, 78, "プライバシーポリシー", size=22, parent=(270, 86),
+                                en="Privacy policy", cs="隐私政策", en_size=26, cs_size=26, color="#fff7e0",
+                                outline=2, outline_color="#5a1a0a")]),
+        return_button("CanvasConfig", handler="CanvasConfig:Config.ButtonRtn", behaviours=False, x=370, y=800,
+                      w=210, h=86, parent=p),
+    ]
+    panel_obj = picture("Panel", 40, 150, pw, ph, "Images/ui_panel", children=children)
+    fields = {"gameManager": "GameManager", "canvasConfig": "CanvasConfig",
+              "textVersion": "CanvasConfig/TextVersion", "dropdownLanguage": "CanvasConfig/DropdownLanguage",
+              "toggleDisableOrbAnime": "CanvasConfig/ToggleDisableOrbAnime",
+              "toggleOrbOne": "CanvasConfig/ToggleOrbOne"}
+    return dim_canvas("CanvasConfig", [panel_obj], behaviours=[{"type": "Config", "fields": fields}])
+
+
+# ---------------------------------------------------------------- what the scene generator takes
+
+# The play screen's buttons that open these screens.
+MENU_BUTTON_BEHAVIOURS = {
+    "ButtonMenu": ({"type": "ButtonMenu", "fields": {"gameManager": "GameManager", "canvasMenu": "CanvasMenu",
+                                                     "gameSoundShot": "gameSoundShot",
+                                                     "optionSoundShot": "optionSoundShot"}},
+                   "ButtonMenu.OnClick"),
+    "ButtonConfig": ({"type": "ButtonConfig", "fields": {"gameManager": "GameManager",
+                                                         "canvasConfig": "CanvasConfig"}},
+                     "ButtonConfig.OnClick"),
+}
+
+
+def objects():
+    return [canvas_menu(), canvas_config()]
+
+
+def templates():
+    return {"FcltRow": facility_row()}
