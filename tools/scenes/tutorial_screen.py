@@ -4,7 +4,7 @@ from layout import label, obj, picture
 
 
 def objects():
-    skip = picture("ButtonSkip", 200, 900, 320, 100, "Images/ui_btn", button={},
+    skip = picture("ButtonSkip", 200, 1040, 320, 100, "Images/ui_btn", button={},
                    behaviours=["ButtonSkip"], on={"click": "ButtonSkip.onClick"},
                    children=[label("Text", 0, 0, 320, 100, "スキップ", size=38, parent=(320, 100),
                                    en="Skip", cs="跳过", outline=2, outline_color="#5a1a0a")])
@@ -20,7 +20,7 @@ def objects():
     ])
     canvas = {"name": "CanvasGame", "stretch": True, "children": [
         picture("ImageBack", 0, 0, 720, 1280, "Images/bg_shrine"),
-        picture("ImageBonz", 250, 760, 220, 220, "Images/sd_velka", animator="Animations/Bonz"),
+        picture("ImageBonz", 250, 790, 220, 220, "Images/sd_velka", animator="Animations/Bonz"),
         box, skip,
     ]}
     return [canvas]
