@@ -69,7 +69,7 @@ struct PendingBehaviour {
 struct PendingHandler {
   Node* node;
   std::string event;
-  std::string spec;
+  std::string binding;
 };
 
 class Builder {
@@ -293,7 +293,7 @@ Node* Builder::Build(const json& j, Node* parent) {
       for (const auto& b : j["behaviours"]) AddBehaviourEntry(b, *n);
     }
     if (j.contains("on")) {
-      for (auto& [event, spec] : j["on"].items()) handlers_.push_back({n, event, spec.get<std::string>()});
+      for (auto& [event, binding] : j["on"].items()) handlers_.push_back({n, event, binding.get<std::string>()});
     }
     if (j.contains("children")) {
       for (const auto& c : j["children"]) Build(c, n);
@@ -411,11 +411,11 @@ void Builder::Finish(Node* scopeRoot) {
   const BehaviourRegistry& reg = scene_.app().registry();
   for (const auto& h : handlers_) {
     // "Type.Method" on the same object, or "Path:Type.Method".
-    std::string spec = h.spec;
+    std::string binding = h.binding;
     Node* target = h.node;
-    if (auto colon = spec.find(':'); colon != std::string::npos) {
-      const std::string path = spec.substr(0, colon);
-      spec = spec.substr(colon + 1);
+    if (auto colon = binding.find(':'); colon != std::string::npos) {
+      const std::string path = binding.substr(0, colon);
+      binding = binding.substr(colon + 1);
       target = nullptr;
       if (scopeRoot) {
         PathMatch m = scene_.FindPathIn(*scopeRoot, path, true);
@@ -426,16 +426,16 @@ void Builder::Finish(Node* scopeRoot) {
         if (m.nodes.size() == 1) target = m.nodes[0];
       }
       if (!target) {
-        Error(h.node, "handler " + h.spec + ": no single object \"" + path + "\"");
+        Error(h.node, "handler " + h.binding + ": no single object \"" + path + "\"");
         continue;
       }
     }
-    const auto dot = spec.find('.');
+    const auto dot = binding.find('.');
     if (dot == std::string::npos) {
-      Error(h.node, "handler \"" + h.spec + "\" must be Type.Method");
+      Error(h.node, "handler \"" + h.binding + "\" must be Type.Method");
       continue;
     }
-    const std::string type = spec.substr(0, dot), method = spec.substr(dot + 1);
+    const std::string type = binding.substr(0, dot), method = binding.substr(dot + 1);
     const BehaviourRegistry::Handler* fn = reg.FindHandler(type, method);
     if (!fn) {
       Error(h.node, "no handler " + type + "." + method);
@@ -445,7 +445,7 @@ void Builder::Finish(Node* scopeRoot) {
     for (const auto& b : target->behaviours())
       if (reg.Is(type, *b)) beh = b.get();
     if (!beh) {
-      Error(h.node, "handler " + h.spec + ": object \"" + target->name + "\" has no " + type);
+      Error(h.node, "handler " + h.binding + ": object \"" + target->name + "\" has no " + type);
       continue;
     }
     auto alive = target->AliveToken();
