@@ -97,7 +97,6 @@ void GameManager::Configure(engine::Fields& f) {
   }
   f.Ref("imageMokugyo", imageMokugyo);
   f.Ref("imageBonz", imageBonz);
-  f.Ref("canvasNotice", canvasNotice, false);
   f.Ref("orbLayerTop", orbLayerTop, false);
   f.Tmpl("orbTemplate", orbTemplate);
   f.Tmpl("scorePopup", scorePopup);
@@ -166,11 +165,6 @@ void GameManager::Start() {
   LoadReferenceTimes();
   // 17. Score display.
   RefreshScoreText();
-  if (canvasNotice && !sv.startupNotice.empty()) {
-    if (Node* t = canvasNotice->FindDescendant("TextNotice"); t && t->text) t->text->text = sv.startupNotice;
-    canvasNotice->SetActive(true);
-    sv.startupNotice.clear();
-  }
 }
 
 void GameManager::StartFetches() {

@@ -88,7 +88,6 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   std::array<engine::Node*, kTiers> textMaxOrb{};
   engine::Node* imageMokugyo = nullptr;
   engine::Node* imageBonz = nullptr;
-  engine::Node* canvasNotice = nullptr;
   // Orbs are put just below this sibling (the menu bar), so they never cover the buttons.
   engine::Node* orbLayerTop = nullptr;
   const engine::Template* orbTemplate = nullptr;

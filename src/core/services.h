@@ -24,8 +24,9 @@ struct GameServices {
   platform::Device* device = nullptr;
   const platform::Log* log = nullptr;
   const platform::Settings* settings = nullptr;
-  // Shown once on the play screen (a store that had to be set aside, ...).
-  std::string startupNotice;
+  // An unreadable saved game was moved to this file at start; the first
+  // screen tells the player once, then clears it.
+  std::string setAsideSaveFile;
 };
 
 GameServices& Services(engine::App& app);

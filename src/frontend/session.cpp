@@ -179,7 +179,7 @@ bool GameSession::Open(std::string& error) {
   sv.device = impl_->device.get();
   sv.log = log_.get();
   sv.settings = settings_.get();
-  sv.startupNotice = impl_->prefs->startupNotice();
+  sv.setAsideSaveFile = impl_->prefs->setAsideFile();
   RegisterGame(*app_);
   started_ = false;
   return true;

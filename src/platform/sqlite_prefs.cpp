@@ -167,6 +167,7 @@ SqlitePrefs::OpenResult SqlitePrefs::Open(const std::string& dataDir, Log& log, 
       log.Warn("preference store " + store->path_ + " cannot be read (" + e.what() + "); moved aside to " +
                aside + "; starting a new game");
       store->values_.clear();
+      store->setAside_ = aside;
       store->notice_ = "Your saved data could not be read. It was kept as " + fs::path(aside).filename().string() +
                        " in " + dataDir + ", and a new game has started.";
       store->Connect();

@@ -52,6 +52,8 @@ class SqlitePrefs : public MemoryPrefs {
   // Non-empty when the start needed the player's attention (a store that could
   // not be read was set aside). The game shows it once.
   const std::string& startupNotice() const { return notice_; }
+  // The file the unreadable store was moved to ("" when nothing was set aside).
+  const std::string& setAsideFile() const { return setAside_; }
   const std::string& path() const { return path_; }
   size_t pendingWrites() const { return dirty_.size(); }
 
@@ -74,6 +76,7 @@ class SqlitePrefs : public MemoryPrefs {
   sqlite3_stmt* upsert_ = nullptr;
   std::set<std::string> dirty_;
   std::string notice_;
+  std::string setAside_;
 };
 
 }  // namespace orb::platform

@@ -8,6 +8,7 @@
 #include "platform/embedded.h"
 #include "scenes/animations.h"
 #include "scenes/menu_behaviours.h"
+#include "scenes/startup_notice.h"
 #include "scenes/widget_localizers.h"
 #include "tutorial/button_skip.h"
 
@@ -25,6 +26,7 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<ButtonTutorial>("ButtonTutorial");
   r.On<ButtonTutorial>("ButtonTutorial", "onClick", &ButtonTutorial::onClick);
   RegisterMenuBehaviours(r);
+  r.Register<StartupNotice>("StartupNotice");
   r.Register<ButtonHide>("ButtonHide");
   r.On<ButtonHide>("ButtonHide", "OnClick", &ButtonHide::OnClick);
 }

@@ -127,8 +127,19 @@ def overlays():
                        en="Network error\nPlease connect to the network", cs="网络错误\n请连接网络",
                        color="#ffffff"),
              ]}
-    notice = {"name": "CanvasNotice", "stretch": True, "active": False, "raycast": True,
-              "image": {"path": "", "color": "#000000a0"}, "children": [
+    return [error, notice_overlay()]
+
+
+def notice_overlay():
+    """The one-time notice that an unreadable saved game was set aside (both scenes).
+
+    The behaviour sits on an object of its own: the overlay starts hidden, and
+    a hidden object's behaviours do not start."""
+    return {"name": "StartupNotice", "stretch": True, "behaviours": [{"type": "StartupNotice", "fields": {
+        "canvasNotice": "CanvasNotice", "textNotice": "CanvasNotice/TextNotice"}}], "children": [
+        {"name": "CanvasNotice", "stretch": True, "active": False, "raycast": True,
+              "image": {"path": "", "color": "#000000a0"},
+              "children": [
                   picture("ImageMsgBox", 60, 400, 600, 420, "Images/ui_panel", children=[
                       label("TextNotice", 30, 30, 540, 260, "", size=26, color="#3a1d0e", parent=(600, 420)),
                       picture("ButtonNoticeOk", 180, 310, 240, 90, "Images/ui_btn", parent=(600, 420), button={},
@@ -136,14 +147,13 @@ def overlays():
                               on={"click": "ButtonHide.OnClick"},
                               children=[label("Text", 0, 0, 240, 90, "OK", size=34, parent=(240, 90))]),
                   ]),
-              ]}
-    return [error, notice]
+              ]}]}
 
 
 def game_manager():
     fields = {
         "canvasError": "CanvasError", "canvasGame": "CanvasGame", "textScore": "CanvasGame/TextScore",
-        "imageMokugyo": "ImageMokugyo", "imageBonz": "ImageBonz", "canvasNotice": "CanvasNotice",
+        "imageMokugyo": "ImageMokugyo", "imageBonz": "ImageBonz",
         "orbLayerTop": "CanvasGame/MenuBar",
         "orbTemplate": "Orb", "scorePopup": "ScorePopup", "levelUpEffect": "LevelUpEffect",
         "particleTapEffect": "TapEffect", "particleDragEffect": "DragEffect",

@@ -1,6 +1,7 @@
 """The tutorial scene. Until the scripted tutorial exists it is a welcome
 screen over the shrine with the skip button, which starts the game."""
 from layout import label, obj, picture
+from play_screen import notice_overlay
 
 
 def objects():
@@ -23,4 +24,4 @@ def objects():
         picture("ImageBonz", 250, 790, 220, 220, "Images/sd_velka", animator="Animations/Bonz"),
         box, skip,
     ]}
-    return [canvas]
+    return [canvas, notice_overlay()]
