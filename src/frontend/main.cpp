@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 
   if (checkData) {
     std::vector<std::string> problems = orb::CheckGameData(opts.assetDir);
-    std::vector<std::string> sceneProblems = orb::CheckScenes();
+    std::vector<std::string> sceneProblems = orb::CheckScenes(opts.assetDir);
     problems.insert(problems.end(), sceneProblems.begin(), sceneProblems.end());
     for (const auto& p : problems) std::cerr << p << '\n';
     if (!problems.empty()) return 1;

@@ -1,5 +1,10 @@
 #include "scenes/game_registry.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
 #include "engine/app.h"
@@ -64,13 +69,45 @@ void RegisterGame(engine::App& app) {
     app.AddScene(name, [name = std::string(name)](engine::Scene& s) { return BuildFromAssets(s, name); });
 }
 
-std::vector<std::string> CheckScenes() {
+namespace {
+
+// Every resource path a scene file names, wherever it stands (pictures,
+// toggle pictures, behaviour fields).
+void CollectResources(const nlohmann::json& j, std::vector<std::string>& out) {
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.rfind("Images/", 0) == 0 || s.rfind("Sounds/", 0) == 0) out.push_back(s);
+  } else if (j.is_array() || j.is_object()) {
+    for (const auto& v : j) CollectResources(v, out);
+  }
+}
+
+bool ResourceExists(const std::string& assetDir, const std::string& path) {
+  const char* exts[] = {".svg", ".png", ".wav"};
+  for (const char* e : exts)
+    if (std::filesystem::exists(std::filesystem::path(assetDir) / (path + e))) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckScenes(const std::string& assetDir) {
   engine::App app;
   RegisterGame(app);
   std::vector<std::string> out;
   for (const auto& name : app.sceneNames()) {
     engine::LoadResult r = app.CheckScene(name);
     out.insert(out.end(), r.errors.begin(), r.errors.end());
+  }
+  for (const std::string_view file : assets::List()) {
+    if (file.rfind("scenes/", 0) != 0) continue;
+    const nlohmann::json doc = nlohmann::json::parse(*assets::Find(file), nullptr, false);
+    std::vector<std::string> paths;
+    CollectResources(doc, paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const auto& p : paths)
+      if (!ResourceExists(assetDir, p)) out.push_back(std::string(file) + ": " + p + " has no file under " + assetDir);
   }
   return out;
 }

@@ -13,7 +13,9 @@ class App;
 namespace orb {
 
 void RegisterGame(engine::App& app);
-// Builds every scene and template in a scratch App and lists what is broken.
-std::vector<std::string> CheckScenes();
+// Builds every scene and template in a scratch App and lists what is broken,
+// including every picture ("Images/...") and sound ("Sounds/...") the scene
+// files name that has no file under assetDir.
+std::vector<std::string> CheckScenes(const std::string& assetDir);
 
 }  // namespace orb
