@@ -238,11 +238,11 @@ int runCompose(const std::string& out, std::vector<std::string> args) {
         else if (a == "--guides") guides = true;
         else if (a == "--scale") scale = std::max(0.1, std::atof(next().c_str()));
         else if (a == "--extra") {
-            std::string spec = next();
+            std::string extra = next();
             Placed e;
             char name[256] = {0};
-            if (std::sscanf(spec.c_str(), "%255[^:]:%d:%d:%d:%d", name, &e.x, &e.y, &e.w, &e.h) != 5) {
-                std::fprintf(stderr, "bad --extra %s\n", spec.c_str());
+            if (std::sscanf(extra.c_str(), "%255[^:]:%d:%d:%d:%d", name, &e.x, &e.y, &e.w, &e.h) != 5) {
+                std::fprintf(stderr, "bad --extra %s\n", extra.c_str());
                 return 2;
             }
             e.name = name;

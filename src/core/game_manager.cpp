@@ -192,10 +192,13 @@ void GameManager::ShowMainCharacter() {
   imageBonz->Image().path = img;
 }
 
-void GameManager::PutWaitingOrbs() {
+bool GameManager::OrbOneOn() const {
   const GameServices& sv = Services(app());
-  const bool orbOne = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
-                                   Prefs::KEY_ORB_ONE);
+  return DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log, Prefs::KEY_ORB_ONE);
+}
+
+void GameManager::PutWaitingOrbs() {
+  const bool orbOne = OrbOneOn();
   if (!orbOne) {
     for (int t = 1; t <= kTiers; ++t)
       for (int k = 0; k < currentOrb[t - 1]; ++k) CreateOrb(t);
@@ -372,9 +375,7 @@ void GameManager::CreateOrb(int respawnTime, int orbCnt) {
 void GameManager::CreateNewOrb(int respawnTime, int orbCnt) {
   const int i = respawnTime - 1;
   if (respawnTime < 1 || respawnTime > 3) return;
-  const GameServices& sv = Services(app());
-  const bool orbOne = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
-                                   Prefs::KEY_ORB_ONE);
+  const bool orbOne = OrbOneOn();
   if (!orbOne) {
     for (int k = 0; k < orbCnt; ++k) {
       if (currentOrb[i] >= maxOrb[i]) return;  // full: no save, as a new game would not save either

@@ -102,6 +102,8 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
 
  private:
   bool TierUnlocked(int tier) const;
+  // "ORB_ONE": waiting blue, green and purple orbs shown as one per batch.
+  bool OrbOneOn() const;
   void TierStep(int tier);
   void ShowCountdown(int tier, double waitSeconds);
   void StartFetches();

@@ -3,7 +3,6 @@
 // the pointer is held (so a swipe collects a row of orbs); it flies off in a
 // short arc and pays when it lands, or pays at once with the animation off.
 #include <array>
-#include <functional>
 #include <string>
 
 #include "core/orb_kind.h"
