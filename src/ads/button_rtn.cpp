@@ -1,7 +1,7 @@
 #include "ads/button_rtn.h"
 
 #include "ads/interstitial_cadence.h"
-#include "core/game_manager.h"
+#include "core/game_model.h"
 #include "core/services.h"
 #include "engine/app.h"
 #include "engine/audio.h"
@@ -9,7 +9,6 @@
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
 #include "facilities/facility_pictures.h"
-#include "facilities/tutorial_hooks.h"
 #include "platform/log.h"
 
 namespace orb {
@@ -27,26 +26,21 @@ void ButtonRtn::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Return Button click!");
   if (!gameManager) gameManager = scene().Find("GameManager");
-  GameManager* gm = gameManager ? gameManager->Get<GameManager>() : nullptr;
-  if (app().ActiveSceneName() == kTutorialSceneName) {
-    if (TutorialControllerHooks* t = FindTutorialController(scene())) t->RefreshScoreText();
-    Node* canvasGame = scene().Find("CanvasGame");
-    Node* touch = canvasGame ? canvasGame->FindDescendant("ImageTouchScreen") : nullptr;
-    if (canvasGame)
-      if (Node* toro = canvasGame->FindDescendant("ImageFcltToro1")) toro->SetActive(true);
-    if (touch) touch->SetActive(true);
-    AdvanceTutorialScript(touch);
-  } else if (gm) {
-    gm->RefreshScoreText();
-    dispFacility(scene(), *sv.prefs);
-    CountReturnForInterstitial(app());
+  PlayController* ctl = FindPlayController(gameManager);
+  if (ctl) {
+    GameModel& m = ctl->model();
+    ctl->RefreshScoreText();
+    dispFacility(scene(), m.view());
+    // Only the play scene's returns count toward the interstitial.
+    if (!m.practice()) CountReturnForInterstitial(app());
+    ctl->Cue(TutorialCue::MenuReturned, canvas);
   }
   // The level-100 screen plays its own music; the others only turned it down.
   Node* parent = node().parent();
   if (parent && parent->name == "CanvasLv100") {
-    if (gm && gm->audioSourceBGM) {
-      gm->audioSourceBGM->SetClip(gm->BGM_main);
-      gm->audioSourceBGM->Play();
+    if (engine::AudioSource* bgm = ctl ? ctl->SourceBGM() : nullptr) {
+      bgm->SetClip(ctl->MainMusic());
+      bgm->Play();
     }
   } else {
     app().audio().mixer.TransitionTo(gameSoundShot, 0.01f);

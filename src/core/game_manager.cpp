@@ -6,6 +6,7 @@
 #include "core/encodings.h"
 #include "core/orb_manager.h"
 #include "core/services.h"
+#include "core/stored_model.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "data/lang.h"
@@ -79,7 +80,13 @@ std::string FormatN0(int64_t v) {
   return neg ? "-" + out : out;
 }
 
-GameManager::GameManager() = default;
+GameManager::GameManager()
+    : model_(std::make_unique<StoredGameModel>()),
+      maxOrb(model_->tiers().maxOrb),
+      timeOrb(model_->tiers().timeOrb),
+      currentOrb(model_->tiers().currentOrb) {
+  model_->onScoreChanged = [this] { ShowScore(); };
+}
 GameManager::~GameManager() = default;
 
 NetClockState& GameManager::clock() const { return app().Shared<NetClockState>(); }
@@ -106,7 +113,15 @@ void GameManager::Configure(engine::Fields& f) {
   f.Value("BGM_main", BGM_main);
   f.Value("BGM_lv100", BGM_lv100);
   f.Value("flgNetworkError2", net.flgNetworkError2);
+  const GameServices& sv = Services(app());
+  if (sv.prefs && sv.log) model_->Bind(*sv.prefs, *sv.log);
 }
+
+GameModel& GameManager::model() { return *model_; }
+
+int64_t GameManager::getScore() const { return model_->Score(); }
+
+void GameManager::setScore(int64_t s) { model_->SetScoreInMemory(s); }
 
 void GameManager::Start() {
   GameServices& sv = Services(app());
@@ -138,7 +153,8 @@ void GameManager::Start() {
   audioSourceBGM = &audio.Source("BGM", "BGM");
   audioSourceGacha = &audio.Source("Gacha", "Gacha");
   // 8. Score.
-  score = DecodeInt64(prefs.GetString(KEY_SCORE, DEF_SCORE), 0, *sv.log, KEY_SCORE);
+  model_->Bind(prefs, *sv.log);
+  model_->LoadScore();
   // 9. Volumes.
   audio.mixer.SetFloat("BGMVol", prefs.GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
   audio.mixer.SetFloat("SEVol", prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
@@ -172,15 +188,9 @@ void GameManager::StartFetches() {
   fetcher_->GetTime3();
 }
 
-void GameManager::ApplyMaxOrb() {
-  const auto m = CmnChara::getMaxOrb(*Services(app()).prefs);
-  for (int i = 0; i < kTiers; ++i) maxOrb[i] = m.at(KindOfTier(i + 1));
-}
+void GameManager::ApplyMaxOrb() { model_->CapacitiesChanged(); }
 
-void GameManager::ApplyTimeOrb() {
-  const auto m = CmnChara::getTimeOrb(*Services(app()).prefs);
-  for (int i = 0; i < kTiers; ++i) timeOrb[i] = m.at(KindOfTier(i + 1));
-}
+void GameManager::ApplyTimeOrb() { model_->RespawnTimesChanged(); }
 
 void GameManager::ShowMainCharacter() {
   if (!imageBonz) return;
@@ -401,7 +411,7 @@ void GameManager::CreateNewOrb(int respawnTime) {
 
 void GameManager::SaveGameData() {
   platform::PrefStore& prefs = *Services(app()).prefs;
-  prefs.SetString(KEY_SCORE, EncodeInt64(score));
+  prefs.SetString(KEY_SCORE, EncodeInt64(model_->Score()));
   for (int i = 0; i < kTiers; ++i) {
     prefs.SetInt(KEYS_ORB[i], currentOrb[i]);
     prefs.SetString(KEYS_TIME[i], EncodePackedTime(lastDateTime[i]));
@@ -409,17 +419,20 @@ void GameManager::SaveGameData() {
   prefs.Flush();
 }
 
+void GameManager::ShowScore() {
+  if (textScore) textScore->Text().text = "P：" + FormatN0(model_->Score());
+}
+
 void GameManager::RefreshScoreText() {
-  if (textScore) textScore->Text().text = "P：" + FormatN0(score);
+  ShowScore();
   platform::PrefStore& prefs = *Services(app()).prefs;
-  prefs.SetString(KEY_SCORE, EncodeInt64(score));
+  prefs.SetString(KEY_SCORE, EncodeInt64(model_->Score()));
   prefs.Flush();
 }
 
 void GameManager::RefreshScore() {
-  const GameServices& sv = Services(app());
-  score = DecodeInt64(sv.prefs->GetString(KEY_SCORE, DEF_SCORE), 0, *sv.log, KEY_SCORE);
-  if (textScore) textScore->Text().text = "P：" + FormatN0(score);
+  model_->LoadScore();
+  ShowScore();
 }
 
 std::optional<std::string> GameManager::GetLocalDate() const {
@@ -446,9 +459,11 @@ void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
   // 4. Waiting count.
   currentOrb[k] -= k <= 2 ? howManyOrb : 1;
   // 5. Points.
-  const int64_t points = P * static_cast<int64_t>(howManyOrb) * magnification;
-  score += points;
-  RefreshScoreText();
+  int64_t points = 0;
+  if (__builtin_mul_overflow(P, static_cast<int64_t>(howManyOrb), &points) ||
+      __builtin_mul_overflow(points, static_cast<int64_t>(magnification), &points))
+    points = INT64_MAX;
+  model_->Pay(points);
   // 6. Popup text and the level-up effect for a doubled orb.
   if (popupText) {
     if (magnification >= 2) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/datetime.h"
+#include "core/game_model.h"
 #include "core/keys.h"
 #include "core/network_time.h"
 #include "core/orb_kind.h"
@@ -25,7 +26,9 @@ struct Template;
 
 namespace orb {
 
-class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
+class StoredGameModel;
+
+class GameManager : public engine::Behaviour, public PlayController, public keys::GameManagerKeys {
  public:
   static constexpr int RESPAWN_TIME_3S = 1;
   static constexpr int RESPAWN_TIME_30S = 2;
@@ -51,13 +54,21 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   void CreateNewOrb(int respawnTime, int orbCnt);
   void CreateNewOrb(int respawnTime);
   void SaveGameData();
-  void RefreshScoreText();
+  void RefreshScoreText() override;
   void RefreshScore();
-  int64_t getScore() const { return score; }
-  void setScore(int64_t s) { score = s; }
+  int64_t getScore() const;
+  void setScore(int64_t s);
   // Today's local date "yyyyMMdd", or nothing before the first network time.
-  std::optional<std::string> GetLocalDate() const;
-  void GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb);
+  std::optional<std::string> GetLocalDate() const override;
+
+  // The play scene's model and players, for the screens.
+  GameModel& model() override;
+  engine::AudioSource* SourceSE() override { return audioSourceSE; }
+  engine::AudioSource* SourceBGM() override { return audioSourceBGM; }
+  engine::AudioSource* SourceGacha() override { return audioSourceGacha; }
+  std::string MainMusic() const override { return BGM_main; }
+  std::string OrbSound(ORB_KIND kind) const override { return getScoreSE[static_cast<size_t>(kind)]; }
+  void GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) override;
 
   static DateTime UnixTimeToDateTime(double unixTime) { return orb::UnixTimeToDateTime(unixTime); }
 
@@ -65,14 +76,14 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   void ApplyMaxOrb();
   void ApplyTimeOrb();
 
-  // State. The per-tier arrays are indexed by tier - 1: _3s, _30s, _5m, _1h, _6h, _12h.
-  int64_t score = 0;
+  // State. The per-tier arrays are the model's, indexed by tier - 1: _3s, _30s, _5m, _1h, _6h, _12h.
   DateTime ntpPastDateTime, ntpPastDateTimeGmt;
   double startupTime = 0;
   NetworkErrorFlags net;  // flgNetworkError, flgNetworkError2, flgNetworkError3
-  std::array<int, kTiers> maxOrb{10, 5, 3, 1, 1, 1};
-  std::array<int, kTiers> timeOrb{3, 30, 300, 3600, 21600, 43200};
-  std::array<int, kTiers> currentOrb{};
+  std::unique_ptr<StoredGameModel> model_;
+  std::array<int, kTiers>& maxOrb;
+  std::array<int, kTiers>& timeOrb;
+  std::array<int, kTiers>& currentOrb;
   std::array<DateTime, kTiers> lastDateTime{};
   int timeZoneOffsetSeconds = 0;  // timeZoneInfo: the device zone's base offset
 
@@ -107,6 +118,7 @@ class GameManager : public engine::Behaviour, public keys::GameManagerKeys {
   void TierStep(int tier);
   void ShowCountdown(int tier, double waitSeconds);
   void StartFetches();
+  void ShowScore();
   void ShowMainCharacter();
   void PutWaitingOrbs();
   void LoadReferenceTimes();

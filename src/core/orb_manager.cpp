@@ -1,7 +1,7 @@
 #include "core/orb_manager.h"
 
 #include "core/encodings.h"
-#include "core/game_manager.h"
+#include "core/game_model.h"
 #include "core/keys.h"
 #include "core/services.h"
 #include "engine/app.h"
@@ -61,13 +61,7 @@ void OrbManager::AddOrbPoint() {
   if (paid_) return;
   paid_ = true;
   if (!gameManager) gameManager = scene().Find("GameManager");
-  if (gameManager) {
-    if (auto* gm = gameManager->Get<GameManager>()) {
-      gm->GetOrb(orbKind, magnification, howManyOrb);
-    } else if (auto* tutorial = gameManager->Get<TutorialOrbSink>()) {
-      tutorial->GetOrb(orbKind);
-    }
-  }
+  if (PlayController* c = FindPlayController(gameManager)) c->GetOrb(orbKind, magnification, howManyOrb);
   scene().Destroy(&node());
 }
 

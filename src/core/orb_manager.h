@@ -10,13 +10,6 @@
 
 namespace orb {
 
-// The tutorial scene's controller takes collected orbs through this.
-class TutorialOrbSink {
- public:
-  virtual ~TutorialOrbSink() = default;
-  virtual void GetOrb(ORB_KIND orbKind) = 0;
-};
-
 class OrbManager : public engine::Behaviour {
  public:
   using ORB_KIND = orb::ORB_KIND;

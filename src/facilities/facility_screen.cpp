@@ -4,6 +4,7 @@
 
 #include "core/encodings.h"
 #include "core/game_manager.h"
+#include "core/game_model.h"
 #include "core/keys.h"
 #include "core/services.h"
 #include "data/chara.h"
@@ -13,7 +14,6 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
-#include "facilities/tutorial_hooks.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -31,9 +31,6 @@ constexpr float kEffectOffsetX = 50;
 constexpr float kEffectLife = 1;
 constexpr float kMixSeconds = 0.01f;
 
-bool InTutorialScene(const engine::App& app) { return app.ActiveSceneName() == kTutorialSceneName; }
-
-GameManager* GameOf(Node* gameManager) { return gameManager ? gameManager->Get<GameManager>() : nullptr; }
 
 void SetText(Node* n, const std::string& s) {
   if (n) n->Text().text = s;
@@ -59,13 +56,9 @@ int64_t NextCost(int index, int level) {
   return CmnCostTable::ByIndex(index)[static_cast<size_t>(ClampLevel(level) + 1)];
 }
 
-int64_t Score(engine::App& app, Node* gameManager) {
-  if (InTutorialScene(app)) {
-    TutorialControllerHooks* t = app.scene() ? FindTutorialController(*app.scene()) : nullptr;
-    return t ? t->getScore() : 0;
-  }
-  GameManager* gm = GameOf(gameManager);
-  return gm ? gm->score : 0;
+int64_t Score(Node* gameManager) {
+  PlayController* c = FindPlayController(gameManager);
+  return c ? c->model().Score() : 0;
 }
 
 ScrollController* ListOf(Node* canvasMenu) {
@@ -99,18 +92,12 @@ void ButtonMenu::Configure(engine::Fields& f) {
 void ButtonMenu::OnClick() {
   Services(app()).log->Info("Menu Button click!");
   // 1. Score.
-  const int64_t score = Score(app(), gameManager);
+  const int64_t score = Score(gameManager);
   SetMenuScore(canvasMenu, score);
   // 2. Music a little down while a menu is open.
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
   // 3. Button states; the first opening builds the list with them instead.
-  if (ScrollController* list = ListOf(canvasMenu); list && list->built()) {
-    list->ApplyEnablingRule(score);
-    if (InTutorialScene(app())) {
-      list->DisableAll();
-      SetInteractable(list->buttons[0], true);
-    }
-  }
+  if (ScrollController* list = ListOf(canvasMenu); list && list->built()) list->ApplyEnablingRule(score);
   // 4. Show the screen.
   if (canvasMenu) canvasMenu->SetActive(true);
 }
@@ -125,18 +112,14 @@ void ScrollController::Configure(engine::Fields& f) {
   f.Value("rowHeight", rowHeight);
 }
 
-bool ScrollController::InTutorial() const { return InTutorialScene(app()); }
-
-GameManager* ScrollController::Game() const { return GameOf(gameManager); }
+GameModel* ScrollController::Model() const {
+  PlayController* c = FindPlayController(gameManager);
+  return c ? &c->model() : nullptr;
+}
 
 int32_t ScrollController::Production(ORB_KIND kind) const {
-  if (!InTutorial()) return CmnFacility::getProdOrb(*Services(app()).prefs, kind);
-  // The tutorial's levels live only on this screen.
-  int32_t sum = 0;
-  for (int i = 0; i < kFacilityCount; ++i)
-    if (CmnFacility::Catalogue()[i].kind == kind)
-      sum += CmnProdTable::ByIndex(i)[static_cast<size_t>(ClampLevel(tutorialLevels[i]))];
-  return sum;
+  const GameModel* m = Model();
+  return m ? CmnFacility::getProdOrb(m->view(), kind) : 0;
 }
 
 Node* ScrollController::Badge(ORB_KIND kind) const {
@@ -147,27 +130,25 @@ Node* ScrollController::Badge(ORB_KIND kind) const {
 }
 
 void ScrollController::Start() {
-  const platform::PrefStore& prefs = *Services(app()).prefs;
-  const bool tutorial = InTutorial();
+  const GameModel* m = Model();
+  if (!m) {
+    Services(app()).log->Error("facility list: no play controller on " + (gameManager ? gameManager->Path() : "-"));
+    return;
+  }
   // 1.-2. Information panel.
   DispProdLabels();
   DispMaxOrb(false);
-  // 3. Rows in list order; the tutorial builds every row at level 0.
+  // 3. Rows in list order, at the model's levels (the tutorial's are all 0).
   for (int i = 0; i < kFacilityCount; ++i) {
     const CmnFacility::Info& info = CmnFacility::Catalogue()[i];
-    const int level = tutorial ? 0 : ClampLevel(CmnFacility::GetLevel(prefs, info.key));
+    const int level = ClampLevel(m->FacilityLevel(info.key));
     DispNode(info.key, level, info.listPicture, NextCost(i, level), i);
   }
   node().size.y = rowHeight * kFacilityCount;
-  if (tutorial) {
-    DisableAll();
-    SetInteractable(buttons[0], true);
-  } else if (const GameManager* gm = Game()) {
-    // The rows were enabled against the stored score, which can lag behind
-    // the score in play (a tap on the main character stores it only later);
-    // the player must be able to buy what the screen's own label shows.
-    ApplyEnablingRule(gm->score);
-  }
+  // The rows were enabled against the stored score, which can lag behind
+  // the score in play (a tap on the main character stores it only later);
+  // the player must be able to buy what the screen's own label shows.
+  ApplyEnablingRule(m->Score());
 }
 
 void ScrollController::DispNode(const std::string& fcltyId, int level, const std::string& png, int64_t nextCost,
@@ -180,8 +161,11 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
   }
   level = ClampLevel(level);
   // 1. The stored score decides the first enabled states.
-  const int64_t score = DecodeInt64(sv.prefs->GetString(GameManager::KEY_SCORE, GameManager::DEF_SCORE), 0, *sv.log,
-                                    GameManager::KEY_SCORE);
+  const GameModel* m = Model();
+  const int64_t score =
+      m ? DecodeInt64(m->view().GetString(GameManager::KEY_SCORE, GameManager::DEF_SCORE), 0, *sv.log,
+                      GameManager::KEY_SCORE)
+        : 0;
   // 2. The row, placed under the ones before it.
   Node* row = scene().Instantiate(*rowTemplate, &node());
   if (!row) return;
@@ -219,13 +203,12 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
   buttons[static_cast<size_t>(i)] = btn;
 }
 
-void ScrollController::ApplyEnablingRule(int64_t score) {
-  const platform::PrefStore& prefs = *Services(app()).prefs;
-  const bool tutorial = InTutorial();
+void ScrollController::ApplyEnablingRule(int64_t score, bool afterPurchase) {
+  const GameModel* m = Model();
+  if (!m) return;
   for (int i = 0; i < kFacilityCount; ++i) {
-    const int level = tutorial ? tutorialLevels[i] : CmnFacility::GetLevel(prefs, CmnFacility::Catalogue()[i].key);
-    const int64_t next = NextCost(i, level);
-    SetInteractable(buttons[static_cast<size_t>(i)], next >= 0 && score >= next);
+    const int64_t next = NextCost(i, m->FacilityLevel(CmnFacility::Catalogue()[i].key));
+    SetInteractable(buttons[static_cast<size_t>(i)], m->FacilityRowUsable(i, next >= 0 && score >= next, afterPurchase));
   }
 }
 
@@ -235,33 +218,25 @@ void ScrollController::DisableAll() {
 
 void ScrollController::DispProdLabels() {
   const Language lang = app().Shared<LangState>().language;
-  const GameManager* gm = InTutorial() ? nullptr : Game();
+  const GameModel* m = Model();
   for (int k = 0; k < kOrbKindCount; ++k) {
-    const int seconds = gm ? gm->timeOrb[k] : kBaseRespawnSeconds[k];
+    const int seconds = m ? m->tiers().timeOrb[k] : kBaseRespawnSeconds[k];
     SetText(textProdOrb[k], ":" + FormatN0(Production(static_cast<ORB_KIND>(k))) + " / " +
                                 CmnChara::formatTimeFromSeconds(seconds, lang));
   }
 }
 
 void ScrollController::DispMaxOrb(bool fresh) {
-  if (InTutorial()) {
-    const TutorialControllerHooks* t = FindTutorialController(scene());
-    for (int k = 0; k < kOrbKindCount; ++k) {
-      const bool shown = k == 0 && t && Production(ORB_KIND::BLUE) >= 1;
-      SetText(Badge(static_cast<ORB_KIND>(k)), std::to_string(shown ? t->maxOrb3s() : 0));
-    }
-    return;
-  }
-  GameManager* gm = Game();
-  if (!gm) return;
-  if (fresh) {
-    // A kind whose first facility was just built starts to appear at once.
-    const auto m = CmnChara::getMaxOrb(*Services(app()).prefs);
-    for (int k = 0; k < kOrbKindCount; ++k) gm->maxOrb[k] = m.at(static_cast<ORB_KIND>(k));
-  }
+  GameModel* m = Model();
+  if (!m) return;
+  // A kind whose first facility was just built starts to appear at once.
+  if (fresh) m->CapacitiesChanged();
+  // Capacities computed from the levels stand as they are; the tutorial's
+  // are fixed, so there only a kind that produces shows one.
+  const bool computed = fresh && !m->practice();
   for (int k = 0; k < kOrbKindCount; ++k) {
     const auto kind = static_cast<ORB_KIND>(k);
-    const int shown = fresh || Production(kind) != 0 ? gm->maxOrb[k] : 0;
+    const int shown = computed || Production(kind) != 0 ? m->tiers().maxOrb[k] : 0;
     SetText(Badge(kind), std::to_string(shown));
   }
 }
@@ -291,14 +266,12 @@ void ButtonFclty::Start() {
   if (canvasMenu) imageTouchScreen = canvasMenu->FindDescendant("ImageTouchScreen");
   // The three shared players; the play screen's controller holds the same ones.
   engine::AudioSystem& audio = app().audio();
-  GameManager* gm = GameOf(gameManager);
-  audioSourceSE = gm && gm->audioSourceSE ? gm->audioSourceSE : &audio.Source("SE", "SE");
-  audioSourceBGM = gm && gm->audioSourceBGM ? gm->audioSourceBGM : &audio.Source("BGM", "BGM");
-  audioSourceGacha = gm && gm->audioSourceGacha ? gm->audioSourceGacha : &audio.Source("Gacha", "Gacha");
+  PlayController* c = FindPlayController(gameManager);
+  audioSourceSE = c && c->SourceSE() ? c->SourceSE() : &audio.Source("SE", "SE");
+  audioSourceBGM = c && c->SourceBGM() ? c->SourceBGM() : &audio.Source("BGM", "BGM");
+  audioSourceGacha = c && c->SourceGacha() ? c->SourceGacha() : &audio.Source("Gacha", "Gacha");
   audioMixer = &audio.mixer;
 }
-
-bool ButtonFclty::InTutorial() const { return InTutorialScene(app()); }
 
 ScrollController* ButtonFclty::List() const {
   for (Node* n = node().parent(); n; n = n->parent())
@@ -310,18 +283,15 @@ void ButtonFclty::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Lv.UP Button click!");
   if (!started()) Start();  // pressed in the frame the row was made
-  const bool tutorial = InTutorial();
   ScrollController* list = List();
-  GameManager* gm = GameOf(gameManager);
-  TutorialControllerHooks* host = tutorial ? FindTutorialController(scene()) : nullptr;
-  if (!tutorial && !gm) {
-    sv.log->Error("Lv.UP: no play screen controller");
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl) {
+    sv.log->Error("Lv.UP: no play controller");
     return;
   }
-  platform::PrefStore& prefs = *sv.prefs;
+  GameModel& m = ctl->model();
   // 1. The score as it stands.
-  const int64_t S = tutorial ? (host ? host->getScore() : 0) : gm->score;
-  if (!tutorial) prefs.SetString(GameManager::KEY_SCORE, EncodeInt64(S));
+  const int64_t S = m.Score();
   // 2. This purchase's price, and the price and gain of the one after it.
   const std::string key = txtId && txtId->text ? txtId->text->text : std::string();
   const int index = CmnFacility::IndexOf(key);
@@ -329,7 +299,7 @@ void ButtonFclty::OnClick() {
   if (index < 0) {
     sv.log->Warn("Lv.UP: \"" + key + "\" is not a facility");
   } else {
-    const int L = tutorial ? (list ? list->tutorialLevels[index] : 0) : ClampLevel(CmnFacility::GetLevel(prefs, key));
+    const int L = ClampLevel(m.FacilityLevel(key));
     if (L < kFacilityMaxLevel) {
       const CmnCostTable::Table& cost = CmnCostTable::ByIndex(index);
       const CmnProdTable::Table& prod = CmnProdTable::ByIndex(index);
@@ -340,53 +310,29 @@ void ButtonFclty::OnClick() {
       bought = UpdateNode(S, key, price, nextCost, addProd);
     }
   }
-  // 10. Make the purchase durable.
-  if (!tutorial) prefs.Flush();
-  // 11. Score on both screens.
-  if (tutorial) {
-    if (host) host->RefreshScoreText();
-  } else {
-    gm->RefreshScoreText();
-  }
-  SetMenuScore(canvasMenu, tutorial ? (host ? host->getScore() : 0) : gm->score);
+  // 10.-11. The purchase is already durable (level and score in one commit);
+  // the score on both screens.
+  ctl->RefreshScoreText();
+  SetMenuScore(canvasMenu, m.Score());
   // 12. Information panel, with the capacities computed anew.
   if (list) {
     list->DispProdLabels();
-    list->DispMaxOrb(!tutorial);
+    list->DispMaxOrb(true);
   }
-  // The tutorial shows its message on this screen; its script goes on from there.
-  if (tutorial && bought && canvasMenu) {
-    if (Node* box = canvasMenu->FindDescendant("ImageTutorialMsgBox")) box->SetActive(true);
-    if (imageTouchScreen) imageTouchScreen->SetActive(true);
-  }
+  if (bought) ctl->Cue(TutorialCue::FacilityBought, canvasMenu);
 }
 
 bool ButtonFclty::UpdateNode(int64_t score, const std::string& keyFclt, int64_t cost, int64_t nextCost,
                              int32_t addProd) {
   // 3. Not enough points (or nothing left to buy): nothing changes.
   const int index = CmnFacility::IndexOf(keyFclt);
-  if (index < 0 || cost < 0 || score < cost) return false;
-  const bool tutorial = InTutorial();
-  ScrollController* list = List();
-  platform::PrefStore& prefs = *Services(app()).prefs;
-  // 4. Pay.
-  if (tutorial) {
-    if (TutorialControllerHooks* host = FindTutorialController(scene())) host->setScore(score - cost);
-  } else if (GameManager* gm = GameOf(gameManager)) {
-    gm->score = score - cost;
-  }
-  // 5. The new level.
-  int32_t production = 0;
-  int newLevel = 0;
-  if (tutorial) {
-    newLevel = (list ? list->tutorialLevels[index] : 0) + 1;
-    if (list) list->tutorialLevels[index] = newLevel;
-    production = CmnProdTable::ByIndex(index)[static_cast<size_t>(ClampLevel(newLevel))];
-  } else {
-    newLevel = ClampLevel(CmnFacility::GetLevel(prefs, keyFclt)) + 1;
-    prefs.SetInt(keyFclt, newLevel);
-    production = CmnFacility::getProdPointByKey(prefs, keyFclt);
-  }
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl || index < 0 || cost < 0 || score < cost) return false;
+  GameModel& m = ctl->model();
+  // 4.-5. Pay and take the level, as one change.
+  if (!m.BuyFacilityLevel(keyFclt, cost)) return false;
+  const int newLevel = ClampLevel(m.FacilityLevel(keyFclt));
+  const int32_t production = CmnFacility::getProdPointByKey(m.view(), keyFclt);
   // 6. The row, as a fresh row at the new level reads.
   ShowRow(newLevel, production, nextCost, addProd);
   // 7. Effect on the facility's picture.
@@ -397,10 +343,7 @@ bool ButtonFclty::UpdateNode(int64_t score, const std::string& keyFclt, int64_t 
     }
   }
   // 8. Every row against the new score.
-  if (list) {
-    if (tutorial) list->DisableAll();
-    else list->ApplyEnablingRule(score - cost);
-  }
+  if (ScrollController* list = List()) list->ApplyEnablingRule(m.Score(), true);
   // 9. Sound.
   PlayLevelUp();
   return true;

@@ -4,9 +4,8 @@
 //   ScrollController  on "ScrollView/Content": builds the information panel
 //                     and the twelve rows the first time the screen shows.
 //   ButtonFclty       on each row's "Button": buys one level.
-// In "TutorialScene" the same screen runs on the tutorial controller's score
-// (tutorial_hooks.h): every row is built at level 0, only the lantern can be
-// bought, and nothing is stored.
+// In the tutorial the same screen runs on the practice model: every row is
+// built at level 0, only the lantern can be bought, and nothing is stored.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,7 +22,7 @@ struct Template;
 
 namespace orb {
 
-class GameManager;
+class GameModel;
 
 // Opens the facility screen over the play screen.
 class ButtonMenu : public engine::Behaviour {
@@ -50,8 +49,9 @@ class ScrollController : public engine::Behaviour {
   void DispNode(const std::string& fcltyId, int level, const std::string& png, int64_t nextCost, int i);
 
   // A row's button is usable exactly when the facility has a next level and
-  // the score covers its price. In the tutorial only the lantern's row is.
-  void ApplyEnablingRule(int64_t score);
+  // the score covers its price; the model may close rows (the tutorial opens
+  // only the lantern's, and none after its purchase).
+  void ApplyEnablingRule(int64_t score, bool afterPurchase = false);
   void DisableAll();
   bool built() const { return buttons[0] != nullptr; }
 
@@ -61,9 +61,6 @@ class ScrollController : public engine::Behaviour {
   // (0 for a kind that produces nothing); with fresh = true they are computed
   // anew from the levels and pushed into the play screen first.
   void DispMaxOrb(bool fresh);
-
-  // Tutorial: the levels as the rows show them (all 0 at first; never stored).
-  std::array<int, kFacilityCount> tutorialLevels{};
 
   engine::Node* gameManager = nullptr;
   engine::Node* canvasMenu = nullptr;
@@ -79,8 +76,7 @@ class ScrollController : public engine::Behaviour {
   float rowHeight = 132;
 
  private:
-  bool InTutorial() const;
-  GameManager* Game() const;
+  GameModel* Model() const;
   // Production of a kind as this screen shows it.
   int32_t Production(ORB_KIND kind) const;
   engine::Node* Badge(ORB_KIND kind) const;
@@ -120,7 +116,6 @@ class ButtonFclty : public engine::Behaviour {
   engine::AudioMixer* audioMixer = nullptr;
 
  private:
-  bool InTutorial() const;
   ScrollController* List() const;
   // The row's texts for a facility at `level` (as a freshly built row shows them).
   void ShowRow(int level, int32_t production, int64_t nextCost, int32_t addProd);

@@ -9,14 +9,6 @@
 
 namespace orb {
 
-TutorialControllerHooks* FindTutorialController(const engine::Scene& scene) {
-  engine::Node* gm = scene.Find("GameManager");
-  if (!gm) return nullptr;
-  for (const auto& b : gm->behaviours())
-    if (auto* t = dynamic_cast<TutorialControllerHooks*>(b.get())) return t;
-  return nullptr;
-}
-
 bool AdvanceTutorialScript(engine::Node* imageTouchScreen) {
   if (imageTouchScreen) {
     for (const auto& b : imageTouchScreen->behaviours()) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/encodings.h"
-#include "core/game_manager.h"
+#include "core/game_model.h"
 #include "core/keys.h"
 #include "core/services.h"
 #include "data/lang.h"
@@ -125,8 +125,8 @@ void Config::SetSE(float volume) {
   prefs.SetFloat(Prefs::KEY_VOL_SE, volume);
   prefs.Flush();
   // The blue-orb sound at the new level, so the player hears what was chosen.
-  GameManager* gm = gameManager ? gameManager->Get<GameManager>() : nullptr;
-  if (gm && gm->audioSourceSE) gm->audioSourceSE->PlayOneShot(gm->getScoreSE[0]);
+  PlayController* c = FindPlayController(gameManager);
+  if (engine::AudioSource* se = c ? c->SourceSE() : nullptr) se->PlayOneShot(c->OrbSound(ORB_KIND::BLUE));
 }
 
 void Config::SetMaster(float volume) { Mixer().SetFloat("MasterVol", volume); }

@@ -105,7 +105,7 @@ TEST_F(FacilityScreen, LanternFrom19To20) {
   EXPECT_EQ(g.Text(Row(0, "TextAddProd")), "P:+20") << "the step doubles after level 20";
   EXPECT_EQ(Caption(0), FormatN0(cost[21]));
   EXPECT_EQ(g.prefs.GetInt("FCLT_TORO", 0), 20);
-  EXPECT_EQ(g.gm().score, left);
+  EXPECT_EQ(g.gm().getScore(), left);
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), std::to_string(left));
   EXPECT_EQ(g.Text("CanvasMenu/TextScore"), "P：" + FormatN0(left));
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：" + FormatN0(left));
@@ -124,7 +124,7 @@ TEST_F(FacilityScreen, ScoreEqualToPriceBuysAndLeavesZero) {
   EXPECT_TRUE(Enabled(3)) << "the oracle slip costs exactly 10,000";
   EXPECT_FALSE(Enabled(4));
   Buy(3);
-  EXPECT_EQ(g.gm().score, 0);
+  EXPECT_EQ(g.gm().getScore(), 0);
   EXPECT_EQ(g.Text("CanvasMenu/TextScore"), "P：0");
   for (int i = 0; i < kFacilityCount; ++i) EXPECT_FALSE(Enabled(i)) << "row " << i;
 }
@@ -165,10 +165,10 @@ TEST_F(FacilityScreen, LevelHundredHasNoNextLevel) {
   EXPECT_FALSE(Enabled(0)) << "no opening enables a facility at level 100";
   EXPECT_TRUE(Enabled(1));
   // Even a press that gets past the button buys nothing.
-  const int64_t before = g.gm().score;
+  const int64_t before = g.gm().getScore();
   g.Find(Row(0, "Button"))->Get<ButtonFclty>()->OnClick();
   EXPECT_EQ(g.prefs.GetInt("FCLT_TORO", 0), 100);
-  EXPECT_EQ(g.gm().score, before);
+  EXPECT_EQ(g.gm().getScore(), before);
 }
 
 TEST_F(FacilityScreen, PressWithoutEnoughPointsChangesNothing) {
@@ -176,7 +176,7 @@ TEST_F(FacilityScreen, PressWithoutEnoughPointsChangesNothing) {
   Open();
   auto* b = g.Find(Row(1, "Button"))->Get<ButtonFclty>();
   b->OnClick();  // the button is disabled; the purchase itself must refuse too
-  EXPECT_EQ(g.gm().score, 100);
+  EXPECT_EQ(g.gm().getScore(), 100);
   EXPECT_FALSE(g.prefs.HasKey("FCLT_SAISENBOX"));
   EXPECT_EQ(g.Text(Row(1, "txtLv")), "Lv.-");
   EXPECT_EQ(Caption(1), "500");
@@ -189,7 +189,7 @@ TEST_F(FacilityScreen, OpeningRecomputesButtonStates) {
   Open();
   EXPECT_FALSE(Enabled(0));
   Return();
-  g.gm().score = 130;
+  g.gm().setScore(130);
   Open();
   EXPECT_TRUE(Enabled(0));
   EXPECT_EQ(g.Text("CanvasMenu/TextScore"), "P：130");
@@ -198,7 +198,7 @@ TEST_F(FacilityScreen, OpeningRecomputesButtonStates) {
 
 TEST_F(FacilityScreen, FirstOpeningUsesTheScoreInPlay) {
   StartGame(100);
-  g.gm().score = 130;  // paid by a tap on the main character, not stored yet
+  g.gm().setScore(130);  // paid by a tap on the main character, not stored yet
   Open();
   EXPECT_EQ(g.Text("CanvasMenu/TextScore"), "P：130");
   EXPECT_TRUE(Enabled(0));
@@ -224,7 +224,7 @@ TEST_F(FacilityScreen, ReturnShowsTheFacilityPicturesByLevel) {
   StartGame(600, {{"FCLT_SAISENBOX", 19}});
   EXPECT_TRUE(g.Find("CanvasGame/ImageFcltSaisenBox1") != nullptr);
   EXPECT_EQ(g.Find("CanvasGame/ImageFcltSaisenBox2"), nullptr);
-  g.gm().score = int64_t{1} << 40;
+  g.gm().setScore(int64_t{1} << 40);
   Open();
   Buy(1);
   ASSERT_EQ(g.prefs.GetInt("FCLT_SAISENBOX", 0), 20);

@@ -73,7 +73,7 @@ TEST_F(ReturnButton, ScoreIsShownAndStoredOnReturn) {
   g.Start();
   g.Press("ButtonMenu");
   g.Frames(1);
-  g.gm().score = 4321;  // a screen that paid points
+  g.gm().setScore(4321);  // a screen that paid points
   g.Press("CanvasMenu/ButtonRtn");
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：4,321");
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), "4321");

@@ -1,13 +1,16 @@
 // The facility screen and the return button in the tutorial scene. The
-// tutorial's own controller and script are stood in for by small fakes that
-// implement the hooks; the scene is the play scene's layout with the fake
-// controller on "GameManager" and a script copy on the play screen's touch area.
+// tutorial's own controller and script are stood in for by small fakes: the
+// controller runs the practice model and the tutorial's cues; the scene is the
+// play scene's layout with the fake controller on "GameManager" and a script
+// copy on the play screen's touch area.
 #include <nlohmann/json.hpp>
 
 #include <string>
 
+#include "core/practice_model.h"
 #include "engine/scene_loader.h"
 #include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_cues.h"
 #include "platform/embedded.h"
 #include "support/game_fixture.h"
 
@@ -17,13 +20,26 @@ namespace {
 using nlohmann::json;
 using testing::GameFixture;
 
-class FakeTutorialController : public engine::Behaviour, public TutorialControllerHooks {
+class FakeTutorialController : public engine::Behaviour, public PlayController {
  public:
-  int64_t getScore() const override { return score; }
-  void setScore(int64_t s) override { score = s; }
-  int maxOrb3s() const override { return 7; }
+  void Configure(engine::Fields&) override {
+    model_ = std::make_unique<PracticeGameModel>(*Services(app()).prefs);
+    model_->tiers().maxOrb[0] = 7;
+  }
+  GameModel& model() override { return *model_; }
   void RefreshScoreText() override { ++refreshes; }
-  int64_t score = 100;
+  std::optional<std::string> GetLocalDate() const override { return std::nullopt; }
+  engine::AudioSource* SourceSE() override { return nullptr; }
+  engine::AudioSource* SourceBGM() override { return nullptr; }
+  engine::AudioSource* SourceGacha() override { return nullptr; }
+  std::string MainMusic() const override { return {}; }
+  std::string OrbSound(ORB_KIND) const override { return {}; }
+  void GetOrb(ORB_KIND, int, int) override {}
+  void Cue(TutorialCue cue, engine::Node* screen) override { PlayTutorialCue(scene(), cue, screen); }
+  int64_t score() const { return model_->Score(); }
+  void setScore(int64_t s) { model_->Commit(ModelChange().SetScore(s)); }
+
+  std::unique_ptr<PracticeGameModel> model_;
   int refreshes = 0;
 };
 
@@ -78,7 +94,7 @@ class TutorialMenus : public ::testing::Test {
 };
 
 TEST_F(TutorialMenus, EveryRowStartsAtLevelZeroAndOnlyTheLanternCanBeBought) {
-  tutorial->score = 0;  // enabled whatever the score
+  tutorial->setScore(0);  // enabled whatever the score
   Open();
   EXPECT_EQ(g.Text("CanvasMenu/TextScore"), "P：0");
   for (int i = 0; i < 12; ++i) {
@@ -105,7 +121,7 @@ TEST_F(TutorialMenus, EveryRowStartsAtLevelZeroAndOnlyTheLanternCanBeBought) {
 TEST_F(TutorialMenus, BuyingTheLanternUsesThePracticeScoreAndStoresNothing) {
   Open();
   g.Press(Row(0, "Button"));
-  EXPECT_EQ(tutorial->score, 0);
+  EXPECT_EQ(tutorial->score(), 0);
   EXPECT_GE(tutorial->refreshes, 1);
   EXPECT_EQ(g.Text(Row(0, "txtLv")), "Lv.1");
   EXPECT_EQ(g.Text(Row(0, "txtCost")), "+10");

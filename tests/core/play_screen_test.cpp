@@ -161,7 +161,7 @@ TEST_F(PlayScreen, CollectingPaysProductionAndSaves) {
   ASSERT_EQ(Orbs(ORB_KIND::BLUE).size(), 3u);
   for (engine::Node* o : Orbs(ORB_KIND::BLUE)) TouchHeld(o);
   Frames(1);
-  EXPECT_EQ(gm().score, 100 + 3 * 10);
+  EXPECT_EQ(gm().getScore(), 100 + 3 * 10);
   EXPECT_EQ(gm().currentOrb[0], 0);
   EXPECT_EQ(prefs.GetString("SCORE", ""), "130");
   EXPECT_EQ(prefs.GetInt("ORB", -1), 0);
@@ -177,9 +177,9 @@ TEST_F(PlayScreen, AFlyingOrbPaysWhenItLandsAndOnlyOnce) {
   TouchHeld(blue[0]);
   TouchHeld(blue[0]);  // a second touch during the flight
   Frames(10);
-  EXPECT_EQ(gm().score, 100);
+  EXPECT_EQ(gm().getScore(), 100);
   Wait(0.6);
-  EXPECT_EQ(gm().score, 110);
+  EXPECT_EQ(gm().getScore(), 110);
   EXPECT_TRUE(Orbs(ORB_KIND::BLUE).empty());
 }
 
@@ -192,7 +192,7 @@ TEST_F(PlayScreen, HoveringWithoutHoldingDoesNothing) {
   app->input().SetHeld(false);
   blue[0]->onPointerEnter();
   Frames(1);
-  EXPECT_EQ(gm().score, 100);
+  EXPECT_EQ(gm().getScore(), 100);
   EXPECT_EQ(Orbs(ORB_KIND::BLUE).size(), 1u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(PlayScreen, CombinedPurpleOrbPaysItsCountTimesProduction) {
   auto purple = Orbs(ORB_KIND::PURPLE);
   ASSERT_EQ(purple.size(), 1u);
   TouchHeld(purple[0]);
-  EXPECT_EQ(gm().score, 100 + 4 * 3500);
+  EXPECT_EQ(gm().getScore(), 100 + 4 * 3500);
   EXPECT_EQ(gm().currentOrb[2], 0);
   engine::Node* popup = app->scene()->Find("ScorePopup");
   ASSERT_NE(popup, nullptr);
@@ -222,7 +222,7 @@ TEST_F(PlayScreen, DoubledGoldOrbShowsProductionTimesTwoAndTheEffect) {
   ASSERT_EQ(gold.size(), 1u);
   gold[0]->Get<OrbManager>()->magnification = 2;
   TouchHeld(gold[0]);
-  EXPECT_EQ(gm().score, 100 + 1000000);
+  EXPECT_EQ(gm().getScore(), 100 + 1000000);
   EXPECT_EQ(app->scene()->Find("ScorePopup")->text->text, "500000x2");
   EXPECT_NE(app->scene()->Find("LevelUpEffect"), nullptr);
   EXPECT_EQ(gm().currentOrb[5], 0);
