@@ -8,7 +8,6 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
-#include "facilities/facility_pictures.h"
 #include "platform/log.h"
 
 namespace orb {
@@ -16,21 +15,19 @@ namespace orb {
 using engine::Node;
 
 void ButtonRtn::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
   f.Ref("canvas", canvas);
   f.Value("gameSoundShot", gameSoundShot);
 }
 
-void ButtonRtn::Start() { gameManager = scene().Find("GameManager"); }
-
 void ButtonRtn::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Return Button click!");
-  if (!gameManager) gameManager = scene().Find("GameManager");
   PlayController* ctl = FindPlayController(gameManager);
   if (ctl) {
     GameModel& m = ctl->model();
     ctl->RefreshScoreText();
-    dispFacility(scene(), m.view());
+    ctl->ShowFacilityPictures();
     // Only the play scene's returns count toward the interstitial.
     if (!m.practice()) CountReturnForInterstitial(app());
     ctl->Cue(TutorialCue::MenuReturned, canvas);

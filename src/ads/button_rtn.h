@@ -17,7 +17,6 @@ namespace orb {
 class ButtonRtn : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
-  void Start() override;
   void OnClick();
 
   engine::Node* gameManager = nullptr;

@@ -17,7 +17,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
-#include "facilities/facility_pictures.h"
+#include "core/facility_pictures.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -113,11 +113,21 @@ void GameManager::Configure(engine::Fields& f) {
   f.Value("BGM_main", BGM_main);
   f.Value("BGM_lv100", BGM_lv100);
   f.Value("flgNetworkError2", net.flgNetworkError2);
+  f.Ref("buttonLv100", buttonLv100, false);
+  f.Needs(orbTemplate, "TextCnt");
+  // The facility pictures are found by name at every redraw; declaring them
+  // here makes a renamed one a load error.
+  for (const std::string& name : FacilityPictureNames()) {
+    Node* pic = nullptr;
+    f.ChildOf(canvasGame, name.c_str(), pic);
+  }
   const GameServices& sv = Services(app());
   if (sv.prefs && sv.log) model_->Bind(*sv.prefs, *sv.log);
 }
 
 GameModel& GameManager::model() { return *model_; }
+
+void GameManager::ShowFacilityPictures() { dispFacility(canvasGame, model_->view()); }
 
 int64_t GameManager::getScore() const { return model_->Score(); }
 
@@ -172,9 +182,9 @@ void GameManager::Start() {
   // 12. Main character.
   ShowMainCharacter();
   // 13. Facility pictures.
-  dispFacility(scene(), prefs);
+  ShowFacilityPictures();
   // 14. The level-100 button.
-  if (Node* b = scene().Find("ButtonLv100"); b && b->button) b->button->interactable = CmnLv100::IsLv100overChara(prefs);
+  if (buttonLv100 && buttonLv100->button) buttonLv100->button->interactable = CmnLv100::IsLv100overChara(prefs);
   // 15. Waiting orbs on screen.
   PutWaitingOrbs();
   // 16. Reference times.
@@ -346,7 +356,9 @@ void GameManager::ShowCountdown(int t, double W) {
 
 Node* GameManager::NewOrbObject() {
   Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
-  if (orb && orbLayerTop && orbLayerTop->parent() == canvasGame) orb->SetSiblingIndex(orbLayerTop->SiblingIndex());
+  if (!orb) return nullptr;
+  if (orbLayerTop && orbLayerTop->parent() == canvasGame) orb->SetSiblingIndex(orbLayerTop->SiblingIndex());
+  if (auto* om = orb->Get<OrbManager>()) om->gameManager = &node();
   return orb;
 }
 

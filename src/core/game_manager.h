@@ -67,6 +67,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   engine::AudioSource* SourceBGM() override { return audioSourceBGM; }
   engine::AudioSource* SourceGacha() override { return audioSourceGacha; }
   std::string MainMusic() const override { return BGM_main; }
+  void ShowFacilityPictures() override;
   std::string OrbSound(ORB_KIND kind) const override { return getScoreSE[static_cast<size_t>(kind)]; }
   void GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) override;
 
@@ -99,6 +100,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   std::array<engine::Node*, kTiers> textMaxOrb{};
   engine::Node* imageMokugyo = nullptr;
   engine::Node* imageBonz = nullptr;
+  engine::Node* buttonLv100 = nullptr;
   // Orbs are put just below this sibling (the menu bar), so they never cover the buttons.
   engine::Node* orbLayerTop = nullptr;
   const engine::Template* orbTemplate = nullptr;

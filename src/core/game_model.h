@@ -160,6 +160,8 @@ class PlayController {
   virtual engine::AudioSource* SourceGacha() = 0;
   // The play screen's music clip (empty in the tutorial, which has none).
   virtual std::string MainMusic() const = 0;
+  // Redraws the facility pictures of the play screen after a menu changed levels.
+  virtual void ShowFacilityPictures() {}
   // The collection sound of an orb kind (the settings play the blue one as a sample).
   virtual std::string OrbSound(ORB_KIND kind) const = 0;
   // An orb of `kind` standing for `howManyOrb` orbs was collected at `magnification`.

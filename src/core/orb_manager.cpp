@@ -19,8 +19,6 @@ void OrbManager::Configure(engine::Fields& f) {
   for (size_t i = 0; i < pics.size() && i < orbPicture.size(); ++i) orbPicture[i] = pics[i];
 }
 
-void OrbManager::Start() { gameManager = scene().Find("GameManager"); }
-
 void OrbManager::Update() {
   // Keep the orb on the screen: one pixel a frame back towards the box.
   engine::Vec3& p = node().position;
@@ -60,7 +58,6 @@ void OrbManager::TouchOrb() {
 void OrbManager::AddOrbPoint() {
   if (paid_) return;
   paid_ = true;
-  if (!gameManager) gameManager = scene().Find("GameManager");
   if (PlayController* c = FindPlayController(gameManager)) c->GetOrb(orbKind, magnification, howManyOrb);
   scene().Destroy(&node());
 }

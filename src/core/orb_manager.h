@@ -15,13 +15,13 @@ class OrbManager : public engine::Behaviour {
   using ORB_KIND = orb::ORB_KIND;
 
   void Configure(engine::Fields& f) override;
-  void Start() override;
   void Update() override;
 
   void SetKind(ORB_KIND kind);
   void TouchOrb();
   void AddOrbPoint();
 
+  // The controller that made this orb; it is paid when the orb is collected.
   engine::Node* gameManager = nullptr;
   std::array<std::string, 6> orbPicture;
   int magnification = 1;

@@ -365,6 +365,22 @@ class JsonFields : public Fields {
       out.push_back(v.get<std::string>());
     }
   }
+  void Child(const char* path, Node*& out) override { ChildOf(p_.node, path, out); }
+  void ChildOf(Node* base, const char* path, Node*& out) override {
+    if (!base) return;
+    PathMatch m = b_.scene_.FindPathIn(*base, path, true);
+    if (m.error.empty() && m.nodes.size() == 1) {
+      out = m.nodes[0];
+      return;
+    }
+    const std::string where = base->Path().empty() ? std::string("(root)") : base->Path();
+    if (!m.error.empty()) Err(std::string("needs \"") + path + "\" under " + where + ": " + m.error);
+    else if (m.nodes.empty()) Err(std::string("needs an object \"") + path + "\" under " + where);
+    else Err(std::string("needs one object \"") + path + "\" under " + where + ", found " + std::to_string(m.nodes.size()));
+  }
+  void Needs(const Template* t, const char* path) override {
+    if (t && !TemplateHas(*t, path)) Err(std::string("template \"") + t->name + "\" has no object \"" + path + "\"");
+  }
   void Error(const std::string& message) override { Err(message); }
 
   void CheckUnused() {
@@ -536,6 +552,47 @@ LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std:
   for (const auto& o : doc["objects"]) b.Build(o, &scene.root());
   b.Finish(nullptr);
   return r;
+}
+
+namespace {
+
+const json* ChildNamed(const json& def, std::string_view name) {
+  if (!def.contains("children")) return nullptr;
+  for (const json& c : def["children"])
+    if (c.is_object() && c.value("name", "") == name) return &c;
+  return nullptr;
+}
+
+bool HasChain(const json& def, const std::vector<std::string_view>& segs, size_t from) {
+  const json* cur = &def;
+  for (size_t i = from; i < segs.size(); ++i) {
+    cur = ChildNamed(*cur, segs[i]);
+    if (!cur) return false;
+  }
+  return true;
+}
+
+bool HasPath(const json& def, const std::vector<std::string_view>& segs) {
+  if (def.is_object() && def.value("name", "") == segs[0] && HasChain(def, segs, 1)) return true;
+  if (def.is_object() && def.contains("children"))
+    for (const json& c : def["children"])
+      if (HasPath(c, segs)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TemplateHas(const Template& t, std::string_view path) {
+  std::vector<std::string_view> segs;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string_view::npos ? path.size() : slash;
+    segs.push_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (segs.empty() || segs[0].empty()) return false;
+  return HasPath(t.def, segs);
 }
 
 LoadResult CheckTemplates(Scene& scene) {

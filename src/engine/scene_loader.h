@@ -87,6 +87,16 @@ class Fields {
   virtual void Value(const char* name, float& out) = 0;
   virtual void Value(const char* name, bool& out) = 0;
   virtual void Values(const char* name, std::vector<std::string>& out) = 0;
+  // An object this behaviour relies on, by path below its own object (Child)
+  // or below an object it already references (ChildOf; nothing happens when
+  // that reference failed, which is reported already). A missing object is
+  // reported, so renaming it fails the data check instead of leaving the
+  // screen silently blank.
+  virtual void Child(const char* path, Node*& out) = 0;
+  virtual void ChildOf(Node* base, const char* path, Node*& out) = 0;
+  // The template must hold an object at `path`: what the behaviour looks up
+  // in each instance it makes. Nothing happens for a null template.
+  virtual void Needs(const Template* t, const char* path) = 0;
   // Reports a problem with this behaviour's entry.
   virtual void Error(const std::string& message) = 0;
 };
@@ -100,6 +110,9 @@ struct LoadResult {
 LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
 // Reads templates only (a shared template file) into `scene`.
 LoadResult LoadTemplatesFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
+// Whether the template's description holds an object at `path` (the first
+// name anywhere in it, the following ones as direct children).
+bool TemplateHas(const Template& t, std::string_view path);
 // Instantiates every template once in a scratch parent, to check it.
 LoadResult CheckTemplates(Scene& scene);
 

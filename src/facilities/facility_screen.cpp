@@ -30,6 +30,8 @@ constexpr int kBaseRespawnSeconds[kOrbKindCount] = {3, 30, 300, 3600, 21600, 432
 constexpr float kEffectOffsetX = 50;
 constexpr float kEffectLife = 1;
 constexpr float kMixSeconds = 0.01f;
+// What the list fills in each row it makes.
+constexpr const char* kRowParts[] = {"txtId", "txtName", "txtLv", "Image", "ImageOrb", "txtCost", "TextAddProd", "Button"};
 
 
 void SetText(Node* n, const std::string& s) {
@@ -39,11 +41,9 @@ void SetText(Node* n, const std::string& s) {
 std::string ScoreText(int64_t score) { return "P：" + FormatN0(score); }
 
 // The menu's own score label ("ImageUIBack"/"TextScore"; the play screen has one too).
-void SetMenuScore(Node* canvasMenu, int64_t score) {
-  if (!canvasMenu) return;
-  Node* back = canvasMenu->FindDescendant("ImageUIBack");
-  SetText(back ? back->FindDescendant("TextScore") : nullptr, ScoreText(score));
-}
+constexpr const char* kMenuScorePath = "ImageUIBack/TextScore";
+
+void SetMenuScore(Node* label, int64_t score) { SetText(label, ScoreText(score)); }
 
 void SetInteractable(Node* b, bool on) {
   if (b && b->button) b->button->interactable = on;
@@ -61,10 +61,7 @@ int64_t Score(Node* gameManager) {
   return c ? c->model().Score() : 0;
 }
 
-ScrollController* ListOf(Node* canvasMenu) {
-  Node* content = canvasMenu ? canvasMenu->FindDescendant("Content") : nullptr;
-  return content ? content->Get<ScrollController>() : nullptr;
-}
+ScrollController* ListOf(Node* content) { return content ? content->Get<ScrollController>() : nullptr; }
 
 }  // namespace
 
@@ -87,17 +84,19 @@ void ButtonMenu::Configure(engine::Fields& f) {
   f.Ref("canvasMenu", canvasMenu);
   f.Value("gameSoundShot", gameSoundShot);
   f.Value("optionSoundShot", optionSoundShot);
+  f.ChildOf(canvasMenu, kMenuScorePath, menuScore);
+  f.ChildOf(canvasMenu, "Content", content);
 }
 
 void ButtonMenu::OnClick() {
   Services(app()).log->Info("Menu Button click!");
   // 1. Score.
   const int64_t score = Score(gameManager);
-  SetMenuScore(canvasMenu, score);
+  SetMenuScore(menuScore, score);
   // 2. Music a little down while a menu is open.
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
   // 3. Button states; the first opening builds the list with them instead.
-  if (ScrollController* list = ListOf(canvasMenu); list && list->built()) list->ApplyEnablingRule(score);
+  if (ScrollController* list = ListOf(content); list && list->built()) list->ApplyEnablingRule(score);
   // 4. Show the screen.
   if (canvasMenu) canvasMenu->SetActive(true);
 }
@@ -110,6 +109,11 @@ void ScrollController::Configure(engine::Fields& f) {
   for (int k = 0; k < kOrbKindCount; ++k) f.Ref(("TextProdOrb" + std::string(kKindNames[k])).c_str(), textProdOrb[k]);
   f.Tmpl("rowTemplate", rowTemplate);
   f.Value("rowHeight", rowHeight);
+  f.ChildOf(canvasMenu, kMenuScorePath, menuScore);
+  for (int k = 0; k < kOrbKindCount; ++k)
+    f.ChildOf(canvasMenu, ("ImageOrb" + std::string(kKindNames[k]) + "/Text").c_str(), badges[k]);
+  for (const char* part : kRowParts) f.Needs(rowTemplate, part);
+  f.Needs(rowTemplate, "Button/Text");
 }
 
 GameModel* ScrollController::Model() const {
@@ -122,12 +126,7 @@ int32_t ScrollController::Production(ORB_KIND kind) const {
   return m ? CmnFacility::getProdOrb(m->view(), kind) : 0;
 }
 
-Node* ScrollController::Badge(ORB_KIND kind) const {
-  if (!canvasMenu) return nullptr;
-  Node* info = canvasMenu->FindDescendant("ImageInfo");
-  Node* orb = info ? info->FindDescendant("ImageOrb" + std::string(kKindNames[static_cast<int>(kind)])) : nullptr;
-  return orb ? orb->Child("Text") : nullptr;
-}
+Node* ScrollController::Badge(ORB_KIND kind) const { return badges[static_cast<size_t>(kind)]; }
 
 void ScrollController::Start() {
   const GameModel* m = Model();
@@ -173,7 +172,11 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
   row->pivot = {0.5f, 1};
   row->position = {0, -rowHeight * static_cast<float>(i), 0};
   Node* btn = row->FindDescendant("Button");
-  if (ButtonFclty* b = btn ? btn->Get<ButtonFclty>() : nullptr) b->canvasMenu = canvasMenu;
+  if (ButtonFclty* b = btn ? btn->Get<ButtonFclty>() : nullptr) {
+    b->gameManager = gameManager;
+    b->canvasMenu = canvasMenu;
+    b->list = this;
+  }
   // 3. Key, name, level, picture.
   SetText(row->FindDescendant("txtId"), fcltyId);
   SetText(row->FindDescendant("txtName"), CmnFacility::getFcltyName(fcltyId, app().Shared<LangState>().language));
@@ -259,11 +262,6 @@ void ButtonFclty::Configure(engine::Fields& f) {
 }
 
 void ButtonFclty::Start() {
-  engine::Scene& s = scene();
-  gameManager = s.Find("GameManager");
-  if (!canvasMenu) canvasMenu = s.Find("CanvasMenu");
-  canvasGame = s.Find("CanvasGame");
-  if (canvasMenu) imageTouchScreen = canvasMenu->FindDescendant("ImageTouchScreen");
   // The three shared players; the play screen's controller holds the same ones.
   engine::AudioSystem& audio = app().audio();
   PlayController* c = FindPlayController(gameManager);
@@ -273,11 +271,7 @@ void ButtonFclty::Start() {
   audioMixer = &audio.mixer;
 }
 
-ScrollController* ButtonFclty::List() const {
-  for (Node* n = node().parent(); n; n = n->parent())
-    if (auto* s = n->Get<ScrollController>()) return s;
-  return ListOf(canvasMenu);
-}
+ScrollController* ButtonFclty::List() const { return list; }
 
 void ButtonFclty::OnClick() {
   GameServices& sv = Services(app());
@@ -313,7 +307,7 @@ void ButtonFclty::OnClick() {
   // 10.-11. The purchase is already durable (level and score in one commit);
   // the score on both screens.
   ctl->RefreshScoreText();
-  SetMenuScore(canvasMenu, m.Score());
+  if (list) SetMenuScore(list->menuScore, m.Score());
   // 12. Information panel, with the capacities computed anew.
   if (list) {
     list->DispProdLabels();

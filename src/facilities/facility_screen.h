@@ -23,6 +23,7 @@ struct Template;
 namespace orb {
 
 class GameModel;
+class ScrollController;
 
 // Opens the facility screen over the play screen.
 class ButtonMenu : public engine::Behaviour {
@@ -34,6 +35,9 @@ class ButtonMenu : public engine::Behaviour {
   engine::Node* canvasMenu = nullptr;
   std::string gameSoundShot = "gameSoundShot";
   std::string optionSoundShot = "optionSoundShot";
+  // Found under canvasMenu: its score label and the list's content.
+  engine::Node* menuScore = nullptr;
+  engine::Node* content = nullptr;
 };
 
 // The list and the information panel. Rows are built once per scene and then
@@ -69,6 +73,9 @@ class ScrollController : public engine::Behaviour {
   std::array<engine::Node*, kOrbKindCount> textProdOrb{};
   // Row buttons in list order, filled by DispNode.
   std::array<engine::Node*, kFacilityCount> buttons{};
+  // Found under canvasMenu: the menu's score label and the capacity badges.
+  engine::Node* menuScore = nullptr;
+  std::array<engine::Node*, kOrbKindCount> badges{};
   // The first row's orb icon; the tutorial script points at it.
   engine::Node* ImageOrb = nullptr;
   const engine::Template* rowTemplate = nullptr;
@@ -94,9 +101,10 @@ class ButtonFclty : public engine::Behaviour {
   // nothing, when the score does not cover the price.
   bool UpdateNode(int64_t score, const std::string& keyFclt, int64_t cost, int64_t nextCost, int32_t addProd);
 
+  // Set by the list that makes the row.
   engine::Node* gameManager = nullptr;
   engine::Node* canvasMenu = nullptr;
-  engine::Node* canvasGame = nullptr;
+  ScrollController* list = nullptr;
   engine::Node* imageFclty = nullptr;
   engine::Node* txtId = nullptr;
   engine::Node* txtLv = nullptr;
@@ -105,7 +113,6 @@ class ButtonFclty : public engine::Behaviour {
   engine::Node* txtAddProd = nullptr;
   engine::Node* button = nullptr;
   const engine::Template* levelUpEffect = nullptr;
-  engine::Node* imageTouchScreen = nullptr;
   std::string levelUpSE = "Sounds/levelup";
   engine::AudioSource* audioSourceGacha = nullptr;
   engine::AudioSource* audioSourceSE = nullptr;

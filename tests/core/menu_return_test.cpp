@@ -86,6 +86,7 @@ TEST_F(ReturnButton, UnderTheLevel100ScreenItSwitchesBackToTheMainMusic) {
   engine::Node* btn = lv100->AddChild("ButtonRtn");
   auto* rtn = btn->Add<ButtonRtn>();
   rtn->canvas = lv100;
+  rtn->gameManager = g.Find("GameManager");
   g.Frames(1);
   g.gm().audioSourceBGM->SetClip(g.gm().BGM_lv100);
   g.app->audio().ClearHistory();

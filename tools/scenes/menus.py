@@ -42,7 +42,7 @@ def return_button(canvas, handler="ButtonRtn.OnClick", behaviours=True, x=260, y
                 children=[label("Text", 0, 0, w, h - 8, "戻る", size=36, parent=(w, h), en="Back", cs="返回",
                                 color="#fff7e0", outline=2, outline_color="#5a1a0a")])
     if behaviours:
-        b["behaviours"] = [{"type": "ButtonRtn", "fields": {"canvas": canvas}}]
+        b["behaviours"] = [{"type": "ButtonRtn", "fields": {"gameManager": "GameManager", "canvas": canvas}}]
     return b
 
 

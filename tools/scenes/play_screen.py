@@ -154,7 +154,7 @@ def game_manager():
     fields = {
         "canvasError": "CanvasError", "canvasGame": "CanvasGame", "textScore": "CanvasGame/TextScore",
         "imageMokugyo": "ImageMokugyo", "imageBonz": "ImageBonz",
-        "orbLayerTop": "CanvasGame/MenuBar",
+        "orbLayerTop": "CanvasGame/MenuBar", "buttonLv100": "ButtonLv100",
         "orbTemplate": "Orb", "scorePopup": "ScorePopup", "levelUpEffect": "LevelUpEffect",
         "particleTapEffect": "TapEffect", "particleDragEffect": "DragEffect",
         "BGM_main": "Sounds/bgm_main", "BGM_lv100": "Sounds/bgm_lv100", "flgNetworkError2": False,

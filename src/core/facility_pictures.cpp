@@ -1,13 +1,18 @@
-#include "facilities/facility_pictures.h"
+#include "core/facility_pictures.h"
 
 #include "data/facility.h"
 #include "engine/node.h"
-#include "engine/scene.h"
 
 namespace orb {
 
-void dispFacility(engine::Scene& scene, const platform::PrefStore& prefs) {
-  engine::Node* canvasGame = scene.Find("CanvasGame");
+std::vector<std::string> FacilityPictureNames() {
+  std::vector<std::string> out;
+  for (const auto& [key, thresholds] : CmnFacility::mapDispFcltLv())
+    for (size_t i = 0; i < thresholds.size(); ++i) out.push_back(CmnFacility::DispPictureName(key, static_cast<int>(i)));
+  return out;
+}
+
+void dispFacility(engine::Node* canvasGame, const platform::PrefStore& prefs) {
   if (!canvasGame) return;
   for (const auto& [key, thresholds] : CmnFacility::mapDispFcltLv()) {
     const int level = CmnFacility::GetLevel(prefs, key);
