@@ -15,7 +15,7 @@
 #include "core/game_model.h"
 #include "core/keys.h"
 #include "core/network_time.h"
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "engine/behaviour.h"
 #include "engine/math.h"
 

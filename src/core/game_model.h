@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 
 namespace orb::platform {
 class PrefStore;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "engine/behaviour.h"
 
 namespace orb {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "data/data_table.h"
 #include "data/lang.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "data/data_table.h"
 
 namespace orb {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "data/lang.h"
 
 namespace orb {

@@ -32,7 +32,7 @@ class AudioSource {
   bool playing_ = false;
 };
 
-// A mix state: decibel offsets per output group ("BGM", "SE", "Gacha").
+// A mix state: decibel offsets per output group (the groups are the game's).
 struct MixState {
   std::map<std::string, float> groupDb;
 };
@@ -49,8 +49,8 @@ class AudioMixer {
   // Gain of an output group in decibels: master + its parameter + the mix state.
   float GroupDb(const std::string& group) const;
 
-  // Which parameter drives each group ("SE" -> "SEVol" ...).
-  std::map<std::string, std::string> groupParam{{"BGM", "BGMVol"}, {"SE", "SEVol"}, {"Gacha", "GachaVol"}};
+  // Which parameter drives each group; the game names its groups at start.
+  std::map<std::string, std::string> groupParam;
 
  private:
   float StateDb(const MixState* s, const std::string& group) const;

@@ -89,6 +89,7 @@ class Builder {
   void ReadText(const json& j, Node& n);
   void ReadImage(const json& j, Node& n);
   void AddBehaviourEntry(const json& j, Node& n);
+  void AddVariants(const json& j, Node& n, const BehaviourRegistry::VariantTaker& variants);
 
   Scene& scene_;
   std::string file_;
@@ -134,8 +135,9 @@ bool ReadVec(const json& j, T& out) {
 }
 
 void Builder::ReadText(const json& j, Node& n) {
-  static const std::set<std::string> known{"text", "size", "color", "align", "valign", "wrap", "outline",
-                                           "outlineColor", "en", "enSize", "cs", "csSize"};
+  static const std::set<std::string> own{"text", "size", "color", "align", "valign", "wrap", "outline", "outlineColor"};
+  const BehaviourRegistry::VariantTaker& variants = scene_.app().registry().textVariants();
+  auto known = [&](const std::string& k) { return own.count(k) > 0 || variants.fieldOf.count(k) > 0; };
   if (j.is_string()) {
     n.Text().text = j.get<std::string>();
     return;
@@ -143,7 +145,7 @@ void Builder::ReadText(const json& j, Node& n) {
   if (!j.is_object()) return Error(&n, "\"text\" must be a string or an object");
   TextPart& t = n.Text();
   for (auto& [k, v] : j.items()) {
-    if (!known.count(k)) Error(&n, "unknown text field \"" + k + "\"");
+    if (!known(k)) Error(&n, "unknown text field \"" + k + "\"");
   }
   if (j.contains("text")) t.text = j["text"].get<std::string>();
   if (j.contains("size")) t.fontSize = j["size"].get<int>();
@@ -165,19 +167,12 @@ void Builder::ReadText(const json& j, Node& n) {
     else if (a == "bottom") t.valign = VAlign::Bottom;
     else Error(&n, "bad valign \"" + a + "\"");
   }
-  // Localised variants go to the label's localizer behaviour.
-  if (j.contains("en") || j.contains("cs")) {
-    json fields = json::object();
-    if (j.contains("en")) fields["englishText"] = j["en"];
-    if (j.contains("enSize")) fields["englishFontSize"] = j["enSize"];
-    if (j.contains("cs")) fields["csText"] = j["cs"];
-    if (j.contains("csSize")) fields["csFontSize"] = j["csSize"];
-    AddBehaviourEntry(json{{"type", "TextLocalizer"}, {"fields", fields}}, n);
-  }
+  AddVariants(j, n, variants);
 }
 
 void Builder::ReadImage(const json& j, Node& n) {
-  static const std::set<std::string> known{"path", "color", "fill", "preserveAspect", "en", "cs"};
+  static const std::set<std::string> own{"path", "color", "fill", "preserveAspect"};
+  const BehaviourRegistry::VariantTaker& variants = scene_.app().registry().imageVariants();
   if (j.is_string()) {
     n.Image().path = j.get<std::string>();
     return;
@@ -185,17 +180,20 @@ void Builder::ReadImage(const json& j, Node& n) {
   if (!j.is_object()) return Error(&n, "\"image\" must be a string or an object");
   ImagePart& im = n.Image();
   for (auto& [k, v] : j.items())
-    if (!known.count(k)) Error(&n, "unknown image field \"" + k + "\"");
+    if (!own.count(k) && !variants.fieldOf.count(k)) Error(&n, "unknown image field \"" + k + "\"");
   if (j.contains("path")) im.path = j["path"].get<std::string>();
   if (j.contains("color") && !ReadColor(j["color"], im.color)) Error(&n, "bad image colour");
   if (j.contains("fill")) im.fillAmount = j["fill"].get<float>();
   if (j.contains("preserveAspect")) im.preserveAspect = j["preserveAspect"].get<bool>();
-  if (j.contains("en") || j.contains("cs")) {
-    json fields = json::object();
-    if (j.contains("en")) fields["imgNameEn"] = j["en"];
-    if (j.contains("cs")) fields["imgNameNul"] = j["cs"];
-    AddBehaviourEntry(json{{"type", "ImgLocalizer"}, {"fields", fields}}, n);
-  }
+  AddVariants(j, n, variants);
+}
+
+// Localised variants go to the behaviour the game names for them.
+void Builder::AddVariants(const json& j, Node& n, const BehaviourRegistry::VariantTaker& variants) {
+  json fields = json::object();
+  for (const auto& [key, field] : variants.fieldOf)
+    if (j.contains(key)) fields[field] = j[key];
+  if (!fields.empty()) AddBehaviourEntry(json{{"type", variants.type}, {"fields", fields}}, n);
 }
 
 void Builder::AddBehaviourEntry(const json& j, Node& n) {

@@ -26,6 +26,22 @@ struct HandlerArg {
   std::string s;
 };
 
+class BehaviourRegistry;
+
+// What Register returns: the type's handlers are bound on it, so a class's
+// registration names the type once (`r.Register<T>("T").On("OnClick", &T::OnClick)`).
+template <class T>
+class TypeRegistration {
+ public:
+  TypeRegistration(BehaviourRegistry& r, std::string type) : r_(r), type_(std::move(type)) {}
+  template <class Fn>
+  TypeRegistration& On(const std::string& method, Fn fn);
+
+ private:
+  BehaviourRegistry& r_;
+  std::string type_;
+};
+
 class BehaviourRegistry {
  public:
   using Factory = std::function<std::unique_ptr<Behaviour>()>;
@@ -33,8 +49,9 @@ class BehaviourRegistry {
   using IsA = std::function<bool(const Behaviour&)>;
 
   template <class T>
-  void Register(const std::string& type) {
+  TypeRegistration<T> Register(const std::string& type) {
     Add(type, [] { return std::make_unique<T>(); }, [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
+    return TypeRegistration<T>(*this, type);
   }
   template <class T>
   void On(const std::string& type, const std::string& method, void (T::*fn)()) {
@@ -57,6 +74,18 @@ class BehaviourRegistry {
     AddHandler(type, method, [fn](Behaviour& b, const HandlerArg& a) { (static_cast<T&>(b).*fn)(a.s); });
   }
 
+  // The behaviour that takes a label's (or picture's) localized variants,
+  // and the field each variant key of the scene file goes to
+  // ({"en", "englishText"} ...). Keys not listed are errors in the file.
+  struct VariantTaker {
+    std::string type;
+    std::map<std::string, std::string> fieldOf;
+  };
+  void SetTextVariants(VariantTaker t) { textVariants_ = std::move(t); }
+  void SetImageVariants(VariantTaker t) { imageVariants_ = std::move(t); }
+  const VariantTaker& textVariants() const { return textVariants_; }
+  const VariantTaker& imageVariants() const { return imageVariants_; }
+
   void Add(const std::string& type, Factory f, IsA isA);
   void AddHandler(const std::string& type, const std::string& method, Handler h);
   bool Has(std::string_view type) const;
@@ -71,7 +100,15 @@ class BehaviourRegistry {
     std::map<std::string, Handler, std::less<>> handlers;
   };
   std::map<std::string, Entry, std::less<>> entries_;
+  VariantTaker textVariants_, imageVariants_;
 };
+
+template <class T>
+template <class Fn>
+TypeRegistration<T>& TypeRegistration<T>::On(const std::string& method, Fn fn) {
+  r_.template On<T>(type_, method, fn);
+  return *this;
+}
 
 // What a behaviour reads from its scene entry. Each accessor names one field;
 // fields the behaviour never asks for are reported as errors, as are

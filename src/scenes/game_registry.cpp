@@ -22,18 +22,22 @@ namespace {
 
 void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<GameManager>("GameManager");
-  r.Register<OrbManager>("OrbManager");
-  r.On<OrbManager>("OrbManager", "TouchOrb", &OrbManager::TouchOrb);
+  r.Register<OrbManager>("OrbManager")
+      .On("TouchOrb", &OrbManager::TouchOrb);
   r.Register<TextLocalizerBehaviour>("TextLocalizer");
   r.Register<ImgLocalizerBehaviour>("ImgLocalizer");
-  r.Register<ButtonSkip>("ButtonSkip");
-  r.On<ButtonSkip>("ButtonSkip", "onClick", &ButtonSkip::onClick);
-  r.Register<ButtonTutorial>("ButtonTutorial");
-  r.On<ButtonTutorial>("ButtonTutorial", "onClick", &ButtonTutorial::onClick);
+  // A label's "en"/"cs" texts and a picture's "en"/"cs" paths in the scene files.
+  r.SetTextVariants({"TextLocalizer",
+                     {{"en", "englishText"}, {"enSize", "englishFontSize"}, {"cs", "csText"}, {"csSize", "csFontSize"}}});
+  r.SetImageVariants({"ImgLocalizer", {{"en", "imgNameEn"}, {"cs", "imgNameNul"}}});
+  r.Register<ButtonSkip>("ButtonSkip")
+      .On("onClick", &ButtonSkip::onClick);
+  r.Register<ButtonTutorial>("ButtonTutorial")
+      .On("onClick", &ButtonTutorial::onClick);
   RegisterMenuBehaviours(r);
   r.Register<StartupNotice>("StartupNotice");
-  r.Register<ButtonHide>("ButtonHide");
-  r.On<ButtonHide>("ButtonHide", "OnClick", &ButtonHide::OnClick);
+  r.Register<ButtonHide>("ButtonHide")
+      .On("OnClick", &ButtonHide::OnClick);
 }
 
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {
@@ -62,6 +66,8 @@ void RegisterGame(engine::App& app) {
   RegisterAnimations(app);
   // Mix states: the play screen's, a menu's (music a little down) and the gacha's (music well down).
   engine::AudioMixer& mixer = app.audio().mixer;
+  // The three output groups and the volume parameter that drives each.
+  mixer.groupParam = {{"BGM", "BGMVol"}, {"SE", "SEVol"}, {"Gacha", "GachaVol"}};
   mixer.AddState("gameSoundShot", {});
   mixer.AddState("optionSoundShot", {{{"BGM", -6.f}}});
   mixer.AddState("gachaSoundShot", {{{"BGM", -14.f}}});

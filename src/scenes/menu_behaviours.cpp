@@ -10,27 +10,27 @@ namespace orb {
 
 void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
   // Facility screen.
-  r.Register<ButtonMenu>("ButtonMenu");
-  r.On<ButtonMenu>("ButtonMenu", "OnClick", &ButtonMenu::OnClick);
+  r.Register<ButtonMenu>("ButtonMenu")
+      .On("OnClick", &ButtonMenu::OnClick);
   r.Register<ScrollController>("ScrollController");
-  r.Register<ButtonFclty>("ButtonFclty");
-  r.On<ButtonFclty>("ButtonFclty", "OnClick", &ButtonFclty::OnClick);
+  r.Register<ButtonFclty>("ButtonFclty")
+      .On("OnClick", &ButtonFclty::OnClick);
   // The menus' return button.
-  r.Register<ButtonRtn>("ButtonRtn");
-  r.On<ButtonRtn>("ButtonRtn", "OnClick", &ButtonRtn::OnClick);
+  r.Register<ButtonRtn>("ButtonRtn")
+      .On("OnClick", &ButtonRtn::OnClick);
   // Settings panel.
-  r.Register<Config>("Config");
-  r.On<Config>("Config", "SetBGM", &Config::SetBGM);
-  r.On<Config>("Config", "SetSE", &Config::SetSE);
-  r.On<Config>("Config", "SetMaster", &Config::SetMaster);
-  r.On<Config>("Config", "ChangeLanguage", &Config::ChangeLanguage);
-  r.On<Config>("Config", "ChangeToggleDisableOrbAnime", &Config::ChangeToggleDisableOrbAnime);
-  r.On<Config>("Config", "ChangeToggleOrbOne", &Config::ChangeToggleOrbOne);
-  r.On<Config>("Config", "ButtonRtn", &Config::ButtonRtn);
-  r.Register<ButtonConfig>("ButtonConfig");
-  r.On<ButtonConfig>("ButtonConfig", "OnClick", &ButtonConfig::OnClick);
-  r.Register<ButtonPolicy>("ButtonPolicy");
-  r.On<ButtonPolicy>("ButtonPolicy", "OnClick", &ButtonPolicy::OnClick);
+  r.Register<Config>("Config")
+      .On("SetBGM", &Config::SetBGM)
+      .On("SetSE", &Config::SetSE)
+      .On("SetMaster", &Config::SetMaster)
+      .On("ChangeLanguage", &Config::ChangeLanguage)
+      .On("ChangeToggleDisableOrbAnime", &Config::ChangeToggleDisableOrbAnime)
+      .On("ChangeToggleOrbOne", &Config::ChangeToggleOrbOne)
+      .On("ButtonRtn", &Config::ButtonRtn);
+  r.Register<ButtonConfig>("ButtonConfig")
+      .On("OnClick", &ButtonConfig::OnClick);
+  r.Register<ButtonPolicy>("ButtonPolicy")
+      .On("OnClick", &ButtonPolicy::OnClick);
 }
 
 void ButtonHide::Configure(engine::Fields& f) { f.Ref("target", target); }

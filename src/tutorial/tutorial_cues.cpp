@@ -2,7 +2,7 @@
 
 #include "engine/node.h"
 #include "engine/scene.h"
-#include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_hooks.h"
 
 namespace orb {
 

@@ -9,7 +9,7 @@
 
 #include "core/practice_model.h"
 #include "engine/scene_loader.h"
-#include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_hooks.h"
 #include "tutorial/tutorial_cues.h"
 #include "platform/embedded.h"
 #include "support/game_fixture.h"

@@ -12,6 +12,7 @@ namespace {
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mixer.groupParam = {{"BGM", "BGMVol"}, {"SE", "SEVol"}, {"Gacha", "GachaVol"}};
     mixer.AddState("Main", MixState{{{"BGM", 0}, {"SE", 0}}});
     mixer.AddState("Gacha", MixState{{{"BGM", -20}, {"Gacha", 0}}});
     mixer.AddState("Lv100", MixState{{{"BGM", -10}, {"SE", -6}}});
@@ -106,6 +107,7 @@ TEST(AudioAppTest, FramesAdvanceTheMixer) {
 
 TEST(AudioSourceTest, PlayersRecordWhatPlayedAtWhatLevel) {
   AudioSystem audio;
+  audio.mixer.groupParam = {{"BGM", "BGMVol"}, {"SE", "SEVol"}, {"Gacha", "GachaVol"}};
   audio.mixer.SetFloat("MasterVol", -2);
   audio.mixer.SetFloat("SEVol", -6);
   audio.now = 12.5;

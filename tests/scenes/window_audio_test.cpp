@@ -261,6 +261,7 @@ class SdlAudioTest : public ::testing::Test {
     WriteWav(assets.path / "Sounds/loop.wav", 0.5f);
     WriteWav(assets.path / "Sounds/ping.wav", 0.5f);
     app.SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
+    app.audio().mixer.groupParam = {{"BGM", "BGMVol"}, {"SE", "SEVol"}};
   }
   // The channel playing now among [from, to), or -1.
   static int PlayingChannel(int from, int to) {

@@ -1,4 +1,4 @@
-#include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_hooks.h"
 
 #include "core/services.h"
 #include "engine/app.h"
