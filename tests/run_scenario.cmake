@@ -1,5 +1,6 @@
 # Runs one scenario script on a fresh data folder and compares its output with
-# the expected file (same name, .expected). Options for the run may be given
+# the expected file (same name, .expected); a script without one must check
+# its output with expect lines. Options for the run may be given
 # on the script's first line as "#! --locale en_US --tz-offset +09:00".
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -13,10 +14,18 @@ execute_process(
   WORKING_DIRECTORY "${WORK}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 600)
 string(REGEX REPLACE "\\.txt$" ".expected" expected_file "${SCRIPT}")
-file(READ "${expected_file}" expected)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "exit code ${rc}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
+# A script may carry its expected output itself, as expect lines.
+if(NOT EXISTS "${expected_file}")
+  file(STRINGS "${SCRIPT}" expects REGEX "^[ \t]*expect([ \t]|$)")
+  if(NOT expects)
+    message(FATAL_ERROR "${SCRIPT} checks nothing: it has no expect lines and there is no ${expected_file}")
+  endif()
+  return()
+endif()
+file(READ "${expected_file}" expected)
 if(NOT out STREQUAL expected)
   file(WRITE "${WORK}/actual.txt" "${out}")
   message(FATAL_ERROR "output differs from ${expected_file}\n--- expected\n${expected}\n--- actual\n${out}\nstderr:\n${err}")

@@ -1,6 +1,14 @@
 #include "frontend/headless.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -16,6 +24,52 @@ namespace orb::frontend {
 
 using engine::App;
 using engine::Node;
+using engine::Vec2;
+
+bool LineReader::Next(std::string& line) {
+  for (;;) {
+    const size_t nl = buffer_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      line.assign(buffer_, pos_, nl - pos_);
+      pos_ = nl + 1;
+      return true;
+    }
+    if (eof_ || !error_.empty()) {
+      if (pos_ >= buffer_.size()) return false;
+      line.assign(buffer_, pos_);  // a last line without its newline
+      pos_ = buffer_.size();
+      return error_.empty();
+    }
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    char chunk[4096];
+    const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+    if (got > 0) {
+      buffer_.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0) {
+      eof_ = true;
+    } else if (errno != EINTR) {
+      error_ = std::strerror(errno);
+    }
+  }
+}
+
+int OpenScript(const std::string& path, std::string& error) {
+  const bool stdinScript = path == "-";
+  const std::string name = stdinScript ? "standard input" : path;
+  const int fd = stdinScript ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = "cannot read the script " + name + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = "cannot read the script " + name + ": it is a folder";
+    if (!stdinScript) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& line, std::string& error) {
   std::vector<std::string> words;
@@ -62,6 +116,9 @@ bool ParseLong(const std::string& s, long& out) {
   }
 }
 
+// What `wait` turns into frames must fit the frame counter.
+constexpr double kMaxWaitSeconds = static_cast<double>(LONG_MAX / 2) * ScriptRunner::kFrameSeconds;
+
 std::string Escape(const std::string& s) {
   std::string o;
   for (char c : s) {
@@ -72,23 +129,53 @@ std::string Escape(const std::string& s) {
   return o;
 }
 
+bool Interactable(const Node& n) {
+  return n.button ? n.button->interactable
+         : n.toggle ? n.toggle->interactable
+         : n.slider ? n.slider->interactable
+         : n.dropdown ? n.dropdown->interactable
+         : n.input ? n.input->interactable
+                   : true;
+}
+
 void PrintTree(const Node& n, int depth, std::ostream& out) {
   out << std::string(depth * 2, ' ') << n.name;
   if (!n.activeSelf()) out << " (inactive)";
   if (n.text) out << " text=\"" << Escape(n.text->text) << '"';
   if (n.image && !n.image->path.empty()) out << " picture=" << n.image->path;
-  const bool interactable = n.button ? n.button->interactable
-                            : n.toggle ? n.toggle->interactable
-                            : n.slider ? n.slider->interactable
-                            : n.dropdown ? n.dropdown->interactable
-                            : n.input ? n.input->interactable
-                                      : true;
-  if (n.button || n.toggle || n.slider || n.dropdown || n.input) out << (interactable ? " interactable" : " disabled");
+  if (n.button || n.toggle || n.slider || n.dropdown || n.input) out << (Interactable(n) ? " interactable" : " disabled");
   if (n.toggle) out << (n.toggle->isOn ? " on" : " off");
   if (n.slider) out << " value=" << n.slider->value;
   if (n.dropdown) out << " value=" << n.dropdown->value;
   out << '\n';
   for (const auto& c : n.children()) PrintTree(*c, depth + 1, out);
+}
+
+std::string PointText(Vec2 p) {
+  return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ")";
+}
+
+bool OnCanvas(Vec2 p) { return p.x >= 0 && p.y >= 0 && p.x < engine::kCanvasWidth && p.y < engine::kCanvasHeight; }
+
+const Node* ScrollOf(const Node* n) {
+  for (; n; n = n->parent())
+    if (n->scroll) return n;
+  return nullptr;
+}
+
+// What a finger sees of n: its rectangle cut to the canvas and to every
+// ancestor that clips its children (a scroll view's viewport).
+engine::Rect VisiblePart(const Node& n) {
+  engine::Rect r = n.WorldRect();
+  auto cut = [&r](const engine::Rect& c) {
+    const float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
+    const float x1 = std::min(r.x + r.w, c.x + c.w), y1 = std::min(r.y + r.h, c.y + c.h);
+    r = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+  };
+  cut({0, 0, engine::kCanvasWidth, engine::kCanvasHeight});
+  for (const Node* a = n.parent(); a && a->parent(); a = a->parent())
+    if (a->clipChildren) cut(a->WorldRect());
+  return r;
 }
 
 const char* const kKindNames[] = {"blue", "green", "purple", "red", "silver", "gold"};
@@ -111,24 +198,24 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
   Add("wait", true, [this](const auto& a, std::ostream&) -> std::string {
     double s;
     if (a.size() != 1 || !ParseNumber(a[0], s) || s < 0) return "usage: wait SECONDS (>= 0)";
+    if (s > kMaxWaitSeconds) return a[0] + " seconds is more frames than the runner can count";
     RunFrames(std::lround(s / kFrameSeconds));
     return "";
   });
-  Add("press", true, [this](const auto& a, std::ostream&) -> std::string {
-    if (a.size() != 1) return "usage: press PATH";
+  Add("press", true, [this](const auto& a, std::ostream&) -> std::string { return Press(a); });
+  Add("select", true, [this](const auto& a, std::ostream&) -> std::string { return Select(a); });
+  Add("scroll", true, [this](const auto& a, std::ostream&) -> std::string { return Scroll(a); });
+  // The control's own action without the pointer: for a test that means to
+  // reach past what covers it.
+  Add("activate", true, [this](const auto& a, std::ostream&) -> std::string {
+    if (a.size() != 1) return "usage: activate PATH";
     std::string err;
     Node* n = Resolve(a[0], err);
     if (!n) return err;
-    ReleasePointer();
-    if (n->toggle) {
-      if (!n->toggle->interactable) return a[0] + " is not interactable";
-      App::SetToggle(*n, !n->toggle->isOn);
-    } else if (n->button) {
-      if (!n->button->interactable) return a[0] + " is not interactable";
-      App::Click(*n);
-    } else {
-      return a[0] + " is not a button or a toggle";
-    }
+    if (!n->button && !n->toggle) return a[0] + " is not a button or a toggle";
+    if (!Interactable(*n)) return a[0] + " is not interactable";
+    App::Click(*n);
+    RunFrames(1);
     return "";
   });
   Add("set", true, [this](const auto& a, std::ostream&) -> std::string {
@@ -167,15 +254,12 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     Node* n = Resolve(a[0], err);
     if (!n) return err;
     ReleasePointer();
+    Vec2 p;
+    if (!Reach(*n, a[0], p, err)) return err;
     // The pointer goes down on the object and stays held, as a finger does.
-    App& app = session_.app();
-    const engine::Vec2 c = n->WorldRect().Center();
-    app.input().SetHeld(true);
-    app.input().SetPosition(c);
-    app.input().AddTouch({engine::TouchPhase::Began, c});
+    session_.app().PointerDown(p);
     pointerHeld_ = true;
-    if (n->onPointerDown) n->onPointerDown();
-    else if (n->onPointerEnter) n->onPointerEnter();
+    RunFrames(1);
     return "";
   });
   Add("hover", true, [this](const auto& a, std::ostream&) -> std::string {
@@ -184,10 +268,12 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     Node* n = Resolve(a[0], err);
     if (!n) return err;
     ReleasePointer();
-    App& app = session_.app();
-    app.input().SetHeld(false);
-    app.input().SetPosition(n->WorldRect().Center());
-    if (n->onPointerEnter) n->onPointerEnter();
+    Vec2 p = n->WorldRect().Center();
+    // Over an object that takes no input the pointer just rests on it.
+    if (n->TakesInput() && !Reach(*n, a[0], p, err)) return err;
+    if (!OnCanvas(p)) return a[0] + " is off the screen (its centre is at " + PointText(p) + ")";
+    session_.app().PointerMove(p, false);
+    RunFrames(1);
     return "";
   });
   Add("text", true, [this](const auto& a, std::ostream& out) -> std::string {
@@ -281,7 +367,8 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
   Add("pause", true, [this](const auto& a, std::ostream&) -> std::string {
     double s;
     if (a.size() != 1 || !ParseNumber(a[0], s) || s < 0) return "usage: pause SECONDS";
-    ReleasePointer();
+    // Going to the background cancels a held touch, as the window does.
+    ReleasePointer(true);
     session_.Background(s);
     return "";
   });
@@ -302,6 +389,121 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     for (int k = 0; k < 6; ++k) out << kKindNames[k] << ' ' << objects[k] << " objects " << counts[k] << " orbs\n";
     return "";
   });
+}
+
+bool ScriptRunner::Reach(const Node& n, const std::string& what, Vec2& point, std::string& error) {
+  const Vec2 c = n.WorldRect().Center();
+  for (const Node* a = n.parent(); a && a->parent(); a = a->parent()) {
+    if (a->clipChildren && !a->WorldRect().Contains(c)) {
+      error = what + " is outside the visible part of " + a->Path() + (a->scroll ? "; scroll it into view" : "");
+      return false;
+    }
+  }
+  if (!OnCanvas(c)) {
+    error = what + " is off the screen (its centre is at " + PointText(c) + ")";
+    return false;
+  }
+  if (!n.TakesInput()) {
+    error = what + " does not take the pointer";
+    return false;
+  }
+  const Node* hit = session_.app().HitTest(c);
+  if (hit == &n) {
+    point = c;
+    return true;
+  }
+  if (hit) error = what + " is covered by " + hit->Path();
+  else error = what + " cannot be reached at its centre " + PointText(c);
+  return false;
+}
+
+void ScriptRunner::Tap(Vec2 p) {
+  App& app = session_.app();
+  app.PointerDown(p);
+  app.PointerUp(p);
+  RunFrames(1);
+}
+
+std::string ScriptRunner::Press(const std::vector<std::string>& a) {
+  if (a.size() != 1) return "usage: press PATH";
+  std::string err;
+  Node* n = Resolve(a[0], err);
+  if (!n) return err;
+  if (!n->button && !n->toggle && !n->dropdown) return a[0] + " is not a button or a toggle";
+  if (!Interactable(*n)) return a[0] + " is not interactable";
+  ReleasePointer();
+  Vec2 p;
+  if (!Reach(*n, a[0], p, err)) return err;
+  Tap(p);
+  return "";
+}
+
+std::string ScriptRunner::Select(const std::vector<std::string>& a) {
+  long index;
+  if (a.size() != 2 || !ParseLong(a[1], index)) return "usage: select PATH INDEX";
+  std::string err;
+  Node* n = Resolve(a[0], err);
+  if (!n) return err;
+  if (!n->dropdown) return a[0] + " is not a drop-down";
+  const long count = static_cast<long>(n->dropdown->options.size());
+  if (index < 0 || index >= count)
+    return a[0] + " has " + std::to_string(count) + " items: INDEX runs from 0 to " + std::to_string(count - 1);
+  if (!n->dropdown->interactable) return a[0] + " is not interactable";
+  ReleasePointer();
+  Vec2 p;
+  if (!Reach(*n, a[0], p, err)) return err;
+  Tap(p);
+  // The list opens over everything; its rows are Item0, Item1 ...
+  const std::string item = "DropdownList/Item" + std::to_string(index);
+  Node* row = Resolve(item, err);
+  if (!row) return a[0] + " did not open its list: " + err;
+  if (!Reach(*row, "item " + std::to_string(index) + " of " + a[0], p, err)) return err;
+  Tap(p);
+  return "";
+}
+
+std::string ScriptRunner::Scroll(const std::vector<std::string>& a) {
+  double dy;
+  if (a.size() != 2 || !ParseNumber(a[1], dy)) return "usage: scroll PATH DY (DY > 0 brings rows below into view)";
+  std::string err;
+  Node* n = Resolve(a[0], err);
+  if (!n) return err;
+  const Node* view = ScrollOf(n);
+  if (!view) return a[0] + " is not in a scroll view";
+  ReleasePointer();
+  const engine::Rect vis = VisiblePart(*view);
+  const float margin = std::min(24.f, vis.h / 8);
+  const float stroke = vis.h - 2 * margin;
+  if (vis.w <= 0 || stroke <= 0) return view->Path() + " is not on the screen";
+  App& app = session_.app();
+  const float x = vis.x + vis.w / 2;
+  // The finger goes down near the edge it moves away from, so each stroke can be long.
+  const float startY = dy > 0 ? vis.y + vis.h - margin : vis.y + margin;
+  const Node* hit = app.HitTest({x, startY});
+  if (!hit || ScrollOf(hit) != view) {
+    return a[0] + (hit ? " is covered by " + hit->Path() : std::string(" cannot be reached")) + " at " +
+           PointText({x, startY});
+  }
+  // A finger moves a few frames at a time; a move of 12 pixels or less would
+  // be a tap, so a short scroll first swings past and comes back.
+  constexpr int kSteps = 4;
+  for (double left = dy; std::fabs(left) >= 0.5;) {
+    const float step = static_cast<float>(std::clamp(left, -static_cast<double>(stroke), static_cast<double>(stroke)));
+    app.PointerDown({x, startY});
+    RunFrames(1);
+    if (std::fabs(step) <= 12) {
+      app.PointerMove({x, startY - (step > 0 ? 1 : -1) * 20}, true);
+      RunFrames(1);
+    }
+    for (int k = 1; k <= kSteps; ++k) {
+      app.PointerMove({x, startY - step * k / kSteps}, true);
+      RunFrames(1);
+    }
+    app.PointerUp({x, startY - step});
+    RunFrames(1);
+    left -= step;
+  }
+  return "";
 }
 
 std::string ScriptRunner::TouchOrbs(const std::vector<std::string>& a) {
@@ -326,15 +528,38 @@ std::string ScriptRunner::TouchOrbs(const std::vector<std::string>& a) {
     return "only " + std::to_string(orbs.size()) + " " + a[0] + " orbs are waiting, not " + std::to_string(n);
   App& app = session_.app();
   ReleasePointer();
-  app.input().SetHeld(true);
-  pointerHeld_ = true;
-  // One swipe across the orbs.
+  // Where the finger meets each orb: its centre, or else the first point of a
+  // grid over it that no other object covers (orbs may overlap).
+  std::vector<Vec2> points;
   for (long i = 0; i < n; ++i) {
-    Node* o = orbs[i];
-    app.input().SetPosition(o->WorldRect().Center());
-    app.input().AddTouch({i == 0 ? engine::TouchPhase::Began : engine::TouchPhase::Moved, o->WorldRect().Center()});
-    if (o->onPointerDown) o->onPointerDown();
+    const Node* o = orbs[i];
+    Vec2 p;
+    std::string err;
+    if (!Reach(*o, o->Path(), p, err)) {
+      const engine::Rect r = VisiblePart(*o);
+      bool found = false;
+      for (int gy = 1; gy < 6 && !found; ++gy)
+        for (int gx = 1; gx < 6 && !found; ++gx) {
+          const Vec2 q{r.x + r.w * gx / 6, r.y + r.h * gy / 6};
+          if (app.HitTest(q) == o) p = q, found = true;
+        }
+      if (!found) return a[0] + " orb " + std::to_string(i + 1) + ": " + err;
+    }
+    points.push_back(p);
   }
+  // One swipe across the orbs.
+  app.PointerDown(points[0]);
+  pointerHeld_ = true;
+  for (size_t i = 1; i < points.size(); ++i) app.PointerMove(points[i], true);
+  RunFrames(1);
+  return "";
+}
+
+std::string ScriptRunner::Expect(const std::string& expected) {
+  if (unchecked_.empty()) return "nothing more was printed (expected \"" + expected + "\")";
+  const std::string got = unchecked_.front();
+  unchecked_.pop_front();
+  if (got != expected) return "printed \"" + got + "\", expected \"" + expected + "\"";
   return "";
 }
 
@@ -348,12 +573,11 @@ void ScriptRunner::RunFrames(long n) {
   for (long i = 0; i < n; ++i) session_.Frame(kFrameSeconds);
 }
 
-void ScriptRunner::ReleasePointer() {
+void ScriptRunner::ReleasePointer(bool cancel) {
   if (!pointerHeld_) return;
   pointerHeld_ = false;
   App& app = session_.app();
-  app.input().SetHeld(false);
-  app.input().AddTouch({engine::TouchPhase::Ended, app.input().pointerPosition()});
+  app.PointerUp(app.input().pointerPosition(), cancel);
 }
 
 Node* ScriptRunner::Resolve(const std::string& path, std::string& error) {
@@ -381,13 +605,28 @@ Node* ScriptRunner::Resolve(const std::string& path, std::string& error) {
   return m.nodes[0];
 }
 
-int ScriptRunner::Run(std::istream& in, std::ostream& out, std::ostream& err) {
+int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err) {
   std::string line;
   int lineNo = 0;
-  while (!quit_ && std::getline(in, line)) {
+  while (!quit_ && in.Next(line)) {
     ++lineNo;
-    const size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') {
+      if (echo_) out << line << '\n';
+      continue;
+    }
+    // An expectation takes the rest of its line as it stands, spaces and quotes included.
+    if (line.compare(first, 6, "expect") == 0 &&
+        (line.size() == first + 6 || line[first + 6] == ' ' || line[first + 6] == '\t')) {
+      if (echo_) continue;  // recorded afresh from what the command printed
+      const std::string expected = line.size() > first + 7 ? line.substr(first + 7) : std::string();
+      if (std::string e = Expect(expected); !e.empty()) {
+        err << "line " << lineNo << ": expect: " << e << '\n';
+        return 1;
+      }
+      continue;
+    }
     std::string splitError;
     std::vector<std::string> words = SplitCommandLine(line, splitError);
     if (!splitError.empty()) {
@@ -401,13 +640,25 @@ int ScriptRunner::Run(std::istream& in, std::ostream& out, std::ostream& err) {
       err << "line " << lineNo << ": unknown command \"" << cmd << "\"\n";
       return 1;
     }
+    if (echo_) out << line << '\n';
     if (it->second.needsGame) EnsureStarted();
-    std::string e = it->second.run(words, out);
+    std::ostringstream printed;
+    std::string e = it->second.run(words, printed);
+    unchecked_.clear();
+    std::istringstream lines(printed.str());
+    for (std::string l; std::getline(lines, l);) {
+      out << (echo_ ? "expect " : "") << l << '\n';
+      unchecked_.push_back(l);
+    }
     out.flush();
     if (!e.empty()) {
       err << "line " << lineNo << ": " << cmd << ": " << e << '\n';
       return 1;
     }
+  }
+  if (!in.error().empty()) {
+    err << "line " << lineNo + 1 << ": cannot read the script: " << in.error() << '\n';
+    return 2;
   }
   return 0;
 }

@@ -1,14 +1,20 @@
 // orbshrine: the game. Without options it opens the window; --headless plays
 // the same scenes without a screen from a script; --check-data validates all
 // shipped content.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "data/check_data.h"
 #include "engine/app.h"
+#include "frontend/asset_dir.h"
 #include "frontend/fonts.h"
 #include "frontend/headless.h"
 #include "frontend/render.h"
@@ -21,14 +27,15 @@ namespace {
 const char* kUsage =
     "usage: orbshrine [options]\n"
     "  --headless            play without a window, reading commands from --script or stdin\n"
-    "  --script FILE         commands for --headless\n"
+    "  --script FILE         commands for --headless (- is standard input)\n"
+    "  --echo                with --headless: print each command, and what it prints as expect lines\n"
     "  --data-dir DIR        where the saved game lives (one folder per device)\n"
     "  --locale LOCALE       the device's system language (ja_JP, en_US, zh_CN, zh_TW, ...)\n"
     "  --tz-offset +HH:MM    the device's time zone offset from UTC\n"
     "  --seed N              seed of every random source\n"
     "  --log FILE            write the diagnostic log lines to FILE\n"
     "  --settings FILE       settings file instead of the per-user one\n"
-    "  --asset-dir DIR       pictures and sounds (default: the source tree's assets)\n"
+    "  --asset-dir DIR       pictures and sounds (default: the ones installed with the game)\n"
     "  --check-data          validate all shipped content and exit\n";
 
 bool ParseOffset(const std::string& s, int& out) {
@@ -42,14 +49,31 @@ bool ParseOffset(const std::string& s, int& out) {
   return true;
 }
 
+// A named settings file replaces the per-user one, so a typo must not start
+// the game on other settings unnoticed. Opened without reading: a pipe given
+// as the file is still whole when the settings are read.
+std::string SettingsFileProblem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot read the settings file " + path + ": " + std::strerror(errno);
+  struct stat st {};
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return folder ? "cannot read the settings file " + path + ": it is a folder" : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard stream must not be taken over by the next file opened
+  // (the store would be read as the script, or written to by a log line).
+  const bool stdinOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+
   orb::frontend::SessionOptions opts;
-  opts.assetDir = ORB_ASSET_DIR;
   if (const char* a = std::getenv("ORBSHRINE_ASSET_DIR"); a && *a) opts.assetDir = a;
   std::string script;
-  bool checkData = false;
+  bool checkData = false, echo = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -62,6 +86,7 @@ int main(int argc, char** argv) {
     std::string v;
     if (a == "--headless") opts.headless = true;
     else if (a == "--script") value(script);
+    else if (a == "--echo") echo = true;
     else if (a == "--data-dir") value(opts.dataDir);
     else if (a == "--locale") value(opts.locale);
     else if (a == "--log") value(opts.logFile);
@@ -93,6 +118,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (opts.assetDir.empty()) {
+    std::string looked;
+    opts.assetDir = orb::frontend::FindAssetDir(&looked);
+    if (opts.assetDir.empty()) {
+      std::cerr << "orbshrine: cannot find the game's pictures and sounds (looked in " << looked
+                << "); pass --asset-dir DIR\n";
+      return 2;
+    }
+  }
+  if (!opts.settingsFile.empty()) {
+    if (std::string problem = SettingsFileProblem(opts.settingsFile); !problem.empty()) {
+      std::cerr << "orbshrine: " << problem << '\n';
+      return 2;
+    }
+  }
+
   if (checkData) {
     std::vector<std::string> problems = orb::CheckGameData(opts.assetDir);
     std::vector<std::string> sceneProblems = orb::CheckScenes(opts.assetDir);
@@ -116,14 +157,19 @@ int main(int argc, char** argv) {
   }
 
   if (opts.headless) {
-    orb::frontend::ScriptRunner runner(session, render);
-    if (script.empty()) return runner.Run(std::cin, std::cout, std::cerr);
-    std::ifstream in(script);
-    if (!in) {
-      std::cerr << "orbshrine: cannot read the script " << script << '\n';
+    if (script.empty()) script = "-";
+    const int fd = script != "-" || stdinOpen ? orb::frontend::OpenScript(script, error) : -1;
+    if (!stdinOpen && script == "-") error = "cannot read the script standard input: it is closed";
+    if (fd < 0) {
+      std::cerr << "orbshrine: " << error << '\n';
       return 2;
     }
-    return runner.Run(in, std::cout, std::cerr);
+    orb::frontend::ScriptRunner runner(session, render);
+    runner.SetEcho(echo);
+    orb::frontend::LineReader lines(fd);
+    const int rc = runner.Run(lines, std::cout, std::cerr);
+    if (fd != STDIN_FILENO) ::close(fd);
+    return rc;
   }
 
   if (render.fontPath.empty()) {

@@ -2,14 +2,20 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "frontend/asset_dir.h"
 #include "frontend/fonts.h"
 #include "frontend/painter.h"
 #include "frontend/picture_cache.h"
@@ -73,7 +79,7 @@ bool Overlaps(const Rect& r, const SDL_Rect& c) {
 
 struct CanvasRenderer::Impl {
   Impl(std::unique_ptr<Painter> p, const RenderConfig& config)
-      : painter(std::move(p)), pictures(*painter, config.assetDir.empty() ? std::string(ORB_ASSET_DIR) : config.assetDir) {
+      : painter(std::move(p)), pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir) {
     IMG_Init(IMG_INIT_PNG);
     std::string fontError;
     const std::string font = FindFont(config.fontPath, fontError);
@@ -315,16 +321,81 @@ void SoftwareCanvas::Clear() {
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
 }
 
+namespace {
+
+// The PNG is encoded into memory first: SDL's file writer drops write errors,
+// so a full disk would leave a cut-off picture reported as saved.
+struct MemoryOut {
+  std::vector<uint8_t> bytes;
+  size_t pos = 0;
+};
+
+SDL_RWops* MemoryWriter(MemoryOut& m) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->hidden.unknown.data1 = &m;
+  rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<MemoryOut*>(c->hidden.unknown.data1)->bytes.size()); };
+  rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+    auto& o = *static_cast<MemoryOut*>(c->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(o.pos)
+                                                                         : static_cast<Sint64>(o.bytes.size());
+    if (base + offset < 0) return SDL_SetError("seek before the start");
+    o.pos = static_cast<size_t>(base + offset);
+    return static_cast<Sint64>(o.pos);
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t num) -> size_t {
+    auto& o = *static_cast<MemoryOut*>(c->hidden.unknown.data1);
+    const size_t n = size * num;
+    if (o.bytes.size() < o.pos + n) o.bytes.resize(o.pos + n);
+    std::memcpy(o.bytes.data() + o.pos, p, n);
+    o.pos += n;
+    return num;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  return rw;
+}
+
+// Writes the whole file or leaves none behind. A path that is not a regular
+// file (a pipe, /dev/stdout) is written as it is and never removed.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+  struct stat st {};
+  const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  int failure = 0;
+  for (size_t done = 0; done < data.size() && !failure;) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR) failure = errno;
+  }
+  if (::close(fd) != 0 && !failure && errno != EINTR) failure = errno;
+  if (!failure) return true;
+  error = "cannot write " + path + ": " + std::strerror(failure);
+  if (!special) ::unlink(path.c_str());
+  return false;
+}
+
+}  // namespace
+
 bool SoftwareCanvas::SavePng(const std::string& path, std::string& error) const {
   if (!surface_) {
     error = error_;
     return false;
   }
-  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + IMG_GetError();
+  MemoryOut png;
+  SDL_RWops* rw = MemoryWriter(png);
+  if (!rw || IMG_SavePNG_RW(surface_, rw, 1) != 0) {
+    error = "cannot encode " + path + ": " + IMG_GetError();
     return false;
   }
-  return true;
+  return WriteWholeFile(path, png.bytes, error);
 }
 
 uint32_t SoftwareCanvas::Pixel(int x, int y) const {

@@ -23,7 +23,7 @@ class Scene;
 namespace orb::frontend {
 
 struct RenderConfig {
-  std::string assetDir;  // "" = the assets folder of the build
+  std::string assetDir;  // "" = the game's own (FindAssetDir)
   std::string fontPath;  // "" = FindFont()
 };
 

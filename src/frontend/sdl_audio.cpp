@@ -11,6 +11,7 @@
 
 #include "engine/app.h"
 #include "engine/audio.h"
+#include "frontend/asset_dir.h"
 
 namespace orb::frontend {
 
@@ -115,7 +116,7 @@ void SdlAudio::Impl::Handle(const engine::AudioEvent& e) {
 }
 
 SdlAudio::SdlAudio(engine::App& app, std::string assetDir)
-    : impl_(std::make_unique<Impl>(app, assetDir.empty() ? std::string(ORB_ASSET_DIR) : std::move(assetDir))) {
+    : impl_(std::make_unique<Impl>(app, assetDir.empty() ? FindAssetDir() : std::move(assetDir))) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     app.Log(engine::LogLevel::Warning, std::string("no sound: audio is not available (") + SDL_GetError() + ")");
     return;

@@ -19,7 +19,7 @@ namespace orb::frontend {
 
 class SdlAudio {
  public:
-  // assetDir "" = the assets folder of the build; clips are <assetDir>/Sounds/x.wav.
+  // assetDir "" = the game's own (FindAssetDir); clips are <assetDir>/Sounds/x.wav.
   SdlAudio(engine::App& app, std::string assetDir);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;

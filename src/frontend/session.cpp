@@ -39,7 +39,7 @@ class TimeScriptHttp : public platform::HttpClient {
     if (mode_ == Mode::Real || !IsTimeUrl(url)) return real_.Get(url, timeoutSeconds, std::move(done));
     platform::HttpResult r;
     if (mode_ == Mode::Fixed) {
-      char buf[64];
+      char buf[512];  // room for any finite double in %.3f
       std::snprintf(buf, sizeof buf, "{\"st\": %.3f}", st_ + (now_ - setAt_));
       r.ok = true;
       r.status = 200;
