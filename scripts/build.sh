@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds into BUILD_DIR (default ./build). Extra arguments go to cmake.
+# Configures and builds into BUILD_DIR (default ./build) with Ninja.
+# Extra arguments go to cmake. TARGETS="a b" builds only those targets;
+# JOBS=N sets the parallel jobs (default: every core).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$JOBS" -gt 4 ] && JOBS=4
-cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$JOBS"
+# A folder first set up for another generator is set up again for Ninja (one full rebuild).
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$BUILD_DIR/CMakeCache.txt"; then
+  echo "build: $BUILD_DIR was set up for another generator; setting it up again for Ninja"
+  rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
+fi
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+targets=()
+for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j"$JOBS" "${targets[@]}"

@@ -5,8 +5,9 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/setup.sh"
-BUILD_DIR=${BUILD_DIR:-$ROOT/build} "$ROOT/scripts/build.sh"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+# Only the game and its backend: the tests and benchmarks are test.sh's business.
+BUILD_DIR=$BUILD_DIR TARGETS="orbshrine orbshrine-cloud" "$ROOT/scripts/build.sh"
 
 cloud_args=(--build-dir "$BUILD_DIR")
 prev=

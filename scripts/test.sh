@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit, scene,
-# integration and scenario tests, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds with Ninja, and runs every test: the unit,
+# scene, integration and scenario tests, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (ORB_SKIP_SANITIZERS=1 skips those).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/setup.sh"
+# Every core builds and tests (JOBS=N to share the machine).
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$JOBS" -gt 4 ] && JOBS=4
 # No display is needed: screenshots use the software renderer, and sound goes nowhere.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 

@@ -580,7 +580,10 @@ def write_tsv(path, header, rows):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="verify the shipped files, write nothing")
+    parser.add_argument("--root", default=ROOT, help="project folder (default: this checkout)")
     args = parser.parse_args()
+    global DATA_DIR
+    DATA_DIR = os.path.join(args.root, "assets", "data")
     rows = roster_rows()
     problems = verify_roster(rows)
     if problems:

@@ -4,6 +4,7 @@
 Run it after changing a layout: python3 tools/scenes/gen_scenes.py
 The generated JSON is committed; the game reads it compiled into the binary.
 """
+import argparse
 import json
 import os
 import sys
@@ -18,27 +19,30 @@ try:
 except ImportError:  # the menu screens are optional while they are being laid out
     menus = None
 
-OUT = os.path.join(play_screen.ROOT, "assets", "scenes")
-
-
-def write(name, doc):
-    path = os.path.join(OUT, name)
+def write(out, name, doc):
+    path = os.path.join(out, name)
     with open(path, "w", encoding="utf-8") as f:
         json.dump(doc, f, ensure_ascii=False, indent=1)
         f.write("\n")
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--root", default=play_screen.ROOT, help="project folder (default: this checkout)")
+    a = ap.parse_args()
+    # The layouts read the stage boxes that gen_art.py wrote under the same root.
+    play_screen.ROOT = a.root
+    out = os.path.join(a.root, "assets", "scenes")
+    os.makedirs(out, exist_ok=True)
     templates = play_screen.templates()
     objects = [play_screen.canvas_game(), play_screen.game_manager()]
     if menus:
         templates.update(menus.templates())
         objects += menus.objects()
     objects += play_screen.overlays()
-    write("templates.json", {"templates": templates})
-    write("GameScene.json", {"name": "GameScene", "objects": objects})
-    write("TutorialScene.json", {"name": "TutorialScene", "objects": tutorial_screen.objects()})
+    write(out, "templates.json", {"templates": templates})
+    write(out, "GameScene.json", {"name": "GameScene", "objects": objects})
+    write(out, "TutorialScene.json", {"name": "TutorialScene", "objects": tutorial_screen.objects()})
 
 
 if __name__ == "__main__":
