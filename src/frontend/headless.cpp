@@ -489,6 +489,7 @@ std::string ScriptRunner::Scroll(const std::vector<std::string>& a) {
   constexpr int kSteps = 4;
   for (double left = dy; std::fabs(left) >= 0.5;) {
     const float step = static_cast<float>(std::clamp(left, -static_cast<double>(stroke), static_cast<double>(stroke)));
+    const float before = view->scroll->scrollY;
     app.PointerDown({x, startY});
     RunFrames(1);
     if (std::fabs(step) <= 12) {
@@ -502,6 +503,8 @@ std::string ScriptRunner::Scroll(const std::vector<std::string>& a) {
     app.PointerUp({x, startY - step});
     RunFrames(1);
     left -= step;
+    // At either end the list stops following the finger: no more strokes.
+    if (!view->scroll || view->scroll->scrollY == before) break;
   }
   return "";
 }
