@@ -50,6 +50,17 @@ void RegisterAnimations(engine::App& app) {
   app.AddAnimController(Single("Animations/Bonz", 3, true, [](engine::Node& n, float t) {
     n.animOffset = {0, 4 * std::sin(2 * kPi * t)};
   }));
+  // A level-100 slot whose reward waits bobs and breathes.
+  app.AddAnimController(Single("Animations/Lv100Waiting", 1.0f, true, [](engine::Node& n, float t) {
+    const float k = std::sin(2 * kPi * t);
+    n.animOffset = {0, 5 * k};
+    n.animScale = {1 + 0.04f * k, 1 + 0.04f * k, 1};
+  }));
+  // A level-100 reward item rises from its slot and fades within its second.
+  app.AddAnimController(Single("Animations/Lv100Popup", 1.0f, false, [](engine::Node& n, float t) {
+    n.animOffset = {0, 90 * t};
+    n.animAlpha = t < 0.6f ? 1 : 1 - (t - 0.6f) / 0.4f;
+  }));
   // Score popups rise and fade within their half second.
   app.AddAnimController(Single("Animations/ScorePopup", 0.5f, false, [](engine::Node& n, float t) {
     n.animOffset = {0, 70 * t};

@@ -4,6 +4,7 @@
 #include "engine/node.h"
 #include "engine/scene_loader.h"
 #include "facilities/facility_screen.h"
+#include "lv100/lv100_screen.h"
 #include "settings/config.h"
 
 namespace orb {
@@ -18,6 +19,14 @@ void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
   // The menus' return button.
   r.Register<ButtonRtn>("ButtonRtn")
       .On("OnClick", &ButtonRtn::OnClick);
+  // Level-100 rewards.
+  r.Register<ButtonLv100>("ButtonLv100")
+      .On("OnClick", &ButtonLv100::OnClick);
+  r.Register<CanvasLv100>("CanvasLv100")
+      .On("OnClickHelpButton", &CanvasLv100::OnClickHelpButton)
+      .On("OnClickHelpScreen", &CanvasLv100::OnClickHelpScreen);
+  r.Register<ButtonLv100Chara>("ButtonLv100Chara")
+      .On("OnClick", &ButtonLv100Chara::OnClick);
   // Settings panel.
   r.Register<Config>("Config")
       .On("SetBGM", &Config::SetBGM)

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import play_screen  # noqa: E402
 import tutorial_screen  # noqa: E402
+import lv100_screen  # noqa: E402
 
 try:
     import menus  # noqa: E402
@@ -39,6 +40,8 @@ def main():
     if menus:
         templates.update(menus.templates())
         objects += menus.objects()
+    templates.update(lv100_screen.templates())
+    objects += lv100_screen.objects()
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})
     write(out, "GameScene.json", {"name": "GameScene", "objects": objects})

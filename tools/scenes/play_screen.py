@@ -9,6 +9,9 @@ try:  # the menu screens' opening buttons, when the menus are laid out
     from menus import MENU_BUTTON_BEHAVIOURS
 except ImportError:
     MENU_BUTTON_BEHAVIOURS = {}
+from lv100_screen import BUTTON_BEHAVIOURS as LV100_BUTTON_BEHAVIOURS
+
+MENU_BUTTON_BEHAVIOURS = {**MENU_BUTTON_BEHAVIOURS, **LV100_BUTTON_BEHAVIOURS}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
