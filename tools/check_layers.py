@@ -13,7 +13,7 @@ import shutil
 import sys
 import tempfile
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z0-9_]+)/')
 
 
 def read_edges(doc):
@@ -23,9 +23,9 @@ def read_edges(doc):
             if line.startswith("## "):
                 in_section = line.strip() == "## Module edges"
                 continue
-            m = re.match(r"^\|\s*`([a-z_]+)`\s*\|\s*(.*?)\s*\|\s*$", line) if in_section else None
+            m = re.match(r"^\|\s*`([a-z0-9_]+)`\s*\|\s*(.*?)\s*\|\s*$", line) if in_section else None
             if m:
-                allowed = set(re.findall(r"`([a-z_]+)`", m.group(2)))
+                allowed = set(re.findall(r"`([a-z0-9_]+)`", m.group(2)))
                 edges[m.group(1)] = allowed
     if not edges:
         sys.exit(f"{doc}: no table under '## Module edges'")
