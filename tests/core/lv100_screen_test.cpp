@@ -150,8 +150,11 @@ TEST_F(Lv100Screen, AMalformedClaimListIsCutBackBeforeItsFirstDoubleComma) {
   EXPECT_EQ(g.prefs.GetString("LV100_BUTTON_DATE", ""), ",PONTA,20240101");
   EXPECT_FALSE(Enabled(100, 1) && Key(100, 1) == "PONTA");
   // TENGU's claim was in the part cut away: it may claim again.
-  for (int i = 1; i <= 2; ++i)
-    if (Key(100, i) == "TENGU") EXPECT_TRUE(Enabled(100, i));
+  for (int i = 1; i <= 2; ++i) {
+    if (Key(100, i) == "TENGU") {
+      EXPECT_TRUE(Enabled(100, i));
+    }
+  }
 }
 
 TEST_F(Lv100Screen, AClaimThatBringsTenTicketsEnablesTheTenDraw) {

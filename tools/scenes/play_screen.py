@@ -43,6 +43,23 @@ MENU_BUTTONS = [  # object, icon, ja, en, cs
 ]
 
 
+# Buttons whose screens this version does not have yet say so when pressed.
+NOT_YET = {
+    "ButtonBackup": ("クラウドへの保存は、次のバージョンでできるようになります。\nそれまでの進み具合は、この端末にきちんと保存されています。",
+                     "Backing up to the cloud comes in the next version.\nUntil then your progress is saved safely on this device.",
+                     "云端备份将在下一版本推出。\n在此之前，进度会安全地保存在本设备上。"),
+    "ButtonGacha": ("ガチャは、次のバージョンで引けるようになります。",
+                    "The gacha opens in the next version.",
+                    "扭蛋将在下一版本开放。"),
+    "ButtonChara": ("キャラ一覧は、次のバージョンで見られるようになります。",
+                    "The character list comes in the next version.",
+                    "角色列表将在下一版本推出。"),
+    "ButtonRestore": ("クラウドからの復元は、次のバージョンでできるようになります。\nいまの進み具合は、この端末に保存されています。",
+                      "Restoring from the cloud comes in the next version.\nYour progress is saved on this device.",
+                      "从云端恢复将在下一版本推出。\n当前进度已保存在本设备上。"),
+}
+
+
 def facility_pictures():
     with open(os.path.join(ROOT, "assets", "Images", "stage_layout.json"), encoding="utf-8") as f:
         layout = json.load(f)
@@ -91,6 +108,11 @@ def menu_buttons():
             behaviour, handler = MENU_BUTTON_BEHAVIOURS[name]
             behaviours = [behaviour]
             on = {"click": handler}
+        elif name in NOT_YET:
+            ja_msg, en_msg, cs_msg = NOT_YET[name]
+            behaviours = [{"type": "ButtonNotYet", "fields": {
+                "canvasNotice": "CanvasNotice", "message": ja_msg, "messageEn": en_msg, "messageCs": cs_msg}}]
+            on = {"click": "ButtonNotYet.OnClick"}
         children = [
             picture("Icon", 8, 4, 74, 74, icon, parent=(w, 108)),
             label("Caption", 0, 76, w, 30, ja, size=20, color="#fff7e0", parent=(w, 108), en=en, cs=cs,
