@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libcpp-httplib-dev libsodium-dev libfontconfig-dev fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3
+  python3 tzdata
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "core/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "core/orb_manager.h"
 #include "core/services.h"
 #include "core/stored_model.h"
+#include "core/time_sync.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "data/lang.h"
@@ -151,12 +153,15 @@ void GameManager::Start() {
     app().LoadScene("TutorialScene");
   }
   // 5. Network time.
-  if (!fetcher_)
+  if (!fetcher_) {
     fetcher_ = std::make_unique<TimeFetcher>(*sv.http, *sv.device, *sv.log, clock(), net,
                                              TimeEndpoints::FromSettings(*sv.settings));
-  StartFetches();
+    sync_ = std::make_unique<TimeSync>(*fetcher_, net);
+  }
+  sync_->Fetch(app().realtimeSinceStartup());
   // 6. Anchor the clock.
   startupTime = app().realtimeSinceStartup();
+  timeFresh_ = false;
   // 7. The three shared players: effects, music, gacha.
   engine::AudioSystem& audio = app().audio();
   audioSourceSE = &audio.Source("SE", "SE");
@@ -191,11 +196,6 @@ void GameManager::Start() {
   LoadReferenceTimes();
   // 17. Score display.
   RefreshScoreText();
-}
-
-void GameManager::StartFetches() {
-  fetcher_->GetTime();
-  fetcher_->GetTime3();
 }
 
 void GameManager::ApplyMaxOrb() { model_->CapacitiesChanged(); }
@@ -258,18 +258,31 @@ void GameManager::Update() {
     if (touch.phase == engine::TouchPhase::Began) MakeEffect(particleTapEffect, &node(), {local.x, local.y, 0}, 2);
     else if (touch.phase == engine::TouchPhase::Moved) MakeEffect(particleDragEffect, &node(), {local.x, local.y, 0}, 2);
   }
-  // 2. Clock.
-  const double since = app().realtimeSinceStartup() - startupTime;
+  // 2. Clock. A fetched time counts from the anchoring, or from the sending of
+  // its request when that came later (a retry); a retry round starts here
+  // when one is due.
+  const double now = app().realtimeSinceStartup();
+  const std::optional<TimeSync::Landed> landed = sync_ ? sync_->Frame(now) : std::nullopt;
+  if (landed) {
+    startupTime = std::max(startupTime, landed->sentAt);
+    timeFresh_ = true;
+  }
+  const double since = now - startupTime;
   ntpPastDateTime = clock().ntpDateTime.AddSeconds(since);
   ntpPastDateTimeGmt = clock().ntpDateTimeGmt.AddSeconds(since);
-  // 3. Error overlay. Fetches restart while it shows, but never pile up on a
-  // fetch still in flight.
+  // A reference time later than a time just fetched was taken from a clock
+  // that has since proved wrong (an answer from the future, a clock set back):
+  // left alone it would hold the tier back for as long. It counts from the
+  // fetched time instead. Only a fetch that landed here may do this: the
+  // provisional time after a resume lags by the time away, and the unset
+  // clock lies in year 1.
+  if (landed)
+    for (DateTime& R : lastDateTime)
+      if (R > clock().ntpDateTime) R = clock().ntpDateTime;
+  // 3. Error overlay while both time endpoints fail (the scene's
+  // flgNetworkError2 enables it); the retries run on TimeSync's back-off.
   const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
   if (canvasError) canvasError->SetActive(allFailed);
-  if (allFailed) {
-    if (fetcher_->InFlight(1) == 0) fetcher_->GetTime();
-    if (fetcher_->InFlight(3) == 0) fetcher_->GetTime3();
-  }
   // 4. Tiers.
   for (int t = 1; t <= kTiers; ++t) TierStep(t);
 }
@@ -288,6 +301,11 @@ void GameManager::TierStep(int t) {
   const int T = timeOrb[i];
   DateTime& R = lastDateTime[i];
   const DateTime N = ntpPastDateTime;
+  // A reference time not after 1900 is none: a new tier, or one that filled
+  // or was emptied while no time had been fetched since the anchoring. It
+  // counts from the first fetched time, never from the unset clock (nor the
+  // lagging one after a resume), so no tier fills at once when time arrives.
+  if (timeFresh_ && R <= k1900) R = N;
 
   bool running = C < M;
   if (running) {
@@ -296,15 +314,20 @@ void GameManager::TierStep(int t) {
     else running = TierUnlocked(t);
   }
   Node* rem = textRemTime[i];
-  auto showDash = [&] {
+  auto dash = [&] {
     if (rem) {
       rem->Text().text = "-";
       rem->Text().color = kCyan;
     }
-    R = N;
+  };
+  auto showDash = [&] {
+    dash();
+    R = ReferenceNow();
   };
   if (!running) {
     showDash();
+  } else if (R <= k1900) {
+    dash();  // no time fetched since the anchoring: nothing to count from yet
   } else {
     // E in ticks keeps the 100 ns resolution of the clock.
     int64_t E = N.TicksSince(R);
@@ -333,6 +356,8 @@ void GameManager::TierStep(int t) {
     else free->Text().text = std::to_string(M - C);
   }
 }
+
+DateTime GameManager::ReferenceNow() const { return timeFresh_ ? ntpPastDateTime : DateTime{}; }
 
 void GameManager::ShowCountdown(int t, double W) {
   Node* rem = textRemTime[t - 1];
@@ -497,7 +522,8 @@ void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
 void GameManager::OnApplicationPause(bool paused) {
   if (paused) return;
   startupTime = app().realtimeSinceStartup();
-  if (fetcher_) StartFetches();
+  timeFresh_ = false;
+  if (sync_) sync_->Fetch(startupTime);
 }
 
 }  // namespace orb

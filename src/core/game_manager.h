@@ -27,6 +27,7 @@ struct Template;
 namespace orb {
 
 class StoredGameModel;
+class TimeSync;
 
 class GameManager : public engine::Behaviour, public PlayController, public keys::GameManagerKeys {
  public:
@@ -119,7 +120,11 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   bool OrbOneOn() const;
   void TierStep(int tier);
   void ShowCountdown(int tier, double waitSeconds);
-  void StartFetches();
+  // The reference time a tier takes "now": the current network time, or none
+  // (tick 0) while no time has been fetched since the last anchoring (the
+  // clock is then unset, or lags by the time away), so the tier counts from
+  // the time's arrival.
+  DateTime ReferenceNow() const;
   void ShowScore();
   void ShowMainCharacter();
   void PutWaitingOrbs();
@@ -128,6 +133,8 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   engine::Node* MakeEffect(const engine::Template* t, engine::Node* parent, engine::Vec3 pos, float life);
 
   std::unique_ptr<TimeFetcher> fetcher_;
+  std::unique_ptr<TimeSync> sync_;
+  bool timeFresh_ = false;  // a fetch has landed since the last anchoring
 };
 
 // "N0": whole number with thousands grouped by commas, the same in every language.

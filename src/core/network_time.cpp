@@ -146,6 +146,8 @@ void TimeFetcher::Complete(int endpoint, const platform::HttpResult& result) {
   }
   flag = false;
   clock_.SetFromUnix(answer.value->st);
+  ++successes_;
+  lastSuccessEndpoint_ = endpoint;
   log_.Info(name + " Normal");
   log_.Info("ServerTime=" + clock_.ntpDateTime.ToString() + " / PCTime=" + DeviceLocalTime(device_).ToString());
 }

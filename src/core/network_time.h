@@ -105,6 +105,10 @@ class TimeFetcher {
   // Fetches of that endpoint started and not yet completed. Every start makes
   // a new request; a caller that restarts fetches each frame can ask this first.
   int InFlight(int endpoint) const;
+  // Successful fetches so far, and the endpoint of the latest one: the one
+  // whose answer the clock now holds.
+  int successes() const { return successes_; }
+  int lastSuccessEndpoint() const { return lastSuccessEndpoint_; }
 
  private:
   void Complete(int endpoint, const platform::HttpResult& result);
@@ -116,6 +120,7 @@ class TimeFetcher {
   NetworkErrorFlags& flags_;
   TimeEndpoints endpoints_;
   int inFlight1_ = 0, inFlight3_ = 0;
+  int successes_ = 0, lastSuccessEndpoint_ = 0;
   std::shared_ptr<bool> alive_;
 };
 

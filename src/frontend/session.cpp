@@ -84,28 +84,6 @@ GameSession::~GameSession() {
   impl_->curl.reset();
 }
 
-namespace {
-
-int SystemStandardOffsetSeconds() {
-  // The zone's standard offset: January and July differ under daylight saving;
-  // the smaller one (west-most) is standard time north and south of the equator alike.
-  auto offsetAt = [](int month) {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = month;
-    t.tm_mday = 15;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    std::time_t tt = std::mktime(&t);
-    std::tm local{};
-    localtime_r(&tt, &local);
-    return static_cast<int>(local.tm_gmtoff) - (local.tm_isdst > 0 ? 3600 : 0);
-  };
-  return offsetAt(0) < offsetAt(6) ? offsetAt(0) : offsetAt(6);
-}
-
-}  // namespace
-
 bool GameSession::Open(std::string& error) {
   settings_ = std::make_unique<platform::Settings>(
       platform::LoadSettings(platform::SettingsSourcesFromEnvironment(options_.settingsFile)));
@@ -152,7 +130,8 @@ bool GameSession::Open(std::string& error) {
     d->deviceClock = static_cast<double>(std::time(nullptr));
     impl_->device = std::move(d);
   } else {
-    impl_->device = MakeSystemDevice(dir, options_.locale, options_.tzGiven ? options_.tzOffsetSeconds : SystemStandardOffsetSeconds());
+    impl_->device = MakeSystemDevice(dir, options_.locale,
+                                     options_.tzGiven ? std::optional<int>(options_.tzOffsetSeconds) : std::nullopt);
   }
 
   // The network outlives a restart, as the world outside the phone does.

@@ -3,15 +3,17 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "platform/device.h"
+#include "platform/time_zone.h"
 
 namespace orb::frontend {
 namespace {
 
 class SystemDevice : public platform::Device {
  public:
-  SystemDevice(std::string dataDir, std::string locale, int offset)
+  SystemDevice(std::string dataDir, std::string locale, std::optional<int> offset)
       : dataDir_(std::move(dataDir)), locale_(std::move(locale)), offset_(offset) {}
 
   std::string SystemLocale() const override {
@@ -33,7 +35,9 @@ class SystemDevice : public platform::Device {
     return SDL_OpenURL(url.c_str()) == 0;
   }
   std::string DataDir() const override { return dataDir_; }
-  int UtcOffsetSeconds() const override { return offset_; }
+  int UtcOffsetSeconds() const override {
+    return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(std::time(nullptr));
+  }
   double DeviceClockUnix() const override {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -41,14 +45,14 @@ class SystemDevice : public platform::Device {
 
  private:
   std::string dataDir_, locale_;
-  int offset_;
+  std::optional<int> offset_;
 };
 
 }  // namespace
 
 std::unique_ptr<platform::Device> MakeSystemDevice(const std::string& dataDir, const std::string& localeOverride,
-                                                   int utcOffsetSeconds) {
-  return std::make_unique<SystemDevice>(dataDir, localeOverride, utcOffsetSeconds);
+                                                   std::optional<int> utcOffsetOverride) {
+  return std::make_unique<SystemDevice>(dataDir, localeOverride, utcOffsetOverride);
 }
 
 }  // namespace orb::frontend

@@ -13,7 +13,8 @@ class Device {
   virtual std::string VersionText() const = 0;
   virtual bool OpenUrl(const std::string& url) = 0;
   virtual std::string DataDir() const = 0;
-  // Base offset of the local zone from UTC in seconds (standard time).
+  // Base offset of the local zone from UTC in seconds (standard time). Asked
+  // each time the play screen starts; the zone may have changed in between.
   virtual int UtcOffsetSeconds() const = 0;
   // Device wall clock, seconds since 1970 UTC; only for log lines and diagnostics.
   virtual double DeviceClockUnix() const = 0;

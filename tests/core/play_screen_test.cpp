@@ -90,7 +90,7 @@ TEST_F(PlayScreen, OrbOneShowsSavedCountsAsOneOrbPerTierAtStart) {
   EXPECT_EQ(Orbs(ORB_KIND::RED).size(), 1u);
 }
 
-TEST_F(PlayScreen, WithoutNetworkTimeASavedTierWaits) {
+TEST_F(PlayScreen, WithoutNetworkTimeASavedTierWaitsUnderTheErrorOverlay) {
   FailNetwork();
   prefs.SetString("TIME", Before(100));
   Start();
@@ -100,8 +100,12 @@ TEST_F(PlayScreen, WithoutNetworkTimeASavedTierWaits) {
   EXPECT_TRUE(Orbs(ORB_KIND::BLUE).empty());
   EXPECT_TRUE(gm().net.flgNetworkError);
   EXPECT_TRUE(gm().net.flgNetworkError3);
-  // flgNetworkError2 stays false, so the overlay stays hidden.
-  EXPECT_FALSE(Find("CanvasError"));
+  // Changed on purpose: this used to pin a hidden overlay (the scene left
+  // flgNetworkError2 false), so a game without its time server looked dead.
+  // The scene now sets it, and the overlay tells the player what is wrong
+  // while the fetches retry on their back-off.
+  EXPECT_TRUE(gm().net.flgNetworkError2);
+  EXPECT_NE(Find("CanvasError"), nullptr);
 }
 
 TEST_F(PlayScreen, OfflineTimeIsCreditedOnceNetworkTimeArrives) {

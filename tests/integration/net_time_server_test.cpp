@@ -26,10 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/encodings.h"
 #include "core/network_time.h"
 #include "platform/curl_http.h"
 #include "platform/device.h"
 #include "platform/log.h"
+#include "support/game_fixture.h"
 
 namespace orb {
 namespace {
@@ -76,6 +78,19 @@ class TempDir {
  private:
   fs::path path_;
 };
+
+// A loopback port with nobody listening.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
 
 // The real orbshrine-cloud process, its stderr captured in a file.
 class ServerProcess {
@@ -384,19 +399,6 @@ class MisbehavingServer : public ::testing::Test {
   }
   std::string Base(const std::string& prefix) const { return "http://127.0.0.1:" + std::to_string(port_) + prefix; }
 
-  // A loopback port with nobody listening.
-  static int ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
-
   httplib::Server svr_;
   std::thread thread_;
   int port_ = 0;
@@ -454,6 +456,86 @@ TEST_F(MisbehavingServer, DestroyingTheClientDropsOutstandingRequests) {
     EXPECT_EQ(http.Pending(), 1);
   }
   EXPECT_EQ(calls, 0);
+}
+
+// The real client, noting when each time request goes out on the game's clock.
+class RecordingHttp : public platform::HttpClient {
+ public:
+  RecordingHttp(platform::HttpClient& real, const std::function<double()>& now) : real_(real), now_(now) {}
+  void Get(const std::string& url, double timeoutSeconds, Callback done) override {
+    sentAt.push_back(now_());
+    real_.Get(url, timeoutSeconds, std::move(done));
+    mostOpen = std::max(mostOpen, real_.Pending());
+  }
+  void Poll() override { real_.Poll(); }
+  int Pending() const override { return real_.Pending(); }
+
+  std::vector<double> sentAt;
+  int mostOpen = 0;
+
+ private:
+  platform::HttpClient& real_;
+  std::function<double()> now_;
+};
+
+TEST(GameAgainstTheBackend, OverlayAndBackOffWhileItIsDownThenOrbsOnceItIsUp) {
+  TempDir dir;
+  const int port = ClosedPort();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  testing::GameFixture g;
+  platform::CurlHttpClient curl;
+  RecordingHttp http(curl, [&g] { return g.app->realtimeSinceStartup(); });
+  g.network = &http;
+  ASSERT_TRUE(g.settings.SetText("time_endpoint_1", base, "test"));
+  ASSERT_TRUE(g.settings.SetText("time_endpoint_3", base, "test"));
+  g.device.locale = "en_US";
+  g.SeedPlayedGame();
+  g.prefs.SetString("TIME", EncodePackedTime(UnixTimeToDateTime(WallNow() - 100)));  // blue: 100 s to credit
+  g.prefs.SetInt("FCLT_OMIKUJI", 1);  // green: no reference yet
+  g.NewApp();
+  g.Start();
+
+  // Frames of virtual time, each with a moment of real time for loopback answers.
+  auto runUntil = [&](const std::function<bool()>& done, double realSeconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!done() && Clock::now() < end) {
+      g.Frames(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return done();
+  };
+  auto overlay = [&] {
+    engine::Node* n = g.app->scene()->Find("CanvasError");
+    return n && n->ActiveInHierarchy();
+  };
+
+  // Down: the overlay, and rounds of two requests that wait longer each time.
+  ASSERT_TRUE(runUntil(overlay, 10));
+  EXPECT_EQ(g.Text("CanvasError/TextError"), "Network error\nPlease connect to the network");
+  ASSERT_TRUE(runUntil([&] { return http.sentAt.size() >= 8; }, 30)) << http.sentAt.size() << " requests";
+  for (size_t round = 1; round < 4; ++round) {
+    const double gap = http.sentAt[2 * round] - http.sentAt[2 * round - 2];
+    EXPECT_GE(gap, 3.0 * (1 << (round - 1))) << "round " << round;
+  }
+  EXPECT_LE(http.mostOpen, 2) << "a round goes out only after the last one came back";
+  EXPECT_TRUE(overlay());
+  EXPECT_EQ(g.gm().currentOrb[0], 0);
+
+  // Up: the next round brings the time, and the orbs start at once.
+  ServerProcess server(dir.path(), {"--port", std::to_string(port)});
+  ASSERT_EQ(server.WaitListening(), port) << server.Log();
+  ASSERT_TRUE(runUntil([&] { return g.gm().clock().HasTime(); }, 30));
+  g.Frames(1);
+  EXPECT_FALSE(overlay());
+  EXPECT_EQ(g.gm().currentOrb[0], 11);
+  // The outage lasted over 40 s of the game's clock; the answer's own trip
+  // takes a few frames, more on a busy machine.
+  EXPECT_LT(std::fabs(g.gm().ntpPastDateTime.SecondsSince(UnixTimeToDateTime(WallNow()))), 20.0)
+      << "the clock counts from the retry that answered, not from the start of the outage";
+  EXPECT_EQ(g.gm().currentOrb[1], 0);
+  g.Wait(30.1);
+  EXPECT_EQ(g.gm().currentOrb[1], 1);
 }
 
 }  // namespace

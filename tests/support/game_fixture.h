@@ -44,7 +44,7 @@ class GameFixture {
     app->Seed(1);
     GameServices& sv = Services(*app);
     sv.prefs = &prefs;
-    sv.http = &http;
+    sv.http = network;
     sv.device = &device;
     sv.log = &log;
     sv.settings = &settings;
@@ -83,7 +83,7 @@ class GameFixture {
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
-      http.Poll();
+      network->Poll();
       app->Step(kFrame);
       elapsed += kFrame;
     }
@@ -134,6 +134,8 @@ class GameFixture {
 
   platform::MemoryPrefs prefs;
   platform::FakeHttpClient http;
+  // What the game talks to: the scripted client, or a real one a test sets before NewApp().
+  platform::HttpClient* network = &http;
   platform::FixedDevice device;
   platform::Log log;
   platform::Settings settings;

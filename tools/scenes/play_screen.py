@@ -145,7 +145,11 @@ def canvas_game():
 
 
 def overlays():
-    error = {"name": "CanvasError", "stretch": True, "active": False, "raycast": True,
+    # The error overlay starts active so that its text takes the player's
+    # language when the scene starts (a hidden object's behaviours wait until
+    # it is shown, which would leave the first frame of the overlay in
+    # Japanese); the play screen hides it in its first frame.
+    error = {"name": "CanvasError", "stretch": True, "active": True, "raycast": True,
              "image": {"path": "", "color": "#000000b0"}, "children": [
                  picture("ImageError", 260, 420, 200, 200, "Images/ui_error", animator="Animations/Pulse"),
                  label("TextError", 60, 640, 600, 120, "通信エラー\nネットワークに接続してください", size=32,
@@ -182,7 +186,10 @@ def game_manager():
         "orbLayerTop": "CanvasGame/MenuBar", "buttonLv100": "ButtonLv100",
         "orbTemplate": "Orb", "scorePopup": "ScorePopup", "levelUpEffect": "LevelUpEffect",
         "particleTapEffect": "TapEffect", "particleDragEffect": "DragEffect",
-        "BGM_main": "Sounds/bgm_main", "BGM_lv100": "Sounds/bgm_lv100", "flgNetworkError2": False,
+        "BGM_main": "Sounds/bgm_main", "BGM_lv100": "Sounds/bgm_lv100",
+        # The play screen never asks endpoint 2, so this flag stays as set here;
+        # set, the error overlay shows whenever endpoints 1 and 3 both fail.
+        "flgNetworkError2": True,
     }
     for suffix, _, _ in TIERS:
         fields["textRemTime_" + suffix] = "TextRemTime_" + suffix

@@ -1,0 +1,47 @@
+#include "core/time_sync.h"
+
+#include "core/network_time.h"
+
+namespace orb {
+
+double TimeSync::RetryDelay(int failedRounds) {
+  double d = kFirstRetrySeconds;
+  for (int n = 1; n < failedRounds && d < kLongestRetrySeconds; ++n) d *= 2;
+  return d < kLongestRetrySeconds ? d : kLongestRetrySeconds;
+}
+
+TimeSync::TimeSync(TimeFetcher& fetcher, const NetworkErrorFlags& flags)
+    : fetcher_(fetcher), flags_(flags), seenSuccesses_(fetcher.successes()) {}
+
+void TimeSync::Fetch(double now) {
+  if (fetcher_.InFlight(1) == 0) {
+    sentAt1_ = now;
+    fetcher_.GetTime();
+  }
+  if (fetcher_.InFlight(3) == 0) {
+    sentAt3_ = now;
+    fetcher_.GetTime3();
+  }
+  retryAt_.reset();
+}
+
+std::optional<TimeSync::Landed> TimeSync::Frame(double now) {
+  std::optional<Landed> landed;
+  if (fetcher_.successes() != seenSuccesses_) {
+    seenSuccesses_ = fetcher_.successes();
+    landed = Landed{fetcher_.lastSuccessEndpoint() == 1 ? sentAt1_ : sentAt3_};
+    failedRounds_ = 0;
+  }
+  const bool open = fetcher_.InFlight(1) > 0 || fetcher_.InFlight(3) > 0;
+  const bool bothFailed = flags_.flgNetworkError && flags_.flgNetworkError3;
+  if (open || !bothFailed) {
+    retryAt_.reset();
+  } else if (!retryAt_) {
+    retryAt_ = now + RetryDelay(++failedRounds_);
+  } else if (now >= *retryAt_) {
+    Fetch(now);
+  }
+  return landed;
+}
+
+}  // namespace orb
