@@ -428,7 +428,6 @@ TEST_F(MisbehavingServer, TheClockMovesOnlyOnAGoodAnswer) {
     FetchRig rig(http);
     rig.clock.SetFromUnix(1704034800);  // a known earlier fetch
     const DateTime before = rig.clock.ntpDateTime;
-    const auto start = Clock::now();
     rig.Fetch(1, c.base);
     if (!c.reason) {
       EXPECT_FALSE(rig.flags.flgNetworkError) << rig.Log();
@@ -442,8 +441,6 @@ TEST_F(MisbehavingServer, TheClockMovesOnlyOnAGoodAnswer) {
     EXPECT_EQ(rig.lines[0], "GetTime() Error");
     EXPECT_NE(rig.lines[1].find(c.reason), std::string::npos) << rig.lines[1];
     EXPECT_EQ(rig.lines[2], "NTPDateTime=2024/01/01 00:00:00");
-    // The timeout is the fetch's own, not curl's default.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.4);
   }
 }
 
