@@ -144,7 +144,10 @@ void GameManager::Start() {
   // 3. The display language, before any localised label starts.
   app().Shared<LangState>().language = CmnLang::JudgeLanguage(prefs, *sv.device);
   // 4. First play: seed a game and go to the tutorial; the rest still runs on the seeded values.
-  if (prefs.GetInt(Prefs::KEY_FIRST_PLAY, Prefs::DEF_FIRST_PLAY) == 0) {
+  // A flag that is stored but cannot be read is not 0: something wrote it, so
+  // this is a played game, and seeding would overwrite its progress.
+  if (const std::optional<int32_t> firstPlay = prefs.ReadInt(Prefs::KEY_FIRST_PLAY, Prefs::DEF_FIRST_PLAY);
+      firstPlay && *firstPlay == 0) {
     prefs.SetString(KEY_SCORE, "100");
     prefs.SetInt(std::string(CmnChara::KEY_LEVEL_) + CmnChara::DEFAULT_CHARA, 1);
     prefs.SetInt(CmnFacility::KEY_FCLT_TORO, 1);
@@ -171,8 +174,8 @@ void GameManager::Start() {
   model_->Bind(prefs, *sv.log);
   model_->LoadScore();
   // 9. Volumes.
-  audio.mixer.SetFloat("BGMVol", prefs.GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
-  audio.mixer.SetFloat("SEVol", prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
+  audio.mixer.SetFloat("BGMVol", ReadVolumeDb(prefs, Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
+  audio.mixer.SetFloat("SEVol", ReadVolumeDb(prefs, Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
   audio.mixer.TransitionTo("gameSoundShot", 0);
   if (!BGM_main.empty() && (!audioSourceBGM->playing() || audioSourceBGM->clip() != BGM_main)) {
     audioSourceBGM->SetClip(BGM_main);
@@ -214,7 +217,7 @@ void GameManager::ShowMainCharacter() {
 
 bool GameManager::OrbOneOn() const {
   const GameServices& sv = Services(app());
-  return DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log, Prefs::KEY_ORB_ONE);
+  return ReadSwitch(*sv.prefs, Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE, false, *sv.log);
 }
 
 void GameManager::PutWaitingOrbs() {
@@ -231,15 +234,9 @@ void GameManager::PutWaitingOrbs() {
 
 void GameManager::LoadReferenceTimes() {
   const GameServices& sv = Services(app());
-  for (int i = 0; i < kTiers; ++i) {
-    const std::string v = sv.prefs->GetString(KEYS_TIME[i], DEF_TIME);
-    if (v.empty() || v == "0") {
-      lastDateTime[i] = clock().ntpDateTime;
-      continue;
-    }
-    // An unreadable time is treated like an absent one: the tier starts counting now.
-    lastDateTime[i] = DecodePackedTime(v, *sv.log, KEYS_TIME[i]).value_or(clock().ntpDateTime);
-  }
+  // An unreadable time is treated like an absent one: the tier starts counting now.
+  for (int i = 0; i < kTiers; ++i)
+    lastDateTime[i] = ReadReferenceTime(*sv.prefs, KEYS_TIME[i], *sv.log).value_or(clock().ntpDateTime);
 }
 
 Node* GameManager::MakeEffect(const engine::Template* t, Node* parent, Vec3 pos, float life) {
@@ -380,10 +377,13 @@ void GameManager::ShowCountdown(int t, double W) {
 }
 
 Node* GameManager::NewOrbObject() {
-  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
-  if (!orb) return nullptr;
-  if (orbLayerTop && orbLayerTop->parent() == canvasGame) orb->SetSiblingIndex(orbLayerTop->SiblingIndex());
-  if (auto* om = orb->Get<OrbManager>()) om->gameManager = &node();
+  // Put in place at once: moving it there afterwards scans every orb before it,
+  // which makes a start with many stored orbs quadratic.
+  const Node* below = orbLayerTop && orbLayerTop->parent() == canvasGame ? orbLayerTop : nullptr;
+  Node* orb = scene().Instantiate(*orbTemplate, canvasGame, below);
+  // The orb finds this controller without a search through the whole scene.
+  if (orb)
+    if (auto* om = orb->Get<OrbManager>()) om->gameManager = &node();
   return orb;
 }
 
@@ -493,14 +493,15 @@ void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
   if (audioSourceSE) audioSourceSE->PlayOneShot(getScoreSE[k]);
   const int64_t P = CmnFacility::getProdOrb(*Services(app()).prefs, orbKind);
   if (popupText) popupText->Text().color = kPointColor[k];
-  // 4. Waiting count.
+  // 4. Waiting count. It goes into the store with the points: flushed apart,
+  // a cut between the two would pay this orb again at the next start.
   currentOrb[k] -= k <= 2 ? howManyOrb : 1;
   // 5. Points.
   int64_t points = 0;
   if (__builtin_mul_overflow(P, static_cast<int64_t>(howManyOrb), &points) ||
       __builtin_mul_overflow(points, static_cast<int64_t>(magnification), &points))
     points = INT64_MAX;
-  model_->Pay(points);
+  model_->Commit(ModelChange().AddScore(points).SetInt(KEYS_ORB[k], currentOrb[k]));
   // 6. Popup text and the level-up effect for a doubled orb.
   if (popupText) {
     if (magnification >= 2) {

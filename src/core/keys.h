@@ -18,7 +18,10 @@ struct Prefs {
   // int: 0 until the tutorial has been finished or skipped, then 1.
   static constexpr const char* KEY_FIRST_PLAY = "FIRST_PLAY";
   static constexpr int32_t DEF_FIRST_PLAY = 0;
-  // float: music and sound-effect levels in decibels.
+  // float: music and sound-effect levels in decibels, within the settings
+  // sliders' range (their scene data says the same).
+  static constexpr float VAL_VOL_MIN = -80.0f;
+  static constexpr float VAL_VOL_MAX = 0.0f;
   static constexpr const char* KEY_VOL_BGM = "VOL_BGM";
   static constexpr float DEF_VOL_BGM = 0.0f;
   static constexpr const char* KEY_VOL_SE = "VOL_SE";

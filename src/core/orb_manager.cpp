@@ -40,8 +40,7 @@ void OrbManager::TouchOrb() {
   // One orb pays once: a second touch during the flight is not a second orb.
   if (collecting_ || paid_) return;
   const GameServices& sv = Services(app());
-  const bool anime = DecodeSwitch(sv.prefs->GetString(Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME), true, *sv.log,
-                                  Prefs::KEY_ORB_ANIME);
+  const bool anime = ReadSwitch(*sv.prefs, Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME, true, *sv.log);
   if (!anime) {
     AddOrbPoint();
     return;

@@ -54,6 +54,15 @@ class PracticeGameModel::View : public platform::MemoryPrefs {
   bool HasKey(const std::string& key) const override {
     return MemoryPrefs::HasKey(key) || (!Practised(key) && stored_.HasKey(key));
   }
+  // A stored value the practice reads through is kept aside by the stored game.
+  std::optional<int32_t> ReadInt(const std::string& key, int32_t def) const override {
+    if (MemoryPrefs::HasKey(key) || Practised(key)) return GetInt(key, def);
+    return stored_.ReadInt(key, def);
+  }
+  void SetAside(const std::string& key, const std::string& why) const override {
+    if (!MemoryPrefs::HasKey(key) && !Practised(key)) stored_.SetAside(key, why);
+  }
+  platform::SaveProblem saveProblem() const override { return stored_.saveProblem(); }
   // Practice values are never made durable.
   bool Flush() override { return true; }
   std::optional<platform::PrefValue> Raw(const std::string& key) const override {

@@ -27,6 +27,8 @@ struct GameServices {
   // An unreadable saved game was moved to this file at start; the first
   // screen tells the player once, then clears it.
   std::string setAsideSaveFile;
+  // A journal that did not belong to the saved game was moved to this file.
+  std::string setAsideJournalFile;
 };
 
 GameServices& Services(engine::App& app);

@@ -9,8 +9,8 @@
 namespace orb {
 
 void StoredGameModel::LoadScore() {
-  score_ = DecodeInt64(prefs_->GetString(keys::GameManagerKeys::KEY_SCORE, keys::GameManagerKeys::DEF_SCORE), 0, *log_,
-                       keys::GameManagerKeys::KEY_SCORE);
+  // A score that cannot be read is kept aside before the next save writes 0.
+  score_ = ReadInt64(*prefs_, keys::GameManagerKeys::KEY_SCORE, keys::GameManagerKeys::DEF_SCORE, 0, *log_);
 }
 
 bool StoredGameModel::Commit(const ModelChange& change) {

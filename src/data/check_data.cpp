@@ -99,6 +99,16 @@ void CheckPictures(const std::string& assetDir, const std::vector<PictureRef>& r
 
 }  // namespace
 
+std::string AssetFolderProblem(const std::string& assetDir) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(assetDir, ec);
+  if (ec || !fs::exists(st)) return assetDir + ": cannot read the asset folder (" + (ec ? ec.message() : "not found") + ")";
+  if (!fs::is_directory(st)) return assetDir + ": the asset folder is not a folder";
+  fs::directory_iterator it(assetDir, ec);
+  if (ec) return assetDir + ": cannot read the asset folder (" + ec.message() + ")";
+  return "";
+}
+
 std::vector<std::string> CheckGameData(const std::string& assetDir) {
   std::vector<std::string> out;
   const std::string_view rosterText = assets::Find(kRosterFile).value_or(std::string_view{});

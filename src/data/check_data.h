@@ -11,4 +11,8 @@ namespace orb {
 
 std::vector<std::string> CheckGameData(const std::string& assetDir);
 
+// "" when assetDir is a folder the checks can read; otherwise one line naming
+// the folder and the reason (a missing folder, no permission, a symlink loop).
+std::string AssetFolderProblem(const std::string& assetDir);
+
 }  // namespace orb

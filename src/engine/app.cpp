@@ -191,6 +191,7 @@ void App::SetToggle(Node& n, bool on) {
 void App::SetSlider(Node& n, float v) {
   if (!n.slider) return;
   SliderPart& s = *n.slider;
+  if (std::isnan(v)) v = std::min(s.minValue, s.maxValue);  // clamp lets a NaN through
   v = std::clamp(v, std::min(s.minValue, s.maxValue), std::max(s.minValue, s.maxValue));
   const bool changed = v != s.value;
   s.value = v;

@@ -50,6 +50,21 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
 
 Node* Node::AddChild(std::string childName) { return AddChild(std::make_unique<Node>(std::move(childName))); }
 
+Node* Node::InsertChild(std::unique_ptr<Node> child, const Node* before) {
+  auto at = children_.end();
+  if (before)
+    for (auto it = children_.end(); it != children_.begin();) {
+      --it;
+      if (it->get() == before) {
+        at = it;
+        break;
+      }
+    }
+  child->parent_ = this;
+  child->SetSceneRecursive(scene_);
+  return children_.insert(at, std::move(child))->get();
+}
+
 std::unique_ptr<Node> Node::Detach() {
   if (!parent_) return nullptr;
   auto& sib = parent_->children_;

@@ -135,6 +135,10 @@ class Node {
   const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
   Node* AddChild(std::unique_ptr<Node> child);
   Node* AddChild(std::string childName);
+  // Inserts just before the child `before` (at the end when it is null or not
+  // a child). The search for it starts at the end, so inserting below the
+  // last few siblings costs nothing however many children there are.
+  Node* InsertChild(std::unique_ptr<Node> child, const Node* before);
   // Moves this node under newParent (at the end of its children).
   void SetParent(Node* newParent);
   int SiblingIndex() const;

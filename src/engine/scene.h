@@ -53,6 +53,8 @@ class Scene {
   const Template* FindTemplate(std::string_view name) const;
   const std::map<std::string, std::shared_ptr<const Template>, std::less<>>& templates() const { return templates_; }
   Node* Instantiate(const Template& t, Node* parent);
+  // The same, placed just before the child `before` of parent.
+  Node* Instantiate(const Template& t, Node* parent, const Node* before);
 
   // Destroys the object at the end of this frame, or after `delay` seconds.
   void Destroy(Node* node, float delay = 0);

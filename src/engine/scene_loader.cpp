@@ -81,7 +81,8 @@ class Builder {
                              ": " + msg);
   }
 
-  Node* Build(const json& j, Node* parent);
+  // `before`: a child of parent to put the new object in front of (null: last).
+  Node* Build(const json& j, Node* parent, const Node* before = nullptr);
   void Finish(Node* scopeRoot);
 
  private:
@@ -215,7 +216,7 @@ void Builder::AddBehaviourEntry(const json& j, Node& n) {
   behaviours_.push_back({raw, &n, type, fields});
 }
 
-Node* Builder::Build(const json& j, Node* parent) {
+Node* Builder::Build(const json& j, Node* parent, const Node* before) {
   static const std::set<std::string> known{"name", "active", "pos", "size", "anchor", "pivot", "scale", "stretch",
                                            "clip", "raycast", "image", "text", "button", "toggle", "slider",
                                            "dropdown", "input", "scroll", "animator", "behaviours", "on",
@@ -224,7 +225,7 @@ Node* Builder::Build(const json& j, Node* parent) {
     Error(parent, "an object needs a \"name\"");
     return nullptr;
   }
-  Node* n = parent->AddChild(j["name"].get<std::string>());
+  Node* n = parent->InsertChild(std::make_unique<Node>(j["name"].get<std::string>()), before);
   try {
     for (auto& [k, v] : j.items())
       if (!known.count(k)) Error(n, "unknown key \"" + k + "\"");
@@ -518,10 +519,12 @@ const Template* Scene::FindTemplate(std::string_view name) const {
   return it == templates_.end() ? nullptr : it->second.get();
 }
 
-Node* Scene::Instantiate(const Template& t, Node* parent) {
+Node* Scene::Instantiate(const Template& t, Node* parent) { return Instantiate(t, parent, nullptr); }
+
+Node* Scene::Instantiate(const Template& t, Node* parent, const Node* before) {
   LoadResult r;
   Builder b(*this, t.file, r);
-  Node* n = b.Build(t.def, parent ? parent : root_.get());
+  Node* n = b.Build(t.def, parent ? parent : root_.get(), before);
   if (n) b.Finish(n);
   for (const auto& e : r.errors) app_.Log(LogLevel::Error, "template " + t.name + ": " + e);
   return n;

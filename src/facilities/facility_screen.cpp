@@ -161,10 +161,7 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
   level = ClampLevel(level);
   // 1. The stored score decides the first enabled states.
   const GameModel* m = Model();
-  const int64_t score =
-      m ? DecodeInt64(m->view().GetString(GameManager::KEY_SCORE, GameManager::DEF_SCORE), 0, *sv.log,
-                      GameManager::KEY_SCORE)
-        : 0;
+  const int64_t score = m ? ReadInt64(m->view(), GameManager::KEY_SCORE, GameManager::DEF_SCORE, 0, *sv.log) : 0;
   // 2. The row, placed under the ones before it.
   Node* row = scene().Instantiate(*rowTemplate, &node());
   if (!row) return;
@@ -352,7 +349,7 @@ void ButtonFclty::ShowRow(int level, int32_t production, int64_t nextCost, int32
 
 void ButtonFclty::PlayLevelUp() {
   const platform::PrefStore& prefs = *Services(app()).prefs;
-  if (audioMixer) audioMixer->SetFloat("GachaVol", LevelUpGachaVol(prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)));
+  if (audioMixer) audioMixer->SetFloat("GachaVol", LevelUpGachaVol(ReadVolumeDb(prefs, Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)));
   if (audioSourceGacha) audioSourceGacha->PlayOneShot(levelUpSE);
 }
 

@@ -20,6 +20,7 @@
 #include "frontend/render.h"
 #include "frontend/session.h"
 #include "frontend/window.h"
+#include "platform/log.h"
 #include "scenes/game_registry.h"
 
 namespace {
@@ -87,7 +88,14 @@ int main(int argc, char** argv) {
     if (a == "--headless") opts.headless = true;
     else if (a == "--script") value(script);
     else if (a == "--echo") echo = true;
-    else if (a == "--data-dir") value(opts.dataDir);
+    else if (a == "--data-dir") {
+      value(opts.dataDir);
+      // An empty folder name must never fall back to the player's real saved game.
+      if (opts.dataDir.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::cerr << "orbshrine: --data-dir needs a folder, not \"" << opts.dataDir << "\"\n";
+        return 2;
+      }
+    }
     else if (a == "--locale") value(opts.locale);
     else if (a == "--log") value(opts.logFile);
     else if (a == "--settings") value(opts.settingsFile);
@@ -135,6 +143,11 @@ int main(int argc, char** argv) {
   }
 
   if (checkData) {
+    // One line for a folder that cannot be read, not one per missing picture.
+    if (const std::string p = orb::AssetFolderProblem(opts.assetDir); !p.empty()) {
+      std::cerr << p << '\n';
+      return 1;
+    }
     std::vector<std::string> problems = orb::CheckGameData(opts.assetDir);
     std::vector<std::string> sceneProblems = orb::CheckScenes(opts.assetDir);
     problems.insert(problems.end(), sceneProblems.begin(), sceneProblems.end());
@@ -153,6 +166,14 @@ int main(int argc, char** argv) {
   std::string error;
   if (!session.Open(error)) {
     std::cerr << "orbshrine: " << error << '\n';
+    if (!opts.headless) {
+      std::string boxError;
+      const std::string& text = session.refusalForPlayer();
+      const bool shown = orb::frontend::ShowStartupMessage("Orb Shrine", text, boxError);
+      if (const orb::platform::Log* log = session.logIfAny())
+        log->Info(shown ? "start-up refused; told the player in a message box: " + text
+                        : "start-up refused; the message box could not be shown (" + boxError + "): " + text);
+    }
     return 3;
   }
 

@@ -16,7 +16,9 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/sqlite_prefs.h"
+#include "data/lang.h"
 #include "scenes/game_registry.h"
+#include "scenes/startup_notice.h"
 
 namespace orb::frontend {
 
@@ -85,12 +87,14 @@ GameSession::~GameSession() {
 }
 
 bool GameSession::Open(std::string& error) {
+  refusalForPlayer_.clear();
   settings_ = std::make_unique<platform::Settings>(
       platform::LoadSettings(platform::SettingsSourcesFromEnvironment(options_.settingsFile)));
   if (!options_.logFile.empty()) {
     impl_->logFile = std::make_unique<std::ofstream>(options_.logFile, std::ios::app);
     if (!*impl_->logFile) {
       error = "cannot write the log file " + options_.logFile;
+      refusalForPlayer_ = error;
       return false;
     }
   }
@@ -106,33 +110,27 @@ bool GameSession::Open(std::string& error) {
   for (const auto& p : settings_->problems()) log_->Warn("settings: " + p);
 
   std::string dir = options_.dataDir.empty() ? platform::DefaultDataDirFromEnvironment() : options_.dataDir;
+  MakeDevice(dir);
   if (dir.empty()) {
     error = "no data folder: set XDG_DATA_HOME or HOME, or pass --data-dir";
-    return false;
-  }
-  if (std::string e = platform::EnsureDataDir(dir); !e.empty()) {
-    error = e;
+    refusalForPlayer_ = StartRefusalText(CmnLang::LanguageOfLocale(impl_->device->SystemLocale()),
+                                         platform::OpenRefusal::NoFolder, dir, error);
     return false;
   }
   auto opened = platform::SqlitePrefs::Open(dir, *log_);
   if (!opened.store) {
     error = opened.refusal;
+    // Standard error shows it once (the caller prints it); the log file keeps it too.
+    if (impl_->logFile) log_->Error(error);
+    // The player's own language setting, if the store can still be read.
+    platform::MemoryPrefs peek;
+    if (const std::string lang = platform::SqlitePrefs::PeekLanguageSetting(dir); !lang.empty())
+      peek.SetString(CmnLang::KEY_LANG, lang);
+    refusalForPlayer_ = StartRefusalText(CmnLang::JudgeLanguage(peek, *impl_->device), opened.kind, opened.folder,
+                                         opened.detail);
     return false;
   }
   impl_->prefs = std::move(opened.store);
-
-  if (options_.headless) {
-    auto d = std::make_unique<platform::FixedDevice>();
-    d->locale = options_.locale.empty() ? "ja_JP" : options_.locale;
-    d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : 9 * 3600;
-    d->dataDir = dir;
-    d->version = ORB_VERSION;
-    d->deviceClock = static_cast<double>(std::time(nullptr));
-    impl_->device = std::move(d);
-  } else {
-    impl_->device = MakeSystemDevice(dir, options_.locale,
-                                     options_.tzGiven ? std::optional<int>(options_.tzOffsetSeconds) : std::nullopt);
-  }
 
   // The network outlives a restart, as the world outside the phone does.
   if (!impl_->curl) {
@@ -159,9 +157,25 @@ bool GameSession::Open(std::string& error) {
   sv.log = log_.get();
   sv.settings = settings_.get();
   sv.setAsideSaveFile = impl_->prefs->setAsideFile();
+  sv.setAsideJournalFile = impl_->prefs->setAsideJournal();
   RegisterGame(*app_);
   started_ = false;
   return true;
+}
+
+void GameSession::MakeDevice(const std::string& dir) {
+  if (options_.headless) {
+    auto d = std::make_unique<platform::FixedDevice>();
+    d->locale = options_.locale.empty() ? "ja_JP" : options_.locale;
+    d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : 9 * 3600;
+    d->dataDir = dir;
+    d->version = ORB_VERSION;
+    d->deviceClock = static_cast<double>(std::time(nullptr));
+    impl_->device = std::move(d);
+  } else {
+    impl_->device = MakeSystemDevice(dir, options_.locale,
+                                     options_.tzGiven ? std::optional<int>(options_.tzOffsetSeconds) : std::nullopt);
+  }
 }
 
 void GameSession::Close() {

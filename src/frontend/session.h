@@ -44,6 +44,12 @@ class GameSession {
   // folder is in use by another copy or cannot be used.
   bool Open(std::string& error);
   void Close();
+  // After a failed Open: the reason in the player's language (their language
+  // setting when the store can still be read, else the system's), for a
+  // player who never sees standard error.
+  const std::string& refusalForPlayer() const { return refusalForPlayer_; }
+  // The diagnostic log; null only when the log file itself could not be opened.
+  const platform::Log* logIfAny() const { return log_.get(); }
 
   engine::App& app() { return *app_; }
   platform::PrefStore& prefs();
@@ -70,6 +76,7 @@ class GameSession {
 
  private:
   struct Impl;
+  void MakeDevice(const std::string& dataDir);
   SessionOptions options_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<platform::Settings> settings_;
@@ -77,6 +84,7 @@ class GameSession {
   std::unique_ptr<engine::App> app_;
   bool started_ = false;
   double virtualSeconds_ = 0;
+  std::string refusalForPlayer_;
 };
 
 }  // namespace orb::frontend

@@ -44,6 +44,16 @@ bool DriverRequested() {
   return v && *v;
 }
 
+}  // namespace
+
+bool ShowStartupMessage(const std::string& title, const std::string& text, std::string& error) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0) return true;
+  error = SDL_GetError();
+  return false;
+}
+
+namespace {
+
 int NoDisplay(const std::string& reason) {
   std::fprintf(stderr, "orbshrine: no display available (%s). Run with --headless to play without a window.\n",
                reason.c_str());

@@ -39,6 +39,11 @@ struct WindowOptions {
 // window cannot be made for another reason.
 int RunWindow(engine::App& app, const WindowOptions& opts);
 
+// A window user sees nothing of standard error: a start that cannot go on
+// says why in a message box. Works before any window exists. False (with
+// SDL's reason) when no box could be shown, as without a display.
+bool ShowStartupMessage(const std::string& title, const std::string& text, std::string& error);
+
 // Seconds one frame should take: the full rate, the idle rate after
 // idleAfterSeconds without input, a slow tick while paused.
 double FrameSeconds(const WindowOptions& opts, double secondsSinceInput, bool paused);

@@ -24,12 +24,16 @@ std::string DefaultDataDirFromEnvironment() {
   return DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-std::string EnsureDataDir(const std::string& dir) {
-  if (dir.empty()) return "no data folder: neither XDG_DATA_HOME nor HOME is set";
+std::string EnsureDataDir(const std::string& dir, std::error_code* why) {
   std::error_code ec;
+  auto fail = [&](std::string msg) {
+    if (why) *why = ec;
+    return msg;
+  };
+  if (dir.empty()) return fail("no data folder: neither XDG_DATA_HOME nor HOME is set");
   const bool created = fs::create_directories(dir, ec);
-  if (ec) return "cannot create the data folder " + dir + ": " + ec.message();
-  if (!fs::is_directory(dir, ec)) return "the data folder " + dir + " is not a folder";
+  if (ec) return fail("cannot create the data folder " + dir + ": " + ec.message());
+  if (!fs::is_directory(dir, ec)) return fail("the data folder " + dir + " is not a folder");
   if (created) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
   return "";
 }

@@ -3,6 +3,7 @@
 // The front end resolves it once at start-up from the environment and passes
 // it down; nothing below the front end reads the environment itself.
 #include <string>
+#include <system_error>
 
 namespace orb::platform {
 
@@ -16,7 +17,7 @@ std::string DefaultDataDirFromEnvironment();
 
 // Creates the folder and its parents. A folder created here is private to the
 // user (0700): it holds the player's progress. Returns "" on success, else a
-// message naming the folder and the reason.
-std::string EnsureDataDir(const std::string& dir);
+// message naming the folder and the reason (and the system's reason in `why`).
+std::string EnsureDataDir(const std::string& dir, std::error_code* why = nullptr);
 
 }  // namespace orb::platform

@@ -1,18 +1,39 @@
 #pragma once
 // The preference store: the one place the game keeps its progress. Values are
 // typed (int, float, string); reads come from memory, writes become durable at
-// Flush(). Reading a key under another type than it was written with is a
-// programming error: the store logs it and answers with the default.
+// Flush().
+//
+// The store is a file that database tools can edit, and they often write
+// text where the game wrote a number or the reverse. A read under another type
+// than the stored one therefore takes what is plainly meant (an int stored as
+// the text "12" or " +12", a number stored where text digits are expected) and
+// anything else is set aside: the stored value is kept in the store's
+// set-aside record, so the game's next write of the key cannot lose it, the
+// read answers with the default, and the player is told once.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace orb::platform {
 
 using PrefValue = std::variant<int32_t, float, std::string>;
+
+// A stored value the game could not read, kept aside.
+struct SetAsideValue {
+  std::string key;
+  std::string raw;  // the stored value as text, for the log and the notice
+  std::string why;
+};
+
+// Why progress is not being saved right now.
+enum class SaveProblem { None, DiskFull, Failed };
 
 class PrefStore {
  public:
@@ -29,9 +50,23 @@ class PrefStore {
   virtual bool Flush() = 0;
   // The stored value, whatever its type (for the automation's `pref`).
   virtual std::optional<PrefValue> Raw(const std::string& key) const = 0;
+
+  // GetInt that tells an unreadable value from a stored one: def when the key
+  // is absent, nullopt when a value is stored that cannot be read as an int
+  // (it is set aside, as GetInt would).
+  virtual std::optional<int32_t> ReadInt(const std::string& key, int32_t def) const = 0;
+  // Keeps the stored value of `key` aside, because the game cannot use it and
+  // goes on with the default. Once per key and value. Const because reads
+  // find the need; it changes no value.
+  virtual void SetAside(const std::string& key, const std::string& why) const = 0;
+  // The values set aside since the last call (not those set aside in an
+  // earlier run): what the player has not been told yet.
+  virtual std::vector<SetAsideValue> TakeSetAside() = 0;
+  // Why the last flush failed; None after a successful one.
+  virtual SaveProblem saveProblem() const = 0;
 };
 
-// Shared in-memory part of every store: typed values, type-mismatch reports.
+// Shared in-memory part of every store, and the test double.
 class MemoryPrefs : public PrefStore {
  public:
   using Reporter = std::function<void(const std::string&)>;
@@ -46,22 +81,56 @@ class MemoryPrefs : public PrefStore {
   bool HasKey(const std::string& key) const override;
   bool Flush() override;
   std::optional<PrefValue> Raw(const std::string& key) const override;
+  std::optional<int32_t> ReadInt(const std::string& key, int32_t def) const override;
+  void SetAside(const std::string& key, const std::string& why) const override;
+  std::vector<SetAsideValue> TakeSetAside() override;
+  SaveProblem saveProblem() const override { return saveProblem_; }
 
   int flushCount() const { return flushCount_; }
   void setMisuseReporter(Reporter r) { onMisuse_ = std::move(r); }
 
+  // Test double: a value that has no form the store can hold (what a real
+  // store finds as a blob or a null), and flushes that fail as on a full disk.
+  void PutUnreadableForTest(const std::string& key, const std::string& description);
+  void FailFlushesForTest(SaveProblem problem) { failFlushes_ = problem; }
+  // Every value set aside so far, in this run.
+  const std::vector<SetAsideValue>& setAsideSoFar() const { return setAsideAll_; }
+
  protected:
   virtual void OnSet(const std::string& key) { (void)key; }
+  // A value is being set aside: a real store keeps its exact stored form.
+  // Returns false when that very value was set aside in an earlier run (the
+  // player has been told then).
+  virtual bool OnSetAside(const SetAsideValue& v) const {
+    (void)v;
+    return true;
+  }
   std::map<std::string, PrefValue> values_;
+  // Stored values with no form the game can hold, with a description.
+  std::map<std::string, std::string> unreadable_;
   int flushCount_ = 0;
+  SaveProblem saveProblem_ = SaveProblem::None;
 
  private:
   template <class T>
-  T Get(const std::string& key, const T& def, const char* typeName) const;
+  std::optional<T> Read(const std::string& key, const T& def) const;
+  void Report(const std::string& key, const std::string& msg) const;
   Reporter onMisuse_;
+  SaveProblem failFlushes_ = SaveProblem::None;
+  mutable std::set<std::pair<std::string, std::string>> setAsideSeen_;
+  mutable std::vector<SetAsideValue> setAsideNew_;
+  mutable std::vector<SetAsideValue> setAsideAll_;
+  mutable std::set<std::string> reported_;
 };
 
 // Text form of a stored value for logs and the automation.
 std::string PrefValueToText(const PrefValue& v);
+
+// The whole number a person plainly meant by `text`: decimal digits with an
+// optional sign, allowing surrounding spaces and one leading "+". Group
+// separators, decimals and exponents are not guessed at ("1,000", "100.0").
+std::optional<int64_t> PlainInteger(std::string_view text);
+// The same for a decimal number ("-12.5", " 3", "1e2"); never NaN or infinite.
+std::optional<double> PlainNumber(std::string_view text);
 
 }  // namespace orb::platform

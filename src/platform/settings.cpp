@@ -246,9 +246,17 @@ Settings LoadSettings(const SettingsSources& sources) {
       std::ostringstream text;
       text << f.rdbuf();
       s.ApplyJson(text.str(), path);
-    } else if (named || std::filesystem::exists(path)) {
-      // A missing per-user file is the normal case; a named or unreadable one is not.
-      s.Report(path + ": cannot read the settings file; using the other layers");
+    } else {
+      // A missing per-user file is the normal case; a named or unreadable one
+      // is not. A folder on the way that cannot be searched is reported, not
+      // thrown: the game still starts on the other layers.
+      std::error_code ec;
+      const bool exists = std::filesystem::exists(path, ec);
+      if (ec)
+        s.Report(path + ": cannot read the settings folder " + std::filesystem::path(path).parent_path().string() +
+                 " (" + ec.message() + "); using the other layers");
+      else if (named || exists)
+        s.Report(path + ": cannot read the settings file; using the other layers");
     }
   }
   s.ApplyEnvironment(sources.env);

@@ -7,13 +7,25 @@
 // cut, and an interrupted one leaves the previous flush intact.
 //
 // Open() also guards the data folder: a second copy of the game on the same
-// folder is refused (advisory lock held while the store is open), and a file
-// that cannot be read is moved aside under a dated name, never deleted; the
-// game then starts fresh and shows startupNotice().
+// folder is refused (a lock on the folder itself, held while the store is
+// open), and a file that cannot be read, or whose tables are not the game's,
+// is moved aside under a dated name, never deleted; the game then starts
+// fresh and tells the player. A journal ("-wal") that does not belong to the
+// file beside it is moved aside too rather than replayed into it.
+//
+// Anything that copies, moves or restores the store must take its "-wal" and
+// "-shm" companions along (or use SQLite's backup API): the main file alone is
+// not the saved game, and a journal left behind is replayed into whatever
+// file takes its place.
+//
+// Values the game cannot read (see prefs.h) are copied into the table
+// "set_aside" (key, type, value, why, set_at) in the same transaction as the
+// next flush, so the write that replaces one never commits without it.
 #include <ctime>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/prefs.h"
 
@@ -24,29 +36,50 @@ namespace orb::platform {
 
 class Log;
 
+// Why the store could not be opened; the game words it for the player.
+enum class OpenRefusal {
+  None,
+  InUse,     // another copy of the game holds the folder (detail: its pid, or "")
+  NoFolder,  // no data folder could be made (detail: the reason)
+  ReadOnly,  // the folder or the file cannot be written
+  DiskFull,  // no space to open the store
+  Newer,     // written by a newer game (detail: its format number)
+  Unusable,  // anything else (detail: the reason)
+};
+
 class SqlitePrefs : public MemoryPrefs {
  public:
-  static constexpr int kSchemaVersion = 1;
+  // 2: the set-aside table.
+  static constexpr int kSchemaVersion = 2;
   static constexpr const char* kFileName = "prefs.sqlite3";
   static constexpr const char* kLockFileName = "prefs.sqlite3.lock";
 
   struct OpenResult {
     std::unique_ptr<SqlitePrefs> store;  // null when the open was refused
-    std::string refusal;                 // why, in words for the player
+    std::string refusal;                 // why, in English words for the log and stderr
+    OpenRefusal kind = OpenRefusal::None;
+    std::string folder;
+    std::string detail;
   };
 
   // Opens (or creates) the store in dataDir, creating the folder if needed.
   // `now` names a moved-aside file (local time). The log must outlive the store.
   static OpenResult Open(const std::string& dataDir, Log& log, std::time_t now = std::time(nullptr));
 
+  // The player's language setting ("lang") read from the store in dataDir
+  // without opening it for writing, for words about a refused start. "" when
+  // it cannot be read.
+  static std::string PeekLanguageSetting(const std::string& dataDir);
+
   // Flushes pending writes, then releases the file and the folder lock.
   ~SqlitePrefs() override;
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
-  // Commits the keys set since the last successful flush. On failure (disk
-  // full, I/O error) logs it, keeps every value and dirty mark, and returns
-  // false; the next Flush retries.
+  // Commits the keys set since the last successful flush, with the values set
+  // aside since then. On failure (disk full, I/O error) logs it, keeps every
+  // value and dirty mark, records saveProblem(), and returns false; the next
+  // Flush retries.
   bool Flush() override;
 
   // Non-empty when the start needed the player's attention (a store that could
@@ -54,6 +87,8 @@ class SqlitePrefs : public MemoryPrefs {
   const std::string& startupNotice() const { return notice_; }
   // The file the unreadable store was moved to ("" when nothing was set aside).
   const std::string& setAsideFile() const { return setAside_; }
+  // The journal moved aside because it did not belong to the store ("" when none).
+  const std::string& setAsideJournal() const { return setAsideJournal_; }
   const std::string& path() const { return path_; }
   size_t pendingWrites() const { return dirty_.size(); }
 
@@ -62,21 +97,30 @@ class SqlitePrefs : public MemoryPrefs {
 
  protected:
   void OnSet(const std::string& key) override { dirty_.insert(key); }
+  bool OnSetAside(const SetAsideValue& v) const override;
 
  private:
-  SqlitePrefs(Log& log, std::string path, int lockFd);
-  void Connect();
+  struct PendingAside;
+
+  SqlitePrefs(Log& log, std::string path, int dirFd, int lockFd);
+  void Connect(std::time_t now);
+  void CheckTables();
   void Load();
+  void PrepareStatements();
   void Close();
 
   Log* log_;
   std::string path_;
+  int dirFd_ = -1;
   int lockFd_ = -1;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  std::string tokenSql_;
   std::set<std::string> dirty_;
+  mutable std::vector<PendingAside> pendingAside_;
   std::string notice_;
   std::string setAside_;
+  std::string setAsideJournal_;
 };
 
 }  // namespace orb::platform

@@ -90,8 +90,9 @@ void CollectResources(const nlohmann::json& j, std::vector<std::string>& out) {
 
 bool ResourceExists(const std::string& assetDir, const std::string& path) {
   const char* exts[] = {".svg", ".png", ".wav"};
+  std::error_code ec;  // an unreadable folder is reported once by the caller, not thrown here
   for (const char* e : exts)
-    if (std::filesystem::exists(std::filesystem::path(assetDir) / (path + e))) return true;
+    if (std::filesystem::exists(std::filesystem::path(assetDir) / (path + e), ec)) return true;
   return false;
 }
 

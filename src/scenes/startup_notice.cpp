@@ -1,34 +1,155 @@
 #include "scenes/startup_notice.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "core/services.h"
-#include "data/lang.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene_loader.h"
+#include "platform/prefs.h"
+#include "platform/sqlite_prefs.h"
 
 namespace orb {
+
+namespace {
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string SaveFileSetAside(Language lang, const std::string& file) {
+  return SelectText(lang, "Your saved data could not be read, so a new game has started.\nThe old data was kept as\n" + file,
+                    "保存データを読み込めなかったため、新しいゲームを始めました。\n元のデータは次の名前で保管しています。\n" + file,
+                    "无法读取存档，已开始新游戏。\n原数据已保存为\n" + file);
+}
+
+std::string JournalSetAside(Language lang, const std::string& file) {
+  return SelectText(lang,
+                    "A journal file that did not belong to your saved data was kept as\n" + file +
+                        "\nYour saved game was not changed.",
+                    "保存データに属さないジャーナルファイルを次の名前で保管しました。\n" + file +
+                        "\n保存データは変更していません。",
+                    "一个不属于存档的日志文件已保存为\n" + file + "\n存档未被更改。");
+}
+
+std::string ValuesSetAside(Language lang, const std::vector<platform::SetAsideValue>& values) {
+  std::string keys;
+  for (const auto& v : values) {
+    if (keys.find("\"" + v.key + "\"") != std::string::npos) continue;
+    keys += (keys.empty() ? "" : ", ") + ("\"" + v.key + "\"");
+  }
+  return SelectText(lang,
+                    "Some saved values could not be read: " + keys +
+                        ".\nThey were kept aside in the saved data, and the game goes on with their starting values.",
+                    "読み込めない保存値がありました：" + keys + "\n元の値は保存データ内に保管し、初期値で続けます。",
+                    "部分存档数值无法读取：" + keys + "\n原值已保存在存档中，游戏将以初始值继续。");
+}
+
+std::string SaveProblemText(Language lang, platform::SaveProblem p) {
+  if (p == platform::SaveProblem::DiskFull)
+    return SelectText(lang, "The disk is full: progress cannot be saved until space is freed.",
+                      "ディスクに空きがないため、空きができるまで進行状況を保存できません。",
+                      "磁盘已满：释放空间之前无法保存进度。");
+  return SelectText(lang, "Progress cannot be saved right now; the game keeps trying.",
+                    "現在、進行状況を保存できません。保存を再試行しています。", "目前无法保存进度，游戏会继续重试。");
+}
+
+}  // namespace
 
 void StartupNotice::Configure(engine::Fields& f) {
   f.Ref("canvasNotice", canvasNotice);
   f.Ref("textNotice", textNotice);
+  f.Ref("saveWarning", saveWarning, false);
+  f.Ref("textSaveWarning", textSaveWarning, false);
 }
 
 void StartupNotice::Start() {
+  TellWhatWasSetAside();
+  ShowSaveProblem();
+}
+
+void StartupNotice::Update() {
+  // Values are found unreadable when a screen first reads them, not only at start.
+  TellWhatWasSetAside();
+  ShowSaveProblem();
+}
+
+void StartupNotice::TellWhatWasSetAside() {
   GameServices& sv = Services(app());
   // A scene that is about to be replaced (a first start going to the
   // tutorial) leaves the notice to the next one.
-  if (sv.setAsideSaveFile.empty() || app().HasPendingLoad()) return;
-  const std::string file = std::filesystem::path(sv.setAsideSaveFile).filename().string();
-  const std::string text = SelectText(
-      app().Shared<LangState>().language,
-      "Your saved data could not be read, so a new game has started.\nThe old data was kept as\n" + file,
-      "保存データを読み込めなかったため、新しいゲームを始めました。\n元のデータは次の名前で保管しています。\n" + file,
-      "无法读取存档，已开始新游戏。\n原数据已保存为\n" + file);
+  if (app().HasPendingLoad() || !sv.prefs) return;
+  const Language lang = app().Shared<LangState>().language;
+  std::vector<std::string> parts;
+  if (!sv.setAsideSaveFile.empty()) parts.push_back(SaveFileSetAside(lang, FileName(sv.setAsideSaveFile)));
+  if (!sv.setAsideJournalFile.empty()) parts.push_back(JournalSetAside(lang, FileName(sv.setAsideJournalFile)));
+  if (const auto values = sv.prefs->TakeSetAside(); !values.empty()) parts.push_back(ValuesSetAside(lang, values));
+  sv.setAsideSaveFile.clear();
+  sv.setAsideJournalFile.clear();
+  if (parts.empty()) return;
+  // Still open from an earlier notice in this scene: add to it.
+  std::string text = canvasNotice && canvasNotice->activeSelf() && textNotice ? textNotice->Text().text : "";
+  for (const std::string& p : parts) text += (text.empty() ? "" : "\n\n") + p;
   if (textNotice) textNotice->Text().text = text;
   if (canvasNotice) canvasNotice->SetActive(true);
-  sv.setAsideSaveFile.clear();
+}
+
+void StartupNotice::ShowSaveProblem() {
+  const GameServices& sv = Services(app());
+  if (!sv.prefs) return;
+  const platform::SaveProblem p = sv.prefs->saveProblem();
+  if (static_cast<int>(p) == shownProblem_) return;
+  shownProblem_ = static_cast<int>(p);
+  if (textSaveWarning && p != platform::SaveProblem::None)
+    textSaveWarning->Text().text = SaveProblemText(app().Shared<LangState>().language, p);
+  if (saveWarning) saveWarning->SetActive(p != platform::SaveProblem::None);
+}
+
+std::string StartRefusalText(Language lang, platform::OpenRefusal kind, const std::string& folder,
+                             const std::string& detail) {
+  using platform::OpenRefusal;
+  switch (kind) {
+    case OpenRefusal::InUse: {
+      const std::string pidEn = detail.empty() ? "" : " (process " + detail + ")";
+      const std::string pidJp = detail.empty() ? "" : "、プロセス " + detail;
+      const std::string pidCs = detail.empty() ? "" : "，进程 " + detail;
+      return SelectText(lang,
+                        "Orb Shrine is already running with the saved data in " + folder + pidEn +
+                            ".\nClose the other copy and start the game again.",
+                        "Orb Shrineはすでに起動しています（データフォルダ：" + folder + pidJp +
+                            "）。\nもう一方を終了してから、もう一度起動してください。",
+                        "Orb Shrine 已在运行（数据文件夹：" + folder + pidCs + "）。\n请关闭另一个程序后重新启动游戏。");
+    }
+    case OpenRefusal::NoFolder:
+      return SelectText(lang, "The game cannot keep its saved data: " + detail + ".",
+                        "保存データの場所を用意できません：" + detail, "无法保存游戏数据：" + detail);
+    case OpenRefusal::ReadOnly:
+      return SelectText(lang,
+                        "The saved data in " + folder +
+                            " cannot be written (the folder or the file is read-only).\nAllow writing there, or start "
+                            "the game with another --data-dir.",
+                        folder + " の保存データに書き込めません（読み取り専用です）。\n書き込みを許可するか、別の "
+                                 "--data-dir で起動してください。",
+                        "无法写入 " + folder + " 中的存档（只读）。\n请允许写入，或使用其他 --data-dir 启动游戏。");
+    case OpenRefusal::DiskFull:
+      return SelectText(lang,
+                        "The disk that holds " + folder +
+                            " is full, so the saved data cannot be opened.\nFree some space and start the game again.",
+                        folder + " のディスクに空きがないため、保存データを開けません。\n空き容量を確保してから、もう一度"
+                                 "起動してください。",
+                        folder + " 所在的磁盘已满，无法打开存档。\n请释放空间后重新启动游戏。");
+    case OpenRefusal::Newer:
+      return SelectText(lang,
+                        "The saved data in " + folder + " was written by a newer version of Orb Shrine (format " +
+                            detail + ").\nUpdate the game to continue.",
+                        folder + " の保存データは新しいバージョンのOrb Shrineで保存されています（形式 " + detail +
+                            "）。\nゲームを更新してください。",
+                        folder + " 中的存档由更新版本的 Orb Shrine 保存（格式 " + detail + "）。\n请更新游戏后继续。");
+    case OpenRefusal::None:
+    case OpenRefusal::Unusable:
+      break;
+  }
+  return SelectText(lang, "The saved data in " + folder + " cannot be opened: " + detail + ".",
+                    folder + " の保存データを開けません：" + detail, "无法打开 " + folder + " 中的存档：" + detail);
 }
 
 }  // namespace orb

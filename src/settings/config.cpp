@@ -72,8 +72,8 @@ void Config::Start() {
   // 1. Volumes.
   Node* panel = canvasConfig ? canvasConfig->FindDescendant("Panel") : nullptr;
   const std::pair<const char*, float> sliders[] = {
-      {"SliderBGM", prefs.GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM)},
-      {"SliderSE", prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)},
+      {"SliderBGM", ReadVolumeDb(prefs, Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM)},
+      {"SliderSE", ReadVolumeDb(prefs, Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)},
   };
   for (const auto& [name, value] : sliders) {
     Node* s = panel ? panel->FindDescendant(name) : nullptr;
@@ -98,14 +98,12 @@ void Config::Start() {
   if (toggleOrbOne) {
     if (Node* l1 = toggleOrbOne->FindDescendant("Label1")) l1->Text().text = CmnLang::ToggleOrbOne1(lang);
     if (Node* l2 = toggleOrbOne->FindDescendant("Label2")) l2->Text().text = CmnLang::ToggleOrbOne2(lang);
-    const bool on = DecodeSwitch(prefs.GetString(Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE), false, *sv.log,
-                                 Prefs::KEY_ORB_ONE);
+    const bool on = ReadSwitch(prefs, Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE, false, *sv.log);
     if (toggleOrbOne->toggle) Quietly(toggleOrbOne->toggle.get(), [&] { engine::App::SetToggle(*toggleOrbOne, on); });
   }
   // 6. Orb animation: the toggle switches it off.
   if (toggleDisableOrbAnime && toggleDisableOrbAnime->toggle) {
-    const bool anime = DecodeSwitch(prefs.GetString(Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME), true, *sv.log,
-                                    Prefs::KEY_ORB_ANIME);
+    const bool anime = ReadSwitch(prefs, Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME, true, *sv.log);
     Quietly(toggleDisableOrbAnime->toggle.get(), [&] { engine::App::SetToggle(*toggleDisableOrbAnime, !anime); });
   }
   // 7. Version.

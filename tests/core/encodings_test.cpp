@@ -43,9 +43,20 @@ TEST(Int64EncodingTest, RoundTripsEveryValueAsPlainDecimal) {
   EXPECT_TRUE(w.lines.empty());
 }
 
+// Text a database tool or a hand edit leaves: what is plainly meant is read,
+// nothing is guessed.
+TEST(Int64EncodingTest, SpacesAndALeadingPlusAreReadAsMeant) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {" 1", 1}, {"1 ", 1}, {"+1", 1}, {" +100 ", 100}, {"\t-5\n", -5}, {"007", 7}, {"+9223372036854775807", INT64_MAX},
+  };
+  Warnings w;
+  for (const auto& [text, value] : cases) EXPECT_EQ(DecodeInt64(text, 42, w.log, "SCORE"), value) << text;
+  EXPECT_TRUE(w.lines.empty());
+}
+
 TEST(Int64EncodingTest, TextThatIsNotANumberGivesTheDefaultAndIsLogged) {
-  const char* bad[] = {"", " 1", "1 ", "+1", "1e3", "12abc", "1,000", "0x10", "9223372036854775808",
-                       "-9223372036854775809", "-", "NaN"};
+  const char* bad[] = {"", "   ", "+", "++1", "+-1", "1 000", "1e3", "100.0", "12abc", "1,000", "0x10",
+                       "9223372036854775808", "-9223372036854775809", "-", "NaN"};
   for (const char* text : bad) {
     Warnings w;
     EXPECT_EQ(DecodeInt64(text, 7, w.log, "LOVE_VELKA"), 7) << '"' << text << '"';
@@ -60,7 +71,10 @@ TEST(SwitchEncodingTest, OnlyOnAndOffAreSwitchValues) {
   EXPECT_TRUE(DecodeSwitch("ON", false, w.log));
   EXPECT_FALSE(DecodeSwitch("OFF", true, w.log));
   EXPECT_TRUE(w.lines.empty());
-  for (const char* text : {"on", "Off", "", "1", "ON "}) {
+  EXPECT_TRUE(DecodeSwitch(" ON ", false, w.log));
+  EXPECT_FALSE(DecodeSwitch("OFF\n", true, w.log));
+  EXPECT_TRUE(w.lines.empty());
+  for (const char* text : {"on", "Off", "", "1", "O N"}) {
     EXPECT_TRUE(DecodeSwitch(text, true, w.log, "ORB_ANIME")) << text;
     EXPECT_FALSE(DecodeSwitch(text, false, w.log, "ORB_ONE")) << text;
   }
@@ -151,7 +165,8 @@ TEST(PackedTimeTest, AbsentOrUnreadableTextGivesNoReferenceTime) {
   EXPECT_FALSE(DecodePackedTime("", w.log, "TIME"));
   EXPECT_TRUE(w.lines.empty());  // "" is the default, not an error
   const std::string pastYear9999 = std::to_string(kTag1 + DateTime::kMaxTicks + 1);
-  for (const std::string& text : {std::string("12:30"), std::string("abc"), std::string(" 5"), pastYear9999}) {
+  EXPECT_EQ(DecodePackedTime(" 5", w.log, "TIME_1H")->ticks(), 5);
+  for (const std::string& text : {std::string("12:30"), std::string("abc"), std::string("5.0"), pastYear9999}) {
     EXPECT_FALSE(DecodePackedTime(text, w.log, "TIME_1H")) << text;
     EXPECT_TRUE(w.Mention("\"TIME_1H\"", text)) << text;
   }

@@ -213,11 +213,13 @@ TEST_F(FacilityScreen, GachaVolumeFollowsTheEffectsVolumeUpTo20) {
   } cases[] = {{0, 8}, {-20, -12}, {12, 20}, {15, 20}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(LevelUpGachaVol(c.volSe), c.gachaVol) << c.volSe;
 
+  // A stored volume above the sliders' top (0 dB) counts as the top, so the
+  // cap of 20 is reached only through the formula.
   g.prefs.SetFloat("VOL_SE", 15);
   StartGame(1000);
   Open();
   Buy(0);
-  EXPECT_FLOAT_EQ(g.app->audio().mixer.GetFloat("GachaVol", -99), 20);
+  EXPECT_FLOAT_EQ(g.app->audio().mixer.GetFloat("GachaVol", -99), 8);
 }
 
 TEST_F(FacilityScreen, ReturnShowsTheFacilityPicturesByLevel) {

@@ -141,16 +141,115 @@ TEST_F(SqlitePrefsTest, ValuesSurviveReopenWithTheirTypeAndExactValue) {
   EXPECT_FALSE(log.AnyAtLeast(LogLevel::Warning));
 }
 
-TEST_F(SqlitePrefsTest, ReadingUnderAnotherTypeIsReportedAndAnswersTheDefault) {
+// What the set-aside table holds for a key: storage class and value as text.
+std::vector<std::string> SetAsideOnDisk(const std::string& path, const std::string& key) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT typeof(value) || ':' || quote(value) FROM set_aside WHERE key = ?1", -1, &s, nullptr);
+  sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Database tools write text where the game wrote a number and the reverse,
+// and leave the type column as it was. Each case stores one row the way a
+// tool would, then reads it the way the game does.
+TEST_F(SqlitePrefsTest, ValuesAToolWroteAreReadAsPlainlyMeantOrSetAsideWhole) {
+  enum class As { Int, Float, String };
+  struct Case {
+    const char* key;
+    const char* row;  // SQL values for (type, value)
+    As as;
+    std::optional<PrefValue> read;  // nullopt: set aside, the default is used
+    const char* onDisk;             // the exact stored form kept aside
+  };
+  const Case cases[] = {
+      {"FIRST_PLAY", "2, '1'", As::Int, int32_t{1}, nullptr},
+      {"FLAG_TEXT_TAGGED_INT", "0, '1'", As::Int, int32_t{1}, nullptr},
+      {"FLAG_SPACES_PLUS", "0, ' +1 '", As::Int, int32_t{1}, nullptr},
+      {"FLAG_WORD", "2, 'yes'", As::Int, std::nullopt, "text:'yes'"},
+      {"FLAG_REAL", "0, 1.0", As::Int, std::nullopt, "real:1.0"},
+      {"FLAG_TOO_BIG", "0, 1099511627776", As::Int, std::nullopt, "integer:1099511627776"},
+      {"LEVEL_NULL", "0, NULL", As::Int, std::nullopt, "null:NULL"},
+      {"SCORE_INT", "0, 100", As::String, std::string("100"), nullptr},
+      {"SCORE_INT64", "2, 10000000000", As::String, std::string("10000000000"), nullptr},
+      {"SCORE_REAL", "2, 1e3", As::String, std::nullopt, "real:1000.0"},
+      {"VOL_INT", "1, -10", As::Float, -10.0f, nullptr},
+      {"VOL_TEXT", "1, ' -12.5'", As::Float, -12.5f, nullptr},
+      {"VOL_WORD", "1, 'loud'", As::Float, std::nullopt, "text:'loud'"},
+      {"VOL_BLOB", "1, x'00ff'", As::Float, std::nullopt, "blob:X'00FF'"},
+      {"FUTURE_TAG", "7, 'x'", As::String, std::string("x"), nullptr},
+  };
+  { MustOpen(dir.path, log.log); }
+  for (const Case& c : cases)
+    ExecOnFile(file(), (std::string("INSERT INTO prefs VALUES ('") + c.key + "', " + c.row + ")").c_str());
+  {
+    auto store = MustOpen(dir.path, log.log);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      EXPECT_TRUE(store->HasKey(c.key));
+      switch (c.as) {
+        case As::Int: {
+          const auto v = store->ReadInt(c.key, -7);
+          if (c.read) EXPECT_EQ(v, std::get<int32_t>(*c.read));
+          else EXPECT_EQ(v, std::nullopt);
+          EXPECT_EQ(store->GetInt(c.key, -7), c.read ? std::get<int32_t>(*c.read) : -7);
+          break;
+        }
+        case As::Float:
+          EXPECT_EQ(store->GetFloat(c.key, 0.5f), c.read ? std::get<float>(*c.read) : 0.5f);
+          break;
+        case As::String:
+          EXPECT_EQ(store->GetString(c.key, "dflt"), c.read ? std::get<std::string>(*c.read) : "dflt");
+          break;
+      }
+    }
+    std::vector<std::string> told;
+    for (const auto& v : store->TakeSetAside()) told.push_back(v.key);
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+      if (!c.read) expected.push_back(c.key);
+    EXPECT_THAT(told, ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_TRUE(store->TakeSetAside().empty()) << "told once";
+    // The game writes its default over two of them; the originals must stay.
+    store->SetInt("FLAG_WORD", 0);
+    store->SetFloat("VOL_BLOB", -3);
+    ASSERT_TRUE(store->Flush());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    if (c.onDisk) EXPECT_THAT(SetAsideOnDisk(file(), c.key), ::testing::ElementsAre(c.onDisk));
+    else EXPECT_TRUE(SetAsideOnDisk(file(), c.key).empty());
+  }
+  EXPECT_EQ(RowsOnDisk(file(), "FLAG_REAL"), 1) << "a value set aside is copied, not taken out";
+  // Next start: what is still unreadable is not set aside, nor told, again.
+  LogCapture again;
+  auto store = MustOpen(dir.path, again.log);
+  EXPECT_EQ(store->GetInt("FLAG_WORD", -7), 0);
+  EXPECT_EQ(store->ReadInt("FLAG_REAL", -7), std::nullopt);
+  EXPECT_TRUE(store->TakeSetAside().empty());
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(SetAsideOnDisk(file(), "FLAG_REAL").size(), 1u);
+  EXPECT_TRUE(store->startupNotice().empty());
+  EXPECT_TRUE(AsideFiles(dir.path).empty());
+}
+
+TEST_F(SqlitePrefsTest, ReadingAValueTheGameWroteUnderAnotherTypeTakesItWhenPlain) {
   {
     auto store = MustOpen(dir.path, log.log);
     store->SetInt("FIRST_PLAY", 1);
+    store->SetString("SCORE", "1,000");
   }  // closing flushes
   auto store = MustOpen(dir.path, log.log);
-  EXPECT_EQ(store->GetString("FIRST_PLAY", "dflt"), "dflt");
-  EXPECT_EQ(store->GetFloat("FIRST_PLAY", 2.5f), 2.5f);
-  EXPECT_TRUE(log.Has(LogLevel::Error, "\"FIRST_PLAY\" read as string"));
-  EXPECT_TRUE(log.Has(LogLevel::Error, "\"FIRST_PLAY\" read as float"));
+  EXPECT_EQ(store->GetString("FIRST_PLAY", "dflt"), "1");
+  EXPECT_EQ(store->GetFloat("FIRST_PLAY", 2.5f), 1.0f);
+  EXPECT_EQ(store->GetInt("SCORE", 5), 5);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "\"FIRST_PLAY\" is stored as the int \"1\"; read as string"));
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "\"SCORE\" holds \"1,000\""));
   EXPECT_EQ(store->GetInt("FIRST_PLAY", 0), 1);
 }
 
@@ -175,24 +274,23 @@ TEST_F(SqlitePrefsTest, WritesReachTheFileOnlyAtFlushAndOnlyChangedKeysAreWritte
   EXPECT_EQ(store->GetInt("B", 0), 3);
 }
 
-TEST_F(SqlitePrefsTest, RowsThisBuildCannotReadAreSkippedAndTheRestLoads) {
+TEST_F(SqlitePrefsTest, AValueSetAsideDuringAFailedFlushIsKeptWithTheRetry) {
+  { MustOpen(dir.path, log.log); }
+  ExecOnFile(file(), "INSERT INTO prefs VALUES ('SCORE', 2, 1.5)");
   {
     auto store = MustOpen(dir.path, log.log);
-    store->SetString("SCORE", "1234");
+    EXPECT_EQ(store->GetString("SCORE", "0"), "0");
+    ASSERT_TRUE(store->SimulateFullDiskForTest(true));
+    store->SetString("SCORE", "0");
+    store->SetString("BIG", std::string(64 * 1024, 'd'));
+    EXPECT_FALSE(store->Flush());
+    EXPECT_EQ(store->saveProblem(), SaveProblem::DiskFull);
+    EXPECT_TRUE(SetAsideOnDisk(file(), "SCORE").empty());
+    ASSERT_TRUE(store->SimulateFullDiskForTest(false));
+    EXPECT_TRUE(store->Flush());
+    EXPECT_EQ(store->saveProblem(), SaveProblem::None);
   }
-  ExecOnFile(file(),
-             "INSERT INTO prefs VALUES ('FUTURE', 7, x'00ff');"
-             "INSERT INTO prefs VALUES ('INT_AS_TEXT', 0, 'abc');"
-             "INSERT INTO prefs VALUES ('INT_TOO_BIG', 0, 1099511627776);"
-             "INSERT INTO prefs VALUES ('STRING_AS_NUMBER', 2, 5);");
-  auto store = MustOpen(dir.path, log.log);
-  EXPECT_EQ(store->GetString("SCORE", "0"), "1234");
-  for (const char* key : {"FUTURE", "INT_AS_TEXT", "INT_TOO_BIG", "STRING_AS_NUMBER"}) {
-    EXPECT_FALSE(store->HasKey(key)) << key;
-    EXPECT_TRUE(log.Has(LogLevel::Warning, std::string("skipped \"") + key)) << key;
-  }
-  EXPECT_TRUE(store->startupNotice().empty());
-  EXPECT_TRUE(AsideFiles(dir.path).empty());
+  EXPECT_THAT(SetAsideOnDisk(file(), "SCORE"), ::testing::ElementsAre("real:1.5"));
 }
 
 // Each case damages a store that held SCORE = "777" and has free pages (or
@@ -293,24 +391,43 @@ TEST_F(SqlitePrefsTest, ASecondDamagedFileInTheSameSecondGetsItsOwnName) {
 
 TEST_F(SqlitePrefsTest, AStoreFromANewerGameIsRefusedAndLeftAlone) {
   { MustOpen(dir.path, log.log)->SetString("SCORE", "5"); }
-  ExecOnFile(file(), "UPDATE meta SET value = 2 WHERE name = 'schema_version'");
+  ExecOnFile(file(), ("UPDATE meta SET value = " + std::to_string(SqlitePrefs::kSchemaVersion + 1) +
+                      " WHERE name = 'schema_version'")
+                         .c_str());
   const std::string before = ReadFile(file());
   auto r = SqlitePrefs::Open(dir.path, log.log, FixedNow());
   EXPECT_FALSE(r.store);
+  EXPECT_EQ(r.kind, OpenRefusal::Newer);
+  EXPECT_EQ(r.detail, std::to_string(SqlitePrefs::kSchemaVersion + 1));
   EXPECT_NE(r.refusal.find("newer version"), std::string::npos) << r.refusal;
   EXPECT_EQ(ReadFile(file()), before);
   EXPECT_TRUE(AsideFiles(dir.path).empty());
 }
 
 TEST_F(SqlitePrefsTest, ASecondCopyOnTheSameFolderIsRefusedUntilTheFirstCloses) {
-  auto first = MustOpen(dir.path, log.log);
-  auto second = SqlitePrefs::Open(dir.path, log.log, FixedNow());
-  EXPECT_FALSE(second.store);
-  EXPECT_NE(second.refusal.find("already running"), std::string::npos) << second.refusal;
-  EXPECT_NE(second.refusal.find(dir.path), std::string::npos);
-  EXPECT_TRUE(log.Has(LogLevel::Error, "already running"));
-  first.reset();
-  EXPECT_TRUE(MustOpen(dir.path, log.log));
+  // What a player may do to the folder while the first copy runs.
+  const std::pair<const char*, void (*)(const std::string& dir)> meddling[] = {
+      {"nothing", [](const std::string&) {}},
+      {"lock file deleted", [](const std::string& d) { fs::remove(fs::path(d) / SqlitePrefs::kLockFileName); }},
+      {"lock file replaced",
+       [](const std::string& d) {
+         const fs::path lock = fs::path(d) / SqlitePrefs::kLockFileName;
+         fs::remove(lock);
+         WriteFile(lock.string(), "");
+       }},
+  };
+  for (const auto& [what, meddle] : meddling) {
+    SCOPED_TRACE(what);
+    auto first = MustOpen(dir.path, log.log);
+    meddle(dir.path);
+    auto second = SqlitePrefs::Open(dir.path, log.log, FixedNow());
+    EXPECT_FALSE(second.store);
+    EXPECT_EQ(second.kind, OpenRefusal::InUse);
+    EXPECT_NE(second.refusal.find("already running"), std::string::npos) << second.refusal;
+    EXPECT_NE(second.refusal.find(dir.path), std::string::npos);
+    first.reset();
+    EXPECT_TRUE(MustOpen(dir.path, log.log));
+  }
 }
 
 TEST_F(SqlitePrefsTest, AnotherProcessHoldingTheFolderIsRefusedAndItsDeathFreesIt) {
@@ -340,6 +457,109 @@ TEST_F(SqlitePrefsTest, AnotherProcessHoldingTheFolderIsRefusedAndItsDeathFreesI
   EXPECT_TRUE(MustOpen(dir.path, log.log));
 }
 
+// Tables that are not the game's: a tool made them, or another program owns
+// the file. Such a file cannot be used; it is set aside like a damaged one,
+// once, and the next start is a normal one.
+TEST_F(SqlitePrefsTest, AFileWithTheWrongTablesIsSetAsideNotRefusedAtEveryStart) {
+  const std::pair<const char*, const char*> schemas[] = {
+      {"key without a primary key", "CREATE TABLE prefs(key TEXT, type INTEGER, value)"},
+      {"prefs is a view", "CREATE TABLE t(key, type, value); CREATE VIEW prefs AS SELECT * FROM t"},
+      {"no type column", "CREATE TABLE prefs(key TEXT PRIMARY KEY, value)"},
+      {"set_aside is a view",
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+       "CREATE VIEW set_aside AS SELECT 1 AS key"},
+  };
+  for (const auto& [what, sql] : schemas) {
+    SCOPED_TRACE(what);
+    TempDir d;
+    const std::string path = d.File(SqlitePrefs::kFileName);
+    ExecOnFile(path, (std::string(sql) +
+                      ";CREATE TABLE meta(name TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                      "INSERT INTO meta VALUES('schema_version', " +
+                      std::to_string(SqlitePrefs::kSchemaVersion) + "); PRAGMA user_version = 5")
+                         .c_str());
+    const std::string before = ReadFile(path);
+    {
+      auto store = MustOpen(d.path, log.log);
+      ASSERT_TRUE(store);
+      EXPECT_EQ(AsideFiles(d.path), std::vector<std::string>{"prefs.sqlite3.corrupt-20240102-030405"});
+      EXPECT_TRUE(ReadFile(d.File("prefs.sqlite3.corrupt-20240102-030405")) == before) << "changed on the way aside";
+      EXPECT_EQ(store->setAsideFile(), d.File("prefs.sqlite3.corrupt-20240102-030405"));
+      store->SetString("SCORE", "100");
+      EXPECT_TRUE(store->Flush());
+    }
+    LogCapture again;
+    auto store = MustOpen(d.path, again.log);
+    EXPECT_EQ(store->GetString("SCORE", "0"), "100");
+    EXPECT_TRUE(store->setAsideFile().empty());
+  }
+}
+
+// The files of a store killed right after a flush: the main file and the
+// journal as they were while it was open. `dir` itself ends up holding the
+// store closed normally.
+struct KilledStore {
+  std::string main, wal;
+};
+KilledStore WriteAndCopy(const std::string& dir, const std::string& score, Log& log) {
+  auto store = MustOpen(dir, log);
+  store->SetString("SCORE", score);
+  store->SetString("PAD", std::string(3000, 'p'));
+  EXPECT_TRUE(store->Flush());
+  KilledStore k{ReadFile(dir + "/" + SqlitePrefs::kFileName), ReadFile(dir + "/" + SqlitePrefs::kFileName + "-wal")};
+  EXPECT_GT(k.wal.size(), 32u);
+  return k;
+}
+
+// A "-wal" beside the store is replayed into it by SQLite when it opens. One
+// that belongs to another file (the player copied a store in, or deleted the
+// store and kept its journal) must be kept aside, never replayed or deleted.
+TEST_F(SqlitePrefsTest, AJournalThatDoesNotBelongToTheFileIsKeptAsideNotReplayed) {
+  enum class Main { KilledOwn, ClosedOwn, Deleted };
+  struct Case {
+    const char* what;
+    Main main;
+    bool ownJournal;    // the journal is this store's (else another store's)
+    const char* score;  // SCORE after the next start
+    bool journalAside;
+  };
+  const Case cases[] = {
+      {"its own journal after a kill", Main::KilledOwn, true, "own-2", false},
+      {"another store's journal", Main::ClosedOwn, false, "own-1", true},
+      {"a journal whose store was deleted", Main::Deleted, true, "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir here, elsewhere;
+    const std::string mainFile = here.File(SqlitePrefs::kFileName);
+    { MustOpen(here.path, log.log)->SetString("SCORE", "own-1"); }
+    const KilledStore own = WriteAndCopy(here.path, "own-2", log.log);
+    const KilledStore other = WriteAndCopy(elsewhere.path, "other", log.log);
+    if (c.main == Main::ClosedOwn) {
+      // Back to "own-1", closed normally, before the foreign journal arrives.
+      auto store = MustOpen(here.path, log.log);
+      store->SetString("SCORE", "own-1");
+    }
+    if (c.main == Main::KilledOwn) WriteFile(mainFile, own.main);
+    if (c.main == Main::Deleted) fs::remove(mainFile);
+    const std::string journal = c.ownJournal ? own.wal : other.wal;
+    WriteFile(mainFile + "-wal", journal);
+
+    LogCapture l;
+    auto store = MustOpen(here.path, l.log);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetString("SCORE", "0"), c.score);
+    EXPECT_TRUE(AsideFiles(here.path).empty()) << "the store itself is sound";
+    if (c.journalAside) {
+      const std::string aside = here.File("prefs.sqlite3.stray-20240102-030405-wal");
+      EXPECT_EQ(store->setAsideJournal(), aside);
+      EXPECT_TRUE(ReadFile(aside) == journal) << "changed on the way aside";
+    } else {
+      EXPECT_TRUE(store->setAsideJournal().empty());
+    }
+  }
+}
+
 TEST_F(SqlitePrefsTest, AFailedCommitKeepsTheValuesAndTheNextFlushCommitsThem) {
   {
     auto store = MustOpen(dir.path, log.log);
@@ -351,6 +571,7 @@ TEST_F(SqlitePrefsTest, AFailedCommitKeepsTheValuesAndTheNextFlushCommitsThem) {
     store->SetString("LV100_BUTTON_DATE", std::string(64 * 1024, 'd'));  // needs new pages
     EXPECT_FALSE(store->Flush());
     EXPECT_TRUE(log.Has(LogLevel::Error, "flush of 2 values failed"));
+    EXPECT_EQ(store->saveProblem(), SaveProblem::DiskFull);
     EXPECT_EQ(store->GetString("SCORE", "0"), "250");
     EXPECT_EQ(store->pendingWrites(), 2u);
     EXPECT_EQ(RowsOnDisk(file(), "LV100_BUTTON_DATE"), 0);
@@ -358,6 +579,7 @@ TEST_F(SqlitePrefsTest, AFailedCommitKeepsTheValuesAndTheNextFlushCommitsThem) {
     ASSERT_TRUE(store->SimulateFullDiskForTest(false));
     EXPECT_TRUE(store->Flush());
     EXPECT_EQ(store->pendingWrites(), 0u);
+    EXPECT_EQ(store->saveProblem(), SaveProblem::None);
   }
   auto store = MustOpen(dir.path, log.log);
   EXPECT_EQ(store->GetString("SCORE", "0"), "250");
@@ -384,6 +606,52 @@ TEST_F(SqlitePrefsTest, AnUnusableDataFolderIsRefusedWithItsReason) {
   auto r = SqlitePrefs::Open(dir.File("blocker/orbshrine"), log.log, FixedNow());
   EXPECT_FALSE(r.store);
   EXPECT_NE(r.refusal.find("blocker"), std::string::npos) << r.refusal;
+}
+
+// A full disk at start: the store's file refuses every write (/dev/full
+// answers ENOSPC), as a disk with no space left would. The refusal must say
+// so, not "disk I/O error".
+TEST_F(SqlitePrefsTest, AFullDiskAtStartIsRefusedAsAFullDisk) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", file());
+  auto r = SqlitePrefs::Open(dir.path, log.log, FixedNow());
+  EXPECT_FALSE(r.store);
+  EXPECT_EQ(r.kind, OpenRefusal::DiskFull) << r.refusal;
+  EXPECT_NE(r.refusal.find("is full"), std::string::npos) << r.refusal;
+  EXPECT_EQ(r.folder, dir.path);
+}
+
+// A folder the player cannot write: the game must say that, and leave it be.
+// Root writes everywhere, so the open runs in a child as an ordinary user.
+TEST_F(SqlitePrefsTest, AFolderThatCannotBeWrittenIsRefusedAsReadOnly) {
+  { MustOpen(dir.path, log.log)->SetString("SCORE", "9"); }
+  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::remove(dir.File(SqlitePrefs::kLockFileName));
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    Log quiet;
+    auto r = SqlitePrefs::Open(dir.path, quiet, FixedNow());
+    const char kind = static_cast<char>(r.kind);
+    if (write(out[1], &kind, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char kind = -1;
+  EXPECT_EQ(read(out[0], &kind, 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  close(out[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(static_cast<OpenRefusal>(kind), OpenRefusal::ReadOnly);
+  fs::permissions(dir.path, fs::perms::owner_all);
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(MustOpen(dir.path, log.log)->GetString("SCORE", "0"), "9");
 }
 
 // A writer flushing in a loop is killed at an arbitrary point, several times

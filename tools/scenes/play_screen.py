@@ -160,12 +160,18 @@ def overlays():
 
 
 def notice_overlay():
-    """The one-time notice that an unreadable saved game was set aside (both scenes).
+    """The one-time notice that saved data was set aside, and the strip that says
+    progress cannot be saved (both scenes).
 
     The behaviour sits on an object of its own: the overlay starts hidden, and
-    a hidden object's behaviours do not start."""
+    a hidden object's behaviours do not start. The strip takes no input, so
+    the game stays playable under it."""
     return {"name": "StartupNotice", "stretch": True, "behaviours": [{"type": "StartupNotice", "fields": {
-        "canvasNotice": "CanvasNotice", "textNotice": "CanvasNotice/TextNotice"}}], "children": [
+        "canvasNotice": "CanvasNotice", "textNotice": "CanvasNotice/TextNotice",
+        "saveWarning": "ImageSaveWarning", "textSaveWarning": "ImageSaveWarning/TextSaveWarning"}}], "children": [
+        panel("ImageSaveWarning", 0, 90, 720, 72, "#8b1a1ae6", active=False, children=[
+            label("TextSaveWarning", 16, 4, 688, 64, "", size=24, color="#ffffff", parent=(720, 72)),
+        ]),
         {"name": "CanvasNotice", "stretch": True, "active": False, "raycast": True,
               "image": {"path": "", "color": "#000000a0"},
               "children": [
