@@ -84,6 +84,25 @@ TEST_F(TreeTest, SiblingOrderMoves) {
   }
 }
 
+TEST_F(TreeTest, InsertChildGoesJustBeforeItsSibling) {
+  Node* p = scene.root().AddChild("P");
+  for (const char* n : {"a", "b", "c"}) p->AddChild(n);
+  Node* stranger = scene.root().AddChild("Stranger");
+  const std::pair<const Node*, std::vector<std::string>> cases[] = {
+      {p->Child("a"), {"x", "a", "b", "c"}},
+      {p->Child("c"), {"a", "b", "x", "c"}},
+      {nullptr, {"a", "b", "c", "x"}},
+      {stranger, {"a", "b", "c", "x"}},  // not a child: at the end
+  };
+  for (const auto& [before, order] : cases) {
+    Node* x = p->InsertChild(std::make_unique<Node>("x"), before);
+    EXPECT_EQ(x->parent(), p);
+    EXPECT_EQ(x->scene(), &scene);
+    EXPECT_EQ(Names(*p), order);
+    x->Detach();
+  }
+}
+
 TEST_F(TreeTest, DetachHandsOverOwnership) {
   Node* a = scene.root().AddChild("A");
   Node* b = a->AddChild("B");
