@@ -56,6 +56,12 @@ int64_t ReadInt64(const platform::PrefStore& prefs, const std::string& key, cons
   return def;
 }
 
+int64_t ReadInt64(const platform::PrefStore& prefs, const std::string& key, const char* defText, int64_t def) {
+  if (auto v = platform::PlainInteger(prefs.GetString(key, defText))) return *v;
+  prefs.SetAside(key, "not a whole number");
+  return def;
+}
+
 int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& log, std::string_view key) {
   if (auto v = platform::PlainInteger(date); v && *v >= INT32_MIN && *v <= INT32_MAX) return static_cast<int32_t>(*v);
   LogBad(log, key, date, "a date", std::to_string(def));

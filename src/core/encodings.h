@@ -31,6 +31,8 @@ std::optional<int64_t> ParseInt64(std::string_view text);
 int64_t DecodeInt64(std::string_view text, int64_t def, const platform::Log& log, std::string_view key = {});
 int64_t ReadInt64(const platform::PrefStore& prefs, const std::string& key, const char* defText, int64_t def,
                   const platform::Log& log);
+// The same where no log is at hand (the store reports what it sets aside).
+int64_t ReadInt64(const platform::PrefStore& prefs, const std::string& key, const char* defText, int64_t def);
 
 // Local date "yyyyMMdd" as the 32-bit number dates are compared by.
 int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& log, std::string_view key = {});

@@ -79,8 +79,9 @@ int GameModel::CharaLevel(const std::string& charaKey) const { return CmnChara::
 
 int64_t GameModel::Affection(const std::string& charaKey) const {
   const std::string key = std::string(CmnChara::KEY_LOVE_) + charaKey;
-  // A count that does not read as a number counts as none; the raw value stays stored.
-  return ParseInt64(view().GetString(key, "0")).value_or(0);
+  // A count that does not read as a number counts as none; the raw value is
+  // kept aside before the next tap writes over it.
+  return ReadInt64(view(), key, "0", 0);
 }
 
 std::string GameModel::MainChara() const {

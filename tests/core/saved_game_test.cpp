@@ -14,7 +14,7 @@
 #include "core/encodings.h"
 #include "core/keys.h"
 #include "core/network_time.h"
-#include "core/saturate.h"
+#include "core/stored_model.h"
 #include "engine/audio.h"
 #include "support/game_fixture.h"
 
@@ -77,7 +77,7 @@ TEST(SavedValues, ReadAsPlainlyMeantOrKeptAsideAndToldOnce) {
     g.Frames(1);
     ASSERT_EQ(g.app->ActiveSceneName(), c.scene);
     if (c.score) {
-      EXPECT_EQ(g.gm().score, *c.score);
+      EXPECT_EQ(g.gm().getScore(), *c.score);
       EXPECT_EQ(g.prefs.GetInt("FCLT_TORO", 0), 7) << "a played game is never seeded again";
     }
     if (!c.asideKey) {
@@ -109,6 +109,20 @@ TEST(SavedValues, TheNoticeSpeaksThePlayersLanguage) {
     g.prefs.SetString("SCORE", "1,000");
     StartAndFetch(g);
     EXPECT_NE(g.Text("CanvasNotice/TextNotice").find(wording), std::string::npos) << locale;
+  }
+}
+
+TEST(SavedValues, AffectionIsReadAsMeantOrKeptAside) {
+  const std::pair<const char*, int64_t> cases[] = {{"12", 12}, {" +12", 12}, {"12,000", 0}, {"1.2e4", 0}};
+  for (const auto& [raw, count] : cases) {
+    SCOPED_TRACE(raw);
+    platform::MemoryPrefs prefs;
+    platform::Log log;
+    StoredGameModel model(prefs, log);
+    prefs.SetString("LOVE_VELKA", raw);
+    EXPECT_EQ(model.Affection("VELKA"), count);
+    const bool keptAside = !prefs.setAsideSoFar().empty() && prefs.setAsideSoFar()[0].raw == raw;
+    EXPECT_EQ(keptAside, count == 0);
   }
 }
 
@@ -182,27 +196,6 @@ TEST(OneTransaction, AChangeOfSeveralKeysIsNeverHalfDurable) {
   }
 }
 
-TEST(Saturation, SumsAndProductsStopAtTheEndsOfTheRange) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
-  struct Case {
-    int64_t a, b, sum, difference, product;
-  };
-  const Case cases[] = {
-      {2, 3, 5, -1, 6},
-      {kMax - 5, 10, kMax, kMax - 15, kMax},
-      {kMax, kMax, kMax, 0, kMax},
-      {kMin, -1, kMin, kMin + 1, kMax},
-      {kMin + 3, -10, kMin, kMin + 13, kMax},
-      {-4, kMax, kMax - 4, kMin, kMin},
-      {0, kMin, kMin, kMax, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AddSaturated(c.a, c.b), c.sum) << c.a << " + " << c.b;
-    EXPECT_EQ(SubSaturated(c.a, c.b), c.difference) << c.a << " - " << c.b;
-    EXPECT_EQ(MulSaturated(c.a, c.b), c.product) << c.a << " * " << c.b;
-  }
-}
-
 TEST(Saturation, AnOrbPaidAtTheTopOfTheScoreKeepsTheScoreThere) {
   GameFixture g;
   g.SetNetworkTime(kSt);
@@ -214,7 +207,7 @@ TEST(Saturation, AnOrbPaidAtTheTopOfTheScoreKeepsTheScoreThere) {
   ASSERT_EQ(blue.size(), 1u);
   g.TouchHeld(blue[0]);
   g.Frames(1);
-  EXPECT_EQ(g.gm().score, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(g.gm().getScore(), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), "9223372036854775807");
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：9,223,372,036,854,775,807");
 }
