@@ -169,7 +169,7 @@ def notice_overlay():
     return {"name": "StartupNotice", "stretch": True, "behaviours": [{"type": "StartupNotice", "fields": {
         "canvasNotice": "CanvasNotice", "textNotice": "CanvasNotice/TextNotice",
         "saveWarning": "ImageSaveWarning", "textSaveWarning": "ImageSaveWarning/TextSaveWarning"}}], "children": [
-        panel("ImageSaveWarning", 0, 90, 720, 72, "#8b1a1ae6", active=False, children=[
+        panel("ImageSaveWarning", 0, 248, 720, 72, "#8b1a1ae6", active=False, children=[
             label("TextSaveWarning", 16, 4, 688, 64, "", size=24, color="#ffffff", parent=(720, 72)),
         ]),
         {"name": "CanvasNotice", "stretch": True, "active": False, "raycast": True,
