@@ -330,17 +330,20 @@ void GameManager::TierStep(int t) {
     int64_t E = N.TicksSince(R);
     const int64_t Tt = static_cast<int64_t>(T) * DateTime::kTicksPerSecond;
     if (Tt > 0 && E >= Tt) {
+      // The reference time moves before each new orb is saved: stored apart,
+      // the count with the old time would bring the orb again after a cut.
       if (t <= 3) {
         const int64_t n = E / Tt;
         E %= Tt;
+        R = N.AddTicks(-E);
         CreateNewOrb(t, static_cast<int>(std::min<int64_t>(n, INT32_MAX)));
       } else {
         do {
-          CreateNewOrb(t);
           E -= Tt;
+          R = N.AddTicks(-E);
+          CreateNewOrb(t);
         } while (E >= Tt && C < M);
       }
-      R = N.AddTicks(-E);
       platform::PrefStore& prefs = *Services(app()).prefs;
       prefs.SetInt(KEYS_ORB[i], C);
       prefs.SetString(KEYS_TIME[i], EncodePackedTime(R));

@@ -444,8 +444,8 @@ void SqlitePrefs::Connect(std::time_t now) {
       Close();
       setAsideJournal_ = MoveJournalAside(path_, now);
       log_->Warn("preference store: the journal beside " + path_ + " belongs to another file (token " +
-                 std::to_string(seen) +
-                 ", the file has " + std::to_string(mainToken) + "); moved aside to " + setAsideJournal_);
+                 std::to_string(seen) + ", the file has " + std::to_string(mainToken) + "); moved aside to " +
+                 setAsideJournal_);
       open();
     }
   }

@@ -196,6 +196,30 @@ TEST(OneTransaction, AChangeOfSeveralKeysIsNeverHalfDurable) {
   }
 }
 
+// A new orb's count and its tier's reference time: stored apart, the new
+// count with the old time would bring the same orb again after a cut.
+TEST(OneTransaction, ASpawnedOrbIsStoredWithItsReferenceTime) {
+  GameFixture g;
+  RecordingPrefs rec;
+  Services(*g.app).prefs = &rec;
+  g.SetNetworkTime(kSt);
+  rec.SetInt("FIRST_PLAY", 1);
+  rec.SetString("SCORE", "1000");
+  rec.SetInt("LEVEL_VELKA", 1);
+  rec.SetInt("FCLT_TORO", 1);
+  const std::string oldTime = Before(1);
+  rec.SetString("TIME", oldTime);  // the next blue orb is 2 s away
+  StartAndFetch(g);
+  const size_t before = rec.durable.size();
+  g.Wait(2.5);
+  ASSERT_EQ(rec.Text(rec.durable.back(), "ORB"), "1");
+  for (size_t i = before; i < rec.durable.size(); ++i) {
+    const std::string count = rec.Text(rec.durable[i], "ORB"), time = rec.Text(rec.durable[i], "TIME");
+    const bool noOrbYet = count == "0" || count == "(absent)";
+    EXPECT_EQ(noOrbYet, time == oldTime) << "flush " << i << " left ORB = " << count << " with TIME = " << time;
+  }
+}
+
 TEST(Saturation, AnOrbPaidAtTheTopOfTheScoreKeepsTheScoreThere) {
   GameFixture g;
   g.SetNetworkTime(kSt);
