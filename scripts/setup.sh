@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git curl
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
-  libcpp-httplib-dev libsodium-dev libfontconfig-dev fonts-wqy-microhei
+  libmicrohttpd-dev libsodium-dev libfontconfig-dev fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 tzdata
 )

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/options.h"
 #include "cloud/router.h"
 #include "cloud/server.h"
 #include "cloud/time_routes.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The service's routing table: method + exact path -> handler. Handlers see a
 // plain Request and return a plain Response, so they can be unit-tested with
-// no socket and no HTTP library; server.cpp adapts them to cpp-httplib.
+// no socket and no HTTP library; server.cpp adapts them to libmicrohttpd.
 // New services (accounts, backup records) add their routes here.
 #include <functional>
 #include <map>
@@ -17,7 +17,8 @@ struct Request {
   std::multimap<std::string, std::string> query;
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
-  std::string peer;  // "address:port" of the caller, for logs
+  std::string peer;           // "address:port" of the caller, for logs
+  std::string clientAddress;  // the address limits count against (see ClientAddress)
 };
 
 struct Response {

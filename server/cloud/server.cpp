@@ -1,28 +1,28 @@
 #include "cloud/server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
 
 namespace orb::cloud {
 namespace {
 
-bool ParsePort(const std::string& text, int* port) {
-  if (text.empty() || text.size() > 5) return false;
-  int v = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v > 65535) return false;
-  *port = v;
-  return true;
-}
+using SteadyClock = std::chrono::steady_clock;
 
 std::string UtcStamp() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -33,147 +33,558 @@ std::string UtcStamp() {
   return buf;
 }
 
-std::string Peer(const httplib::Request& req) {
-  if (req.remote_addr.find(':') != std::string::npos)
-    return "[" + req.remote_addr + "]:" + std::to_string(req.remote_port);
-  return req.remote_addr + ":" + std::to_string(req.remote_port);
-}
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
+// "address" and "address:port" ("[v6]:port") of a socket address.
+void DescribeAddress(const sockaddr* sa, std::string* address, std::string* peer) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  bool v6 = false;
+  if (sa && sa->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+  } else if (sa && sa->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+    if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+      inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], host, sizeof host);
+    } else {
+      inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+      v6 = true;
+    }
+    port = ntohs(in6->sin6_port);
+  }
+  if (address) *address = host;
+  if (peer) *peer = (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  *out = s.str();
+  return static_cast<bool>(f) || f.eof();
+}
+
 }  // namespace
 
-ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
-  ParsedOptions out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-h" || a == "--help") {
-      out.help = true;
+std::string EscapeForLog(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [&out](unsigned char c) {
+    static const char* digits = "0123456789abcdef";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  };
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
       continue;
     }
-    const bool takesValue = a == "--host" || a == "--port" || a == "--cert" || a == "--key" || a == "--pid-file";
-    if (!takesValue) {
-      out.error = "unknown option: " + a;
-      return out;
+    if (c < 0x20 || c == 0x7f) {
+      hex(c);
+      ++i;
+      continue;
     }
-    if (i + 1 >= args.size()) {
-      out.error = a + " needs a value";
-      return out;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
     }
-    const std::string& v = args[++i];
-    if (a == "--host") {
-      out.options.host = v;
-    } else if (a == "--port") {
-      if (!ParsePort(v, &out.options.port)) {
-        out.error = "--port must be a number from 0 to 65535, got \"" + v + "\"";
-        return out;
-      }
-    } else if (a == "--cert") {
-      out.options.certFile = v;
-    } else if (a == "--key") {
-      out.options.keyFile = v;
-    } else {
-      out.options.pidFile = v;
+    // A well-formed UTF-8 sequence passes unless it encodes a C1 control
+    // (U+0080..U+009F), which some terminals obey like ESC sequences.
+    size_t len = 0;
+    unsigned cp = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+      cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      cp = c & 0x07;
     }
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xc0) != 0x80) ok = false;
+      cp = (cp << 6) | (s[i + k] & 0x3f);
+    }
+    if (ok) {
+      const unsigned minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+      ok = cp >= minimum && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff) && !(cp >= 0x80 && cp <= 0x9f);
+    }
+    if (!ok) {
+      hex(c);
+      ++i;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
   }
-  if (out.options.host.empty()) out.error = "--host must not be empty";
-  if (out.options.certFile.empty() != out.options.keyFile.empty())
-    out.error = "--cert and --key go together";
   return out;
 }
 
-std::string UsageText() {
-  return "usage: orbshrine-cloud [--host ADDR] [--port N] [--cert FILE --key FILE] [--pid-file FILE]\n"
-         "  --host ADDR      address to listen on (default 127.0.0.1)\n"
-         "  --port N         port to listen on (default 8787; 0 picks a free one)\n"
-         "  --cert, --key    PEM certificate and private key: serve HTTPS instead of HTTP\n"
-         "  --pid-file FILE  write the process id here once listening; removed on a clean stop\n"
-         "Stops cleanly on SIGTERM or SIGINT. Each request is logged to stderr.\n";
+std::string ClientAddress(const std::string& peerAddress, const std::string& forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+  auto trusted = [&](const std::string& a) {
+    for (const auto& t : trustedProxies)
+      if (t == a) return true;
+    return false;
+  };
+  if (!trusted(peerAddress) || forwardedFor.empty()) return peerAddress;
+  // Walk from the right: each trusted hop vouches for the one before it; the
+  // first untrusted address is the client. Anything further left was written
+  // by the client itself and proves nothing.
+  std::vector<std::string> hops;
+  std::stringstream list(forwardedFor);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    const auto b = item.find_first_not_of(" \t");
+    const auto e = item.find_last_not_of(" \t");
+    hops.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
+  }
+  for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
+    unsigned char buf[sizeof(in6_addr)];
+    const bool isAddress = inet_pton(AF_INET, it->c_str(), buf) == 1 || inet_pton(AF_INET6, it->c_str(), buf) == 1;
+    if (!isAddress) return peerAddress;  // garbage in the chain: count the proxy itself
+    if (!trusted(*it)) return *it;
+  }
+  return peerAddress;
 }
+
+// ---------------------------------------------------------------------------
+
+// One TCP connection, owned by libmicrohttpd's socket context.
+struct Conn {
+  MHD_Connection* mhd = nullptr;
+  int fd = -1;
+  std::string address, peer;
+  bool countsAgainstAddress = true;
+  enum Phase { kHeaders, kBody, kHandling } phase = kHeaders;
+  SteadyClock::time_point phaseStart = SteadyClock::now();
+  bool closing = false;  // the sweeper already shut it down
+};
+
+// One HTTP request, owned by libmicrohttpd's request context.
+struct Exchange {
+  Conn* conn = nullptr;
+  Request request;
+  bool tooLarge = false;
+  bool dispatched = false;
+  bool answered = false;
+  Response response;
+  int status = 0;  // what was sent, for the log
+};
+
+struct CloudServer::Impl {
+  CloudServer* owner = nullptr;
+  ServerOptions options;
+  MHD_Daemon* daemon = nullptr;
+  int listenFd = -1;
+  std::string certPem, keyPem;
+
+  // Connections, for the sweeper and the per-address cap.
+  std::mutex connMutex;
+  std::set<Conn*> conns;
+  std::map<std::string, int> perAddress;
+
+  // Handler threads and their queue of complete requests.
+  std::mutex jobMutex;
+  std::condition_variable jobCv;
+  std::deque<Exchange*> jobs;
+  bool jobsClosed = false;
+  std::vector<std::thread> workers;
+
+  void Log(const std::string& line) const {
+    if (owner->log_) owner->log_(line);
+  }
+
+  bool Trusted(const std::string& address) const {
+    for (const auto& t : options.trustedProxies)
+      if (t == address) return true;
+    return false;
+  }
+
+  void WorkerLoop() {
+    for (;;) {
+      Exchange* ex = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(jobMutex);
+        jobCv.wait(lock, [&] { return jobsClosed || !jobs.empty(); });
+        if (jobs.empty()) return;
+        ex = jobs.front();
+        jobs.pop_front();
+      }
+      ex->response = owner->router_.Dispatch(ex->request);
+      ex->answered = true;
+      MHD_resume_connection(ex->conn->mhd);
+    }
+  }
+
+  // False when the queue is full or closed; the caller answers at once.
+  bool Submit(Exchange* ex) {
+    std::lock_guard<std::mutex> lock(jobMutex);
+    if (jobsClosed || static_cast<int>(jobs.size()) >= options.queueLimit) return false;
+    jobs.push_back(ex);
+    jobCv.notify_one();
+    return true;
+  }
+
+  static MHD_Result Queue(MHD_Connection* connection, Exchange* ex, const Response& r) {
+    MHD_Response* resp =
+        MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!resp) return MHD_NO;
+    if (!r.contentType.empty()) MHD_add_response_header(resp, "Content-Type", r.contentType.c_str());
+    for (const auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
+    ex->status = r.status;
+    const MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(r.status), resp);
+    MHD_destroy_response(resp);
+    return ok;
+  }
+
+  static MHD_Result OnHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* headers = static_cast<std::multimap<std::string, std::string>*>(cls);
+    headers->emplace(Lower(key ? key : ""), value ? value : "");
+    return MHD_YES;
+  }
+  static MHD_Result OnQuery(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* query = static_cast<std::multimap<std::string, std::string>*>(cls);
+    query->emplace(key ? key : "", value ? value : "");
+    return MHD_YES;
+  }
+
+  MHD_Result Access(MHD_Connection* connection, const char* url, const char* method, const char* upload,
+                    size_t* uploadSize, void** reqCls) {
+    auto* ex = static_cast<Exchange*>(*reqCls);
+    if (!ex) {
+      // Headers are complete. The request context lives until the request ends.
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+      Conn* conn = info ? static_cast<Conn*>(info->socket_context) : nullptr;
+      if (!conn) return MHD_NO;
+      ex = new Exchange;
+      ex->conn = conn;
+      *reqCls = ex;
+      {
+        std::lock_guard<std::mutex> lock(connMutex);
+        conn->phase = Conn::kBody;
+        conn->phaseStart = SteadyClock::now();
+      }
+      Request& r = ex->request;
+      r.method = method ? method : "";
+      r.path = url ? url : "";
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, &OnHeader, &r.headers);
+      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &OnQuery, &r.query);
+      r.peer = conn->peer;
+      auto fwd = r.headers.find("x-forwarded-for");
+      r.clientAddress = ClientAddress(conn->address, fwd == r.headers.end() ? "" : fwd->second, options.trustedProxies);
+      auto len = r.headers.find("content-length");
+      if (len != r.headers.end()) {
+        const std::string& v = len->second;
+        if (v.size() > 12 || std::stoull("0" + v) > options.maxBodyBytes) {
+          ex->tooLarge = true;
+          return Queue(connection, ex, JsonError(413, "request body too large"));
+        }
+      }
+      return MHD_YES;
+    }
+    if (ex->answered) {
+      // Woken by a handler thread with the answer.
+      return Queue(connection, ex, ex->response);
+    }
+    if (*uploadSize > 0) {
+      if (ex->tooLarge || ex->request.body.size() + *uploadSize > options.maxBodyBytes) {
+        // A chunked body that outgrows the limit: libmicrohttpd takes no answer
+        // in mid-body, so the rest is read and dropped (the body deadline
+        // still applies) and 413 goes out at its end.
+        ex->tooLarge = true;
+        ex->request.body.clear();
+        *uploadSize = 0;
+        return MHD_YES;
+      }
+      ex->request.body.append(upload, *uploadSize);
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    if (ex->tooLarge) return Queue(connection, ex, JsonError(413, "request body too large"));
+    if (ex->dispatched) return MHD_YES;
+    ex->dispatched = true;
+    {
+      std::lock_guard<std::mutex> lock(connMutex);
+      ex->conn->phase = Conn::kHandling;
+    }
+    // Suspend before the handler can resume; both happen under MHD's own lock.
+    MHD_suspend_connection(connection);
+    if (!Submit(ex)) {
+      MHD_resume_connection(connection);
+      ex->response = JsonError(503, "busy, try again shortly");
+      ex->response.headers.emplace_back("Retry-After", "1");
+      ex->answered = true;
+    }
+    return MHD_YES;
+  }
+
+  void Completed(MHD_Connection* connection, void** reqCls, MHD_RequestTerminationCode code) {
+    auto* ex = static_cast<Exchange*>(*reqCls);
+    if (!ex) return;
+    *reqCls = nullptr;
+    Conn* conn = ex->conn;
+    {
+      std::lock_guard<std::mutex> lock(connMutex);
+      conn->phase = Conn::kHeaders;  // the next request on a kept-alive connection
+      conn->phaseStart = SteadyClock::now();
+    }
+    (void)connection;
+    std::string status = ex->status ? std::to_string(ex->status) : "-";
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+      static const char* reasons[] = {"ok", "error", "timeout", "shutdown", "read error", "client gone"};
+      status += std::string(" (") + (code <= 5 ? reasons[code] : "aborted") + ")";
+    }
+    Log(UtcStamp() + " " + EscapeForLog(ex->request.method) + " " + EscapeForLog(ex->request.path) + " " + status +
+        " " + ex->request.peer);
+    delete ex;
+  }
+
+  void Notify(MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* conn = new Conn;
+      conn->mhd = connection;
+      if (const auto* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        conn->fd = fd->connect_fd;
+      if (const auto* a = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+        DescribeAddress(a->client_addr, &conn->address, &conn->peer);
+      // Small answers on kept-alive connections must not wait for the peer's
+      // delayed ACK.
+      if (conn->fd >= 0) {
+        int yes = 1;
+        setsockopt(conn->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      }
+      conn->countsAgainstAddress = !Trusted(conn->address);
+      std::lock_guard<std::mutex> lock(connMutex);
+      conns.insert(conn);
+      if (conn->countsAgainstAddress) ++perAddress[conn->address];
+      *socketContext = conn;
+      return;
+    }
+    auto* conn = static_cast<Conn*>(*socketContext);
+    if (!conn) return;
+    *socketContext = nullptr;
+    {
+      // The socket is still open here; once the entry is gone the sweeper
+      // cannot touch a descriptor number that may be reused.
+      std::lock_guard<std::mutex> lock(connMutex);
+      conns.erase(conn);
+      if (conn->countsAgainstAddress) {
+        auto it = perAddress.find(conn->address);
+        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+      }
+    }
+    delete conn;
+  }
+
+  bool Accept(const sockaddr* addr) {
+    std::string address;
+    DescribeAddress(addr, &address, nullptr);
+    if (Trusted(address) || options.perAddressConnections <= 0) return true;
+    std::lock_guard<std::mutex> lock(connMutex);
+    auto it = perAddress.find(address);
+    return it == perAddress.end() || it->second < options.perAddressConnections;
+  }
+
+  // Closes connections that missed their read deadline.
+  void Sweep() {
+    const auto now = SteadyClock::now();
+    std::vector<std::pair<std::string, const char*>> closed;
+    {
+      std::lock_guard<std::mutex> lock(connMutex);
+      for (Conn* c : conns) {
+        if (c->closing || c->fd < 0 || c->phase == Conn::kHandling) continue;
+        const int limit = c->phase == Conn::kHeaders ? options.headerTimeout : options.bodyTimeout;
+        if (limit <= 0 || now - c->phaseStart < std::chrono::seconds(limit)) continue;
+        // shutdown, not close: the descriptor stays libmicrohttpd's, which
+        // sees the end of the stream and cleans up on its own thread.
+        shutdown(c->fd, SHUT_RDWR);
+        c->closing = true;
+        closed.emplace_back(c->peer, c->phase == Conn::kHeaders ? "headers" : "body");
+      }
+    }
+    for (const auto& [peer, what] : closed)
+      Log(UtcStamp() + " closed " + peer + ": " + what + " not received within the time limit");
+  }
+
+  void StopWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(jobMutex);
+      jobsClosed = true;
+    }
+    jobCv.notify_all();
+    for (auto& t : workers)
+      if (t.joinable()) t.join();
+    workers.clear();
+  }
+};
+
+namespace {
+
+MHD_Result AccessThunk(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                       const char* upload, size_t* uploadSize, void** reqCls) {
+  return static_cast<CloudServer::Impl*>(cls)->Access(connection, url, method, upload, uploadSize, reqCls);
+}
+void CompletedThunk(void* cls, MHD_Connection* connection, void** reqCls, MHD_RequestTerminationCode code) {
+  static_cast<CloudServer::Impl*>(cls)->Completed(connection, reqCls, code);
+}
+void NotifyThunk(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
+  static_cast<CloudServer::Impl*>(cls)->Notify(connection, socketContext, code);
+}
+MHD_Result AcceptThunk(void* cls, const sockaddr* addr, socklen_t) {
+  return static_cast<CloudServer::Impl*>(cls)->Accept(addr) ? MHD_YES : MHD_NO;
+}
+void MhdLogThunk(void* cls, const char* fmt, va_list ap) {
+  char buf[512];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string line = buf;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  static_cast<CloudServer::Impl*>(cls)->Log(UtcStamp() + " http: " + EscapeForLog(line));
+}
+
+int OpenListener(const std::string& host, int port, std::string* error, bool* v6) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+  if (rc != 0) {
+    *error = "cannot listen on " + host + ": " + gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    // Only SO_REUSEADDR (a quick restart). SO_REUSEPORT would let a second
+    // copy bind the same port and silently share the traffic.
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 512) != 0) {
+      close(fd);
+      fd = -1;
+      continue;
+    }
+    *v6 = a->ai_family == AF_INET6;
+  }
+  freeaddrinfo(list);
+  if (fd < 0)
+    *error = port == 0 ? "cannot listen on " + host + " (any port)"
+                       : "cannot listen on " + host + ":" + service + " (address in use or not local?)";
+  return fd;
+}
+
+int BoundPort(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return 0;
+  if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+}
+
+}  // namespace
 
 CloudServer::CloudServer(const Router& router, LogSink log) : router_(router), log_(std::move(log)) {}
 
-CloudServer::~CloudServer() = default;
+CloudServer::~CloudServer() {
+  Stop();
+  if (impl_) {
+    impl_->StopWorkers();
+    if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
+    if (impl_->listenFd >= 0) close(impl_->listenFd);
+  }
+}
 
 bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
+  impl_ = std::make_unique<Impl>();
+  Impl& m = *impl_;
+  m.owner = this;
+  m.options = options;
   if (!options.certFile.empty()) {
-    auto ssl = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-    if (!ssl->is_valid()) {
+    if (!ReadFile(options.certFile, &m.certPem) || !ReadFile(options.keyFile, &m.keyPem) || m.certPem.empty() ||
+        m.keyPem.empty()) {
       *error = "cannot load the certificate \"" + options.certFile + "\" or the key \"" + options.keyFile + "\"";
       return false;
     }
-    http_ = std::move(ssl);
     tls_ = true;
-  } else {
-    http_ = std::make_unique<httplib::Server>();
   }
+  bool v6 = false;
+  m.listenFd = OpenListener(options.host, options.port, error, &v6);
+  if (m.listenFd < 0) return false;
+  port_ = BoundPort(m.listenFd);
 
-  // Small answers and small requests: a slow or oversized client must not tie up a worker.
-  http_->set_read_timeout(5, 0);
-  http_->set_write_timeout(5, 0);
-  http_->set_payload_max_length(64 * 1024);
-  // Idle keep-alive connections hold up a stop until they time out; the game
-  // asks rarely, so a short wait costs nothing.
-  http_->set_keep_alive_timeout(1);
-  // cpp-httplib's default sets SO_REUSEPORT, which lets a second copy bind the
-  // same port and silently share the traffic. Only SO_REUSEADDR (fast restart).
-  http_->set_socket_options([](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-
-  auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
-    Request r;
-    r.method = req.method;
-    r.path = req.path;
-    for (const auto& [k, v] : req.params) r.query.emplace(k, v);
-    for (const auto& [k, v] : req.headers) r.headers.emplace(Lower(k), v);
-    r.body = req.body;
-    r.peer = Peer(req);
-    Response answer = router_.Dispatch(r);
-    res.status = answer.status;
-    for (const auto& [k, v] : answer.headers) res.set_header(k, v);
-    res.set_content(answer.body, answer.contentType);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  if (v6) flags |= MHD_USE_IPv6;
+  if (tls_) flags |= MHD_USE_TLS;
+  std::vector<MHD_OptionItem> opts = {
+      {MHD_OPTION_LISTEN_SOCKET, m.listenFd, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, options.idleTimeout > 0 ? options.idleTimeout : 0, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, options.maxConnections, nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&CompletedThunk), &m},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&NotifyThunk), &m},
+      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&MhdLogThunk), &m},
   };
-  // Every method goes through the router, which knows the 404/405 rules.
-  http_->Get(".*", dispatch);
-  http_->Post(".*", dispatch);
-  http_->Put(".*", dispatch);
-  http_->Patch(".*", dispatch);
-  http_->Delete(".*", dispatch);
-  http_->Options(".*", dispatch);
-  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    if (log_) log_(UtcStamp() + " " + req.method + " " + req.path + " " + std::to_string(res.status) + " " + Peer(req));
-  });
-
-  if (options.port == 0) {
-    port_ = http_->bind_to_any_port(options.host);
-    if (port_ <= 0) {
-      *error = "cannot listen on " + options.host + " (any port)";
-      return false;
-    }
-  } else {
-    if (!http_->bind_to_port(options.host, options.port)) {
-      *error = "cannot listen on " + options.host + ":" + std::to_string(options.port) +
-               " (address in use or not local?)";
-      return false;
-    }
-    port_ = options.port;
+  if (tls_) {
+    opts.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m.certPem.c_str())});
+    opts.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m.keyPem.c_str())});
   }
+  opts.push_back({MHD_OPTION_END, 0, nullptr});
+  m.daemon = MHD_start_daemon(flags, 0, &AcceptThunk, &m, &AccessThunk, &m, MHD_OPTION_ARRAY, opts.data(),
+                              MHD_OPTION_END);
+  if (!m.daemon) {
+    *error = tls_ ? "cannot start TLS with the certificate \"" + options.certFile + "\" and the key \"" +
+                        options.keyFile + "\""
+                  : "cannot start the HTTP listener";
+    close(m.listenFd);
+    m.listenFd = -1;
+    return false;
+  }
+  for (int i = 0; i < std::max(1, options.workers); ++i) m.workers.emplace_back([&m] { m.WorkerLoop(); });
   return true;
 }
 
 bool CloudServer::Run() {
-  if (!http_ || stopRequested_) return true;
-  return http_->listen_after_bind();
+  if (!impl_ || !impl_->daemon) return false;
+  {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    while (!stopRequested_) {
+      stopCv_.wait_for(lock, std::chrono::milliseconds(200));
+      lock.unlock();
+      impl_->Sweep();
+      lock.lock();
+    }
+  }
+  // Requests in hand get their answers, then every connection closes.
+  impl_->StopWorkers();
+  MHD_stop_daemon(impl_->daemon);
+  impl_->daemon = nullptr;
+  close(impl_->listenFd);
+  impl_->listenFd = -1;
+  return true;
 }
 
 void CloudServer::Stop() {
-  stopRequested_ = true;
-  if (http_) http_->stop();
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stopRequested_ = true;
+  }
+  stopCv_.notify_all();
 }
 
 bool WritePidFile(const std::string& path, long pid, std::string* error) {

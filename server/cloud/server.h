@@ -1,20 +1,30 @@
 #pragma once
-// Command-line options and the HTTP(S) listener of orbshrine-cloud. The
-// listener feeds every request through a Router and writes one log line per
-// request (time, method, path, status, peer); the query string is left out of
-// the log because later services carry tokens there.
+// The HTTP(S) listener of orbshrine-cloud.
+//
+// One event thread (libmicrohttpd on epoll) reads every connection; a slow or
+// idle client costs a socket and a little memory, never a thread. Only a
+// request that has fully arrived goes to the small pool of handler threads,
+// which is where database work and password hashing happen; its connection is
+// parked meanwhile and woken with the answer. Guards against clients that
+// hold connections open:
+//   - the request line and headers must arrive within headerTimeout seconds of
+//     the connection's start (or of the previous answer on a kept-alive one),
+//   - the body within bodyTimeout seconds of the headers,
+//   - a connection silent for idleTimeout seconds is closed, even mid-answer,
+//   - at most perAddressConnections connections per client address and
+//     maxConnections in all; a full handler queue answers 503 at once.
+// Each request is logged as one line (time, method, path, status, peer) with
+// control characters escaped; the query string is left out because the reset
+// page carries its one-time token there.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cloud/router.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace orb::cloud {
 
@@ -23,44 +33,62 @@ struct ServerOptions {
   int port = 8787;                 // 0 picks a free port
   std::string certFile, keyFile;   // both set: serve TLS
   std::string pidFile;             // written once listening, removed on a clean stop
+  int workers = 4;                 // handler threads
+  int queueLimit = 256;            // complete requests waiting for a handler
+  int headerTimeout = 10;          // seconds
+  int bodyTimeout = 20;            // seconds
+  int idleTimeout = 15;            // seconds without a byte either way
+  int maxConnections = 2000;
+  int perAddressConnections = 32;
+  size_t maxBodyBytes = 256 * 1024;
+  // Peers whose X-Forwarded-For is believed (a load balancer in front). They
+  // are also exempt from the per-address connection cap.
+  std::vector<std::string> trustedProxies;
 };
-
-struct ParsedOptions {
-  ServerOptions options;
-  bool help = false;
-  std::string error;  // non-empty: the command line is wrong
-};
-
-ParsedOptions ParseServerOptions(const std::vector<std::string>& args);
-std::string UsageText();
 
 class CloudServer {
  public:
   using LogSink = std::function<void(const std::string&)>;
 
-  // The router must outlive the server; its handlers run on worker threads.
+  // The router must outlive the server; its handlers run on the handler threads.
   CloudServer(const Router& router, LogSink log);
   ~CloudServer();
   CloudServer(const CloudServer&) = delete;
   CloudServer& operator=(const CloudServer&) = delete;
 
-  // Loads the TLS material (when given) and binds. False with a reason on failure.
+  // Binds, loads the TLS material when given, and starts reading connections.
+  // False with a reason on failure.
   bool Bind(const ServerOptions& options, std::string* error);
   int port() const { return port_; }
   bool tls() const { return tls_; }
-  // Serves until Stop(). Returns at once when Stop() came first.
+  // Enforces the read deadlines until Stop(), then finishes the requests in
+  // hand and closes every connection. Returns at once when Stop() came first.
   bool Run();
   // Safe from any thread; may be called repeatedly.
   void Stop();
 
+  struct Impl;
+
  private:
   const Router& router_;
   LogSink log_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Impl> impl_;
+  std::mutex stopMutex_;
+  std::condition_variable stopCv_;
   std::atomic<bool> stopRequested_{false};
   int port_ = 0;
   bool tls_ = false;
 };
+
+// Bytes below 0x20, DEL, C1 controls and invalid UTF-8 become \xNN, and a
+// backslash becomes \\, so a logged value can neither forge a line nor send
+// a terminal escape.
+std::string EscapeForLog(const std::string& text);
+
+// The address a request is counted against: the peer itself, or, when the peer
+// is a trusted proxy, the right-most address of X-Forwarded-For that is not one.
+std::string ClientAddress(const std::string& peerAddress, const std::string& forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
 
 // Writes "pid\n" to path through a temporary file and a rename, so a reader
 // never sees half a number.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/options.h"
 #include "cloud/router.h"
 #include "cloud/server.h"
 #include "cloud/time_routes.h"
@@ -82,30 +83,83 @@ TEST(CloudRouter, AThrowingHandlerAnswers500WithoutItsMessage) {
 }
 
 TEST(CloudOptions, Parse) {
-  const ParsedOptions d = ParseServerOptions({});
+  const ParsedOptions d = ParseServerOptions({"--data-dir", "/srv/orb"});
   EXPECT_TRUE(d.error.empty());
   EXPECT_EQ(d.options.host, "127.0.0.1");
   EXPECT_EQ(d.options.port, 8787);
   EXPECT_TRUE(d.options.certFile.empty());
+  EXPECT_EQ(d.service.dbUrl, "sqlite:/srv/orb/cloud.db");
+  EXPECT_EQ(d.service.outboxDir, "/srv/orb/outbox");
 
   const ParsedOptions all = ParseServerOptions(
-      {"--host", "::1", "--port", "0", "--cert", "c.pem", "--key", "k.pem", "--pid-file", "/tmp/p"});
+      {"--host", "::1", "--port", "0", "--cert", "c.pem", "--key", "k.pem", "--pid-file", "/tmp/p",
+       "--data-dir", "/d", "--db", "postgresql://orb@db.internal/orb", "--per-address", "0", "--header-timeout", "3",
+       "--trusted-proxy", "10.0.0.2", "--trusted-proxy", "10.0.0.3", "--public-url", "https://cloud.example/",
+       "--max-body", "64"});
   EXPECT_TRUE(all.error.empty()) << all.error;
   EXPECT_EQ(all.options.host, "::1");
   EXPECT_EQ(all.options.port, 0);
   EXPECT_EQ(all.options.certFile, "c.pem");
   EXPECT_EQ(all.options.keyFile, "k.pem");
   EXPECT_EQ(all.options.pidFile, "/tmp/p");
+  EXPECT_EQ(all.service.dbUrl, "postgresql://orb@db.internal/orb");
+  EXPECT_EQ(all.options.perAddressConnections, 0);
+  EXPECT_EQ(all.options.headerTimeout, 3);
+  EXPECT_EQ(all.options.trustedProxies, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+  EXPECT_EQ(all.service.publicUrl, "https://cloud.example");
+  EXPECT_EQ(all.options.maxBodyBytes, 64u * 1024);
 
   EXPECT_TRUE(ParseServerOptions({"--help"}).help);
 
   const std::vector<std::vector<std::string>> bad = {
       {"--port", "abc"}, {"--port", "65536"}, {"--port", "-1"}, {"--port"},      {"--cert", "c.pem"},
       {"--key", "k.pem"}, {"--verbose"},     {"--host", ""},  {"8787"},
+      {"--data-dir", ""}, {"--workers", "0"}, {"--header-timeout", "-1"}, {"--smtp-url", "http://mail"},
+      {"--smtp-user", "u"}, {"--public-url", "ftp://x"}, {"--max-body", "0"},
   };
-  for (const auto& args : bad) {
-    EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0] << (args.size() > 1 ? " " + args[1] : "");
+  for (auto args : bad) {
+    args.insert(args.end(), {"--data-dir", "/d"});
+    EXPECT_FALSE(ParseServerOptions(args).error.empty()) << args[0] << " " << args[1];
   }
+}
+
+TEST(CloudLog, ControlCharactersCannotForgeLinesOrEscapeTheTerminal) {
+  struct Case {
+    std::string raw, logged;
+  };
+  const Case cases[] = {
+      {"/php/getTime.php", "/php/getTime.php"},
+      {"/a\n2026-01-01T00:00:00Z GET /admin 200", "/a\\x0a2026-01-01T00:00:00Z GET /admin 200"},
+      {"/\r\t\x1b[2J\x7f", "/\\x0d\\x09\\x1b[2J\\x7f"},
+      {"/back\\slash", "/back\\\\slash"},
+      {"/caf\xc3\xa9/\xe6\x97\xa5", "/caf\xc3\xa9/\xe6\x97\xa5"},  // UTF-8 stays readable
+      {"/c1\xc2\x9b" "31m", "/c1\\xc2\\x9b31m"},                        // C1 CSI
+      {"/bad\xff\xc3", "/bad\\xff\\xc3"},                            // invalid and cut short
+      {"/overlong\xc0\xaf", "/overlong\\xc0\\xaf"},
+      {std::string("/nul\0x", 6), "/nul\\x00x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.raw), c.logged) << c.logged;
+}
+
+TEST(CloudClientAddress, ForwardedForIsBelievedOnlyFromTrustedProxies) {
+  const std::vector<std::string> proxies = {"10.0.0.2", "10.0.0.3"};
+  struct Case {
+    const char* peer;
+    const char* forwarded;
+    const char* client;
+  };
+  const Case cases[] = {
+      {"203.0.113.9", "198.51.100.1", "203.0.113.9"},        // a client cannot name itself
+      {"10.0.0.2", "", "10.0.0.2"},                          // the proxy's own request
+      {"10.0.0.2", "198.51.100.1", "198.51.100.1"},          // one hop
+      {"10.0.0.2", "1.2.3.4, 198.51.100.1", "198.51.100.1"}, // the client prepended a lie
+      {"10.0.0.2", "198.51.100.1, 10.0.0.3", "198.51.100.1"},// two trusted hops
+      {"10.0.0.2", "10.0.0.3", "10.0.0.2"},                  // only proxies in the chain
+      {"10.0.0.2", "garbage", "10.0.0.2"},
+      {"10.0.0.2", "2001:db8::1", "2001:db8::1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClientAddress(c.peer, c.forwarded, proxies), c.client) << c.peer << " / " << c.forwarded;
 }
 
 }  // namespace

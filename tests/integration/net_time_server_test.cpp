@@ -1,7 +1,6 @@
 // Network time over real sockets: the orbshrine-cloud binary, a TLS variant
 // with a self-signed certificate, and an in-process server that misbehaves.
 #include <fcntl.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/router.h"
+#include "cloud/server.h"
 #include "core/encodings.h"
 #include "core/network_time.h"
 #include "platform/curl_http.h"
@@ -98,6 +100,11 @@ class ServerProcess {
   ServerProcess(const fs::path& dir, std::vector<std::string> args) : log_(dir / "cloud.log") {
     std::vector<std::string> argv = {kServerBinary};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The backend's store and outbox stay inside the test's folder.
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) {
+      argv.push_back("--data-dir");
+      argv.push_back((dir / "backend").string());
+    }
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -363,43 +370,47 @@ class MisbehavingServer : public ::testing::Test {
 
   void SetUp() override {
     auto at = [](const std::string& prefix) { return prefix + kScript; };
-    svr_.Get(at("/good"), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"st\":" + std::to_string(WallNow()) + "}", "application/json");
+    auto answer = [](std::string body, int status = 200) {
+      cloud::Response r;
+      r.status = status;
+      r.body = std::move(body);
+      return r;
+    };
+    router_.Add("GET", at("/good"), [=](const cloud::Request&) {
+      return answer("{\"st\":" + std::to_string(WallNow()) + "}");
     });
-    svr_.Get(at("/garbage"), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><body>Welcome to nginx!</body></html>", "text/html");
+    router_.Add("GET", at("/garbage"), [=](const cloud::Request&) {
+      cloud::Response r = answer("<html><body>Welcome to nginx!</body></html>");
+      r.contentType = "text/html";
+      return r;
     });
-    svr_.Get(at("/nost"), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"time\":1704034800}", "application/json");
+    router_.Add("GET", at("/nost"), [=](const cloud::Request&) { return answer("{\"time\":1704034800}"); });
+    router_.Add("GET", at("/epoch"), [=](const cloud::Request&) { return answer("{\"st\":0}"); });
+    router_.Add("GET", at("/status500"), [=](const cloud::Request&) {
+      return answer("{\"st\":" + std::to_string(WallNow() + 7200) + "}", 500);
     });
-    svr_.Get(at("/epoch"), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"st\":0}", "application/json");
-    });
-    svr_.Get(at("/status500"), [](const httplib::Request&, httplib::Response& res) {
-      res.status = 500;
-      res.set_content("{\"st\":" + std::to_string(WallNow() + 7200) + "}", "application/json");
-    });
-    svr_.Get(at("/slow"), [](const httplib::Request&, httplib::Response& res) {
+    router_.Add("GET", at("/slow"), [=](const cloud::Request&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      res.set_content("{\"st\":" + std::to_string(WallNow()) + "}", "application/json");
+      return answer("{\"st\":" + std::to_string(WallNow()) + "}");
     });
-    svr_.Get(at("/huge"), [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"st\":1704034800,\"pad\":\"" + std::string(200000, 'x') + "\"}", "application/json");
+    router_.Add("GET", at("/huge"), [=](const cloud::Request&) {
+      return answer("{\"st\":1704034800,\"pad\":\"" + std::string(200000, 'x') + "\"}");
     });
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!svr_.is_running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(svr_.is_running());
+    cloud::ServerOptions opt;
+    opt.port = 0;
+    std::string error;
+    ASSERT_TRUE(svr_.Bind(opt, &error)) << error;
+    port_ = svr_.port();
+    thread_ = std::thread([this] { svr_.Run(); });
   }
   void TearDown() override {
-    svr_.stop();
+    svr_.Stop();
     if (thread_.joinable()) thread_.join();
   }
   std::string Base(const std::string& prefix) const { return "http://127.0.0.1:" + std::to_string(port_) + prefix; }
 
-  httplib::Server svr_;
+  cloud::Router router_;
+  cloud::CloudServer svr_{router_, nullptr};
   std::thread thread_;
   int port_ = 0;
 };
