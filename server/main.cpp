@@ -1,17 +1,23 @@
-// orbshrine-cloud: the game's backend service. Today it serves the time
-// endpoint; accounts and backup records will join the same router.
+// orbshrine-cloud: the game's backend service: the time endpoint, accounts
+// and the backup records, on one router.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <memory>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cloud/accounts.h"
+#include "cloud/db.h"
+#include "cloud/mail.h"
 #include "cloud/options.h"
 #include "cloud/router.h"
 #include "cloud/server.h"
@@ -25,6 +31,15 @@ void LogLine(const std::string& line) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+std::string UtcStamp() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
 }
 
 }  // namespace
@@ -52,16 +67,55 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  Router router;
-  AddTimeRoutes(router, SystemUnixTime);
-
-  CloudServer server(router, LogLine);
+  const ServerOptions& opt = parsed.options;
+  const ServiceOptions& svc = parsed.service;
   std::string error;
-  if (!server.Bind(parsed.options, &error)) {
+
+  std::unique_ptr<db::Database> store = db::Database::Open(svc.dbUrl, opt.workers, &error);
+  if (!store) {
     LogLine("orbshrine-cloud: " + error);
     return 1;
   }
-  const ServerOptions& opt = parsed.options;
+  std::unique_ptr<Mailer> mailer;
+  if (!svc.smtpUrl.empty()) {
+    SmtpSettings smtp;
+    smtp.url = svc.smtpUrl;
+    smtp.from = svc.mailFrom;
+    smtp.user = svc.smtpUser;
+    if (!svc.smtpPasswordFile.empty()) {
+      std::ifstream f(svc.smtpPasswordFile);
+      if (!f || !std::getline(f, smtp.password)) {
+        LogLine("orbshrine-cloud: cannot read the SMTP password from " + svc.smtpPasswordFile);
+        return 1;
+      }
+    }
+    mailer = MakeSmtpMailer(std::move(smtp));
+  } else {
+    mailer = MakeOutboxMailer(svc.outboxDir, svc.mailFrom);
+  }
+
+  Router router;
+  AddTimeRoutes(router, SystemUnixTime);
+  CorsPolicy cors;
+  cors.origins = svc.allowedOrigins;
+  router.SetCors(cors);
+
+  CloudServer server(router, LogLine);
+  if (!server.Bind(opt, &error)) {
+    LogLine("orbshrine-cloud: " + error);
+    return 1;
+  }
+  AccountConfig accounts;
+  accounts.sessionSeconds = int64_t{svc.sessionHours} * 3600;
+  accounts.resetLinkSeconds = int64_t{svc.resetLinkMinutes} * 60;
+  const std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
+  const std::string base = std::string(server.tls() ? "https://" : "http://") + host + ":" + std::to_string(server.port());
+  accounts.publicUrl = svc.publicUrl.empty() ? base : svc.publicUrl;
+  AccountService service(*store, *mailer, accounts, [] { return static_cast<int64_t>(SystemUnixTime()); },
+                         [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); });
+  service.Sweep();
+  // Routes are complete before the first request reaches a handler thread.
+  service.AddRoutes(router);
   if (!opt.pidFile.empty() && !WritePidFile(opt.pidFile, static_cast<long>(getpid()), &error)) {
     LogLine("orbshrine-cloud: " + error);
     return 1;
@@ -80,9 +134,9 @@ int main(int argc, char** argv) {
     }
   });
 
-  const std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
-  LogLine("orbshrine-cloud listening on " + std::string(server.tls() ? "https://" : "http://") + host + ":" +
-          std::to_string(server.port()) + " (pid " + std::to_string(getpid()) + ")");
+  LogLine("orbshrine-cloud: store " + store->description() + ", mail " +
+          (svc.smtpUrl.empty() ? "into " + svc.outboxDir : "through " + db::RedactUrl(svc.smtpUrl)));
+  LogLine("orbshrine-cloud listening on " + base + " (pid " + std::to_string(getpid()) + ")");
   const bool ok = server.Run();
   served = true;
   pthread_kill(waiter.native_handle(), SIGUSR1);

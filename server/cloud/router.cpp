@@ -12,29 +12,74 @@ Response JsonError(int status, const std::string& message) {
   return r;
 }
 
+bool CorsPolicy::Allows(const std::string& origin) const {
+  if (!origins.empty()) {
+    for (const auto& o : origins)
+      if (o == origin) return true;
+    return false;
+  }
+  for (const char* scheme : {"http://", "https://"}) {
+    for (const char* host : {"localhost", "127.0.0.1", "[::1]"}) {
+      const std::string base = std::string(scheme) + host;
+      if (origin == base) return true;
+      if (origin.rfind(base + ":", 0) != 0) continue;
+      const std::string port = origin.substr(base.size() + 1);
+      if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos)
+        return true;
+    }
+  }
+  return false;
+}
+
 void Router::Add(const std::string& method, const std::string& path, Handler handler) {
   routes_[path][method] = std::move(handler);
 }
 
 Response Router::Dispatch(const Request& request) const {
+  auto header = [&](const char* name) {
+    auto it = request.headers.find(name);
+    return it == request.headers.end() ? std::string() : it->second;
+  };
+  const std::string origin = header("origin");
+  const bool corsAllowed = !origin.empty() && cors_.Allows(origin);
+  auto markCors = [&](Response r) {
+    if (!origin.empty()) r.headers.emplace_back("Vary", "Origin");
+    if (corsAllowed) {
+      r.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      r.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+    }
+    return r;
+  };
+
   auto byPath = routes_.find(request.path);
-  if (byPath == routes_.end()) return JsonError(404, "not found");
+  if (byPath == routes_.end()) return markCors(JsonError(404, "not found"));
   const auto& methods = byPath->second;
+  std::string allow;
+  for (const auto& [m, h] : methods) allow += (allow.empty() ? "" : ", ") + m;
+
+  if (request.method == "OPTIONS" && !methods.count("OPTIONS") && !header("access-control-request-method").empty()) {
+    if (!corsAllowed) return markCors(JsonError(403, "origin not allowed"));
+    Response r;
+    r.status = 204;
+    r.contentType.clear();
+    r.headers.emplace_back("Access-Control-Allow-Methods", allow);
+    r.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    r.headers.emplace_back("Access-Control-Max-Age", "600");
+    return markCors(std::move(r));
+  }
   auto it = methods.find(request.method);
   // HEAD is answered like GET; the transport drops the body.
   if (it == methods.end() && request.method == "HEAD") it = methods.find("GET");
   if (it == methods.end()) {
     Response r = JsonError(405, "method not allowed");
-    std::string allow;
-    for (const auto& [m, h] : methods) allow += (allow.empty() ? "" : ", ") + m;
     r.headers.emplace_back("Allow", allow);
-    return r;
+    return markCors(std::move(r));
   }
   try {
-    return it->second(request);
+    return markCors(it->second(request));
   } catch (const std::exception&) {
     // The reason may carry internals; the log line of the request still shows the 500.
-    return JsonError(500, "internal error");
+    return markCors(JsonError(500, "internal error"));
   }
 }
 

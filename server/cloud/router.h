@@ -31,11 +31,22 @@ struct Response {
 // A JSON error answer: {"error": message}.
 Response JsonError(int status, const std::string& message);
 
+// Which browser origins may call the API (the game's browser build). Empty
+// `origins` allows http(s) on localhost, 127.0.0.1 and [::1] on any port.
+struct CorsPolicy {
+  std::vector<std::string> origins;  // exact "scheme://host[:port]"
+  bool Allows(const std::string& origin) const;
+};
+
 class Router {
  public:
   using Handler = std::function<Response(const Request&)>;
 
   void Add(const std::string& method, const std::string& path, Handler handler);
+  // Answers preflights (OPTIONS with Access-Control-Request-Method) for known
+  // paths and marks answers to allowed origins; other origins get no CORS
+  // headers, so a browser keeps their pages from reading the answer.
+  void SetCors(CorsPolicy policy) { cors_ = std::move(policy); }
   // 404 for an unknown path, 405 (with an Allow header) for a known path with
   // another method. A handler that throws answers 500 without leaking the text.
   Response Dispatch(const Request& request) const;
@@ -43,6 +54,7 @@ class Router {
  private:
   // path -> (method -> handler)
   std::map<std::string, std::map<std::string, Handler>> routes_;
+  CorsPolicy cors_;
 };
 
 }  // namespace orb::cloud

@@ -430,6 +430,18 @@ struct CloudServer::Impl {
     for (auto& t : workers)
       if (t.joinable()) t.join();
     workers.clear();
+    // Without handlers (a stop before Run) queued requests still get an answer,
+    // and no connection stays parked.
+    std::deque<Exchange*> left;
+    {
+      std::lock_guard<std::mutex> lock(jobMutex);
+      left.swap(jobs);
+    }
+    for (Exchange* ex : left) {
+      ex->response = JsonError(503, "shutting down");
+      ex->answered = true;
+      MHD_resume_connection(ex->conn->mhd);
+    }
   }
 };
 
@@ -538,15 +550,15 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
       {MHD_OPTION_CONNECTION_LIMIT, options.maxConnections, nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&CompletedThunk), &m},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&NotifyThunk), &m},
-      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&MhdLogThunk), &m},
   };
   if (tls_) {
     opts.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m.certPem.c_str())});
     opts.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m.keyPem.c_str())});
   }
   opts.push_back({MHD_OPTION_END, 0, nullptr});
-  m.daemon = MHD_start_daemon(flags, 0, &AcceptThunk, &m, &AccessThunk, &m, MHD_OPTION_ARRAY, opts.data(),
-                              MHD_OPTION_END);
+  // The logger goes first so that messages about the other options reach it.
+  m.daemon = MHD_start_daemon(flags, 0, &AcceptThunk, &m, &AccessThunk, &m, MHD_OPTION_EXTERNAL_LOGGER, &MhdLogThunk,
+                              &m, MHD_OPTION_ARRAY, opts.data(), MHD_OPTION_END);
   if (!m.daemon) {
     *error = tls_ ? "cannot start TLS with the certificate \"" + options.certFile + "\" and the key \"" +
                         options.keyFile + "\""
@@ -555,12 +567,17 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
     m.listenFd = -1;
     return false;
   }
-  for (int i = 0; i < std::max(1, options.workers); ++i) m.workers.emplace_back([&m] { m.WorkerLoop(); });
   return true;
 }
 
 bool CloudServer::Run() {
   if (!impl_ || !impl_->daemon) return false;
+  // Handlers start only now: whatever the caller set up between Bind() and
+  // Run() (more routes, say) is in place before the first request runs.
+  // Requests that arrived meanwhile have waited in the queue.
+  Impl& m = *impl_;
+  if (!stopRequested_)
+    for (int i = 0; i < std::max(1, m.options.workers); ++i) m.workers.emplace_back([&m] { m.WorkerLoop(); });
   {
     std::unique_lock<std::mutex> lock(stopMutex_);
     while (!stopRequested_) {

@@ -61,8 +61,10 @@ class CloudServer {
   bool Bind(const ServerOptions& options, std::string* error);
   int port() const { return port_; }
   bool tls() const { return tls_; }
-  // Enforces the read deadlines until Stop(), then finishes the requests in
-  // hand and closes every connection. Returns at once when Stop() came first.
+  // Starts the handler threads and enforces the read deadlines until Stop(),
+  // then finishes the requests in hand and closes every connection. Routes
+  // may still be added between Bind() and Run(): no handler runs before.
+  // Returns at once when Stop() came first.
   bool Run();
   // Safe from any thread; may be called repeatedly.
   void Stop();

@@ -1,0 +1,797 @@
+#include "cloud/accounts.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <nlohmann/json.hpp>
+
+#include "cloud/db.h"
+#include "cloud/mail.h"
+
+namespace orb::cloud {
+namespace {
+
+using nlohmann::json;
+using db::Connection;
+using db::Value;
+
+// The sign-in slow-down: after `free` failures in a row each further one
+// doubles the wait before the next attempt, from 1 s up to 5 min. A run of
+// failures is forgotten 15 minutes after its last one. Addresses get more
+// free failures than accounts, since many players can share one.
+constexpr int kFreeAccountFailures = 5;
+constexpr int kFreeAddressFailures = 20;
+constexpr int64_t kMaxSlowDown = 300;
+constexpr int64_t kForgetFailuresAfter = 900;
+
+constexpr size_t kMaxPasswordBytes = 1024;  // sign-in: whatever was typed, within reason
+constexpr int kTokenBytes = 32;
+
+std::string Hex(const unsigned char* p, size_t n) {
+  std::string out(n * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), p, n);
+  out.pop_back();
+  return out;
+}
+
+std::string NewToken() {
+  unsigned char raw[kTokenBytes];
+  randombytes_buf(raw, sizeof raw);
+  std::string out(sodium_base64_encoded_len(sizeof raw, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), raw, sizeof raw, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.pop_back();
+  return out;
+}
+
+bool LooksLikeToken(const std::string& t) {
+  if (t.size() != 43) return false;
+  for (char c : t)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+std::string HashToken(const std::string& token) {
+  unsigned char out[32];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr, 0);
+  return Hex(out, sizeof out);
+}
+
+std::string NewAccountId() {
+  unsigned char raw[12];
+  randombytes_buf(raw, sizeof raw);
+  return Hex(raw, sizeof raw);
+}
+
+std::string HashPassword(const std::string& pw) {
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    throw std::runtime_error("out of memory while hashing");
+  return out;
+}
+
+bool VerifyPassword(const std::string& hash, const std::string& pw) {
+  return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Header(const Request& r, const char* name) {
+  auto it = r.headers.find(name);
+  return it == r.headers.end() ? std::string() : it->second;
+}
+
+std::string Query(const Request& r, const char* name) {
+  auto it = r.query.find(name);
+  return it == r.query.end() ? std::string() : it->second;
+}
+
+Response Json(int status, const json& body) {
+  Response r;
+  r.status = status;
+  r.body = body.dump();
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
+Response Error(int status, const std::string& message) {
+  Response r = JsonError(status, message);
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
+Response TooMany(int64_t retryAfter, const char* message) {
+  Response r = Error(429, message);
+  r.headers.emplace_back("Retry-After", std::to_string(std::max<int64_t>(1, retryAfter)));
+  return r;
+}
+
+Response Unavailable() {
+  Response r = Error(503, "storage unavailable, try again shortly");
+  r.headers.emplace_back("Retry-After", "2");
+  return r;
+}
+
+Response NoContent() {
+  Response r;
+  r.status = 204;
+  r.contentType.clear();
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
+bool IsJsonType(const Request& r) {
+  const std::string type = Lower(Header(r, "content-type"));
+  return type.rfind("application/json", 0) == 0 || type.rfind("application/merge-patch+json", 0) == 0;
+}
+
+// The body as a JSON object whose named fields are strings; false with the
+// answer to give otherwise.
+bool ReadFields(const Request& r, std::initializer_list<const char*> required, json* out, Response* refusal) {
+  if (!IsJsonType(r)) {
+    *refusal = Error(415, "send the body as application/json");
+    return false;
+  }
+  *out = json::parse(r.body, nullptr, false);
+  if (!out->is_object()) {
+    *refusal = Error(400, "the body must be a JSON object");
+    return false;
+  }
+  for (const char* f : required) {
+    if (!out->contains(f) || !(*out)[f].is_string()) {
+      *refusal = Error(400, std::string("\"") + f + "\" must be a string");
+      return false;
+    }
+  }
+  return true;
+}
+
+int64_t SlowDown(int64_t failures, int free) {
+  if (failures <= free) return 0;
+  const int64_t doublings = std::min<int64_t>(failures - free - 1, 20);
+  return std::min<int64_t>(int64_t{1} << doublings, kMaxSlowDown);
+}
+
+// ---- texts of the reset mail and page ----
+
+enum class Lang { kEn, kJa, kZh };
+
+Lang PickLang(const std::string& explicitLang, const std::string& acceptLanguage) {
+  const std::string l = Lower(explicitLang.empty() ? acceptLanguage : explicitLang);
+  if (l.rfind("ja", 0) == 0) return Lang::kJa;
+  if (l.rfind("zh", 0) == 0) return Lang::kZh;
+  return Lang::kEn;
+}
+
+const char* LangCode(Lang l) { return l == Lang::kJa ? "ja" : l == Lang::kZh ? "zh" : "en"; }
+
+struct PageTexts {
+  const char* title;
+  const char* label;
+  const char* repeat;
+  const char* button;
+  const char* done;
+  const char* invalid;
+  const char* mismatch;
+  const char* rule;
+  const char* subject;
+  const char* mailIntro;   // followed by the minutes
+  const char* mailMinutes;  // after the minutes, then the link
+  const char* mailEnd;
+};
+
+const PageTexts& Texts(Lang l) {
+  static const PageTexts en = {
+      "Orb Shrine: choose a new password",
+      "New password (6 to 20 letters and digits)",
+      "The same password again",
+      "Set the password",
+      "Your password has been changed. Sign in with it in the game.",
+      "This link has expired or has already been used. Ask the game for a new one.",
+      "The two passwords differ.",
+      "The password needs 6 to 20 characters, letters (A-Z, a-z) and digits only.",
+      "Orb Shrine: reset your password",
+      "Someone, hopefully you, asked to reset the password of your Orb Shrine account.\n\nChoose a new password "
+      "within ",
+      " minutes here:\n",
+      "\n\nThe link works once. If you did not ask for this, ignore this mail: your password stays as it is.\n"};
+  static const PageTexts ja = {
+      "Orb Shrine：新しいパスワード",
+      "新しいパスワード（英数字6～20文字）",
+      "もう一度入力してください",
+      "パスワードを設定",
+      "パスワードを変更しました。ゲームで新しいパスワードを使ってください。",
+      "このリンクは期限切れか、すでに使われています。ゲームからもう一度依頼してください。",
+      "2つのパスワードが違います。",
+      "パスワードは6～20文字の英数字で入力してください。",
+      "Orb Shrine：パスワードの再設定",
+      "Orb Shrine のアカウントのパスワード再設定が依頼されました。\n\n",
+      "分以内に次のリンクから新しいパスワードを設定してください：\n",
+      "\n\nリンクは一度だけ使えます。心当たりがない場合はこのメールを無視してください。パスワードは変わりません。\n"};
+  static const PageTexts zh = {
+      "Orb Shrine：设置新密码",
+      "新密码（6到20个字母或数字）",
+      "再次输入新密码",
+      "设置密码",
+      "密码已更改。请在游戏中使用新密码。",
+      "此链接已过期或已被使用。请在游戏中重新申请。",
+      "两次输入的密码不一致。",
+      "请输入6到20个字符的密码，仅限字母和数字。",
+      "Orb Shrine：重置密码",
+      "有人请求重置您的 Orb Shrine 账户密码。\n\n请在",
+      "分钟内通过以下链接设置新密码：\n",
+      "\n\n该链接只能使用一次。如果这不是您本人的请求，请忽略此邮件，您的密码不会改变。\n"};
+  return l == Lang::kJa ? ja : l == Lang::kZh ? zh : en;
+}
+
+std::string HtmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+Response Page(int status, Lang lang, const std::string& content) {
+  const PageTexts& t = Texts(lang);
+  Response r;
+  r.status = status;
+  r.contentType = "text/html; charset=utf-8";
+  r.body = std::string("<!doctype html>\n<html lang=\"") + LangCode(lang) +
+           "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" + HtmlEscape(t.title) + "</title><style>"
+           "body{font-family:sans-serif;background:#f6efe3;color:#3a2a1a;margin:0;padding:2em 1em}"
+           "main{max-width:26em;margin:auto;background:#fffaf2;border:2px solid #b8442c;border-radius:12px;padding:1.5em}"
+           "h1{font-size:1.2em;color:#b8442c;margin-top:0}label{display:block;margin:.8em 0 .3em}"
+           "input{width:100%;box-sizing:border-box;font-size:1.1em;padding:.4em}"
+           "button{margin-top:1.2em;width:100%;font-size:1.1em;padding:.5em;background:#b8442c;color:#fff;"
+           "border:0;border-radius:8px}p.error{color:#a00}"
+           "</style></head><body><main><h1>" + HtmlEscape(t.title) + "</h1>" + content + "</main></body></html>\n";
+  // The page carries a live token: no caching, no referrer, no framing, no scripts.
+  r.headers.emplace_back("Cache-Control", "no-store");
+  r.headers.emplace_back("Referrer-Policy", "no-referrer");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("X-Frame-Options", "DENY");
+  r.headers.emplace_back("Content-Security-Policy",
+                         "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+  return r;
+}
+
+std::string ResetForm(Lang lang, const std::string& token, const std::string& error) {
+  const PageTexts& t = Texts(lang);
+  std::string html;
+  if (!error.empty()) html += "<p class=\"error\">" + HtmlEscape(error) + "</p>";
+  html += "<form method=\"post\" action=\"/reset\"><input type=\"hidden\" name=\"token\" value=\"" + HtmlEscape(token) +
+          "\"><input type=\"hidden\" name=\"lang\" value=\"" + LangCode(lang) + "\">" +
+          "<label for=\"pw\">" + HtmlEscape(t.label) +
+          "</label><input id=\"pw\" name=\"password\" type=\"password\" minlength=\"6\" maxlength=\"20\" "
+          "autocomplete=\"new-password\" required>" +
+          "<label for=\"pw2\">" + HtmlEscape(t.repeat) +
+          "</label><input id=\"pw2\" name=\"password2\" type=\"password\" minlength=\"6\" maxlength=\"20\" "
+          "autocomplete=\"new-password\" required>" +
+          "<button type=\"submit\">" + HtmlEscape(t.button) + "</button></form>";
+  return html;
+}
+
+std::string UrlDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> ParseForm(const std::string& body) {
+  std::map<std::string, std::string> out;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(start, end - start);
+    const auto eq = pair.find('=');
+    if (!pair.empty()) out.emplace(UrlDecode(pair.substr(0, eq)), eq == std::string::npos ? "" : UrlDecode(pair.substr(eq + 1)));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Counts values and depth while parsing, so an oversized tree is refused
+// without building it.
+class ShapeCounter : public nlohmann::json_sax<json> {
+ public:
+  ShapeCounter(int maxValues, int maxDepth) : maxValues_(maxValues), maxDepth_(maxDepth) {}
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0 && seenTop_) return Fail("more than one value");
+    if (depth_ == 0) topIsObject_ = true;
+    seenTop_ = true;
+    if (++depth_ > maxDepth_) return Fail("nested deeper than " + std::to_string(maxDepth_));
+    return true;
+  }
+  bool key(string_t&) override { return ++values_ <= maxValues_ || Fail(TooMany()); }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) return Fail("not a JSON object");
+    if (++depth_ > maxDepth_) return Fail("nested deeper than " + std::to_string(maxDepth_));
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    if (why_.empty()) why_ = "not valid JSON";
+    return false;
+  }
+  std::string why() const {
+    if (!why_.empty()) return why_;
+    return topIsObject_ ? "" : "not a JSON object";
+  }
+
+ private:
+  bool Value() {
+    if (depth_ == 0) return Fail("not a JSON object");
+    return true;
+  }
+  std::string TooMany() const { return "more than " + std::to_string(maxValues_) + " fields"; }
+  bool Fail(std::string why) {
+    if (why_.empty()) why_ = std::move(why);
+    return false;
+  }
+  int maxValues_, maxDepth_;
+  int values_ = 0, depth_ = 0;
+  bool seenTop_ = false, topIsObject_ = false;
+  std::string why_;
+};
+
+bool IsAtext(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsValidEmail(const std::string& a) {
+  if (a.size() > 254) return false;
+  const auto at = a.find('@');
+  if (at == std::string::npos || a.find('@', at + 1) != std::string::npos) return false;
+  const std::string local = a.substr(0, at), domain = a.substr(at + 1);
+  if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.') return false;
+  for (size_t i = 0; i < local.size(); ++i) {
+    if (local[i] == '.') {
+      if (local[i + 1] == '.') return false;
+    } else if (!IsAtext(local[i])) {
+      return false;
+    }
+  }
+  size_t start = 0, labels = 0;
+  std::string last;
+  while (true) {
+    const size_t dot = domain.find('.', start);
+    const std::string label = domain.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    ++labels;
+    last = label;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (labels < 2 || last.size() < 2) return false;
+  for (char c : last)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool IsValidNewPassword(const std::string& pw) {
+  if (pw.size() < 6 || pw.size() > 20) return false;
+  for (char c : pw) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string CheckRecordShape(const std::string& body, int maxValues, int maxDepth) {
+  ShapeCounter counter(maxValues, maxDepth);
+  json::sax_parse(body, &counter, nlohmann::detail::input_format_t::json, true, false);
+  return counter.why();
+}
+
+AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log)
+    : store_(store), mailer_(mailer), config_(std::move(config)), now_(std::move(now)), log_(std::move(log)) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  unsigned char junk[16];
+  randombytes_buf(junk, sizeof junk);
+  dummyHash_ = HashPassword(Hex(junk, sizeof junk));
+}
+
+void AccountService::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+void AccountService::AddRoutes(Router& router) {
+  auto bind = [this](Response (AccountService::*fn)(const Request&)) {
+    return [this, fn](const Request& r) {
+      MaybeSweep();
+      try {
+        return (this->*fn)(r);
+      } catch (const db::DbError& e) {
+        Log("store error on " + r.method + " " + r.path + ": " + e.what());
+        return Unavailable();
+      }
+    };
+  };
+  router.Add("POST", "/v1/accounts", bind(&AccountService::SignUp));
+  router.Add("POST", "/v1/sessions", bind(&AccountService::SignIn));
+  router.Add("DELETE", "/v1/sessions/current", bind(&AccountService::SignOut));
+  router.Add("POST", "/v1/password-resets", bind(&AccountService::RequestReset));
+  router.Add("GET", "/reset", bind(&AccountService::ResetPage));
+  router.Add("POST", "/reset", bind(&AccountService::ResetSubmit));
+  router.Add("GET", "/v1/record", bind(&AccountService::ReadRecord));
+  router.Add("PUT", "/v1/record", bind(&AccountService::WriteRecord));
+  router.Add("PATCH", "/v1/record", bind(&AccountService::PatchRecord));
+}
+
+bool AccountService::Allow(const std::string& key, int limit, int64_t window, int64_t* retryAfter) {
+  const int64_t now = now_();
+  int64_t hits = 0, start = now;
+  store_.WithConnection([&](Connection& c) {
+    const auto r = c.Exec(
+        "INSERT INTO rate_windows (key, window_start, hits) VALUES ($1, $2, 1) "
+        "ON CONFLICT (key) DO UPDATE SET "
+        "hits = CASE WHEN rate_windows.window_start <= $3 THEN 1 ELSE rate_windows.hits + 1 END, "
+        "window_start = CASE WHEN rate_windows.window_start <= $3 THEN $2 ELSE rate_windows.window_start END "
+        "RETURNING hits, window_start",
+        {key, now, now - window});
+    hits = std::stoll(r.rows.at(0).at(0).value_or("0"));
+    start = std::stoll(r.rows.at(0).at(1).value_or("0"));
+  });
+  if (hits <= limit) return true;
+  *retryAfter = start + window - now;
+  return false;
+}
+
+std::string AccountService::Authenticate(const Request& r, const char* what) {
+  const std::string auth = Header(r, "authorization");
+  std::string token;
+  if (auth.size() > 7 && Lower(auth.substr(0, 7)) == "bearer ") token = auth.substr(7);
+  std::string account;
+  if (LooksLikeToken(token)) {
+    store_.WithConnection([&](Connection& c) {
+      const auto res = c.Exec("SELECT account_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+                              {HashToken(token), now_()});
+      if (!res.rows.empty()) account = res.rows[0][0].value_or("");
+    });
+  }
+  if (account.empty())
+    Log(std::string("refused ") + what + " from " + r.clientAddress + ": " +
+        (token.empty() ? "no session token" : "unknown or expired session token"));
+  return account;
+}
+
+Response AccountService::SignUp(const Request& r) {
+  json in;
+  Response refusal;
+  if (!ReadFields(r, {"email", "password"}, &in, &refusal)) return refusal;
+  const std::string email = Lower(in["email"].get<std::string>());
+  const std::string password = in["password"].get<std::string>();
+  if (!IsValidEmail(email)) return Error(400, "not a valid e-mail address");
+  if (!IsValidNewPassword(password)) return Error(400, "the password needs 6 to 20 letters and digits");
+  int64_t wait = 0;
+  if (!Allow("signup:" + r.clientAddress, 20, 3600, &wait)) return TooMany(wait, "too many new accounts, try later");
+  const std::string id = NewAccountId();
+  const std::string hash = HashPassword(password);
+  bool created = false;
+  store_.Transaction([&](Connection& c) {
+    const auto res = c.Exec(
+        "INSERT INTO accounts (id, email, password_hash, created_at) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (email) DO NOTHING",
+        {id, email, hash, now_()});
+    created = res.changed == 1;
+  });
+  if (!created) return Error(409, "an account with this e-mail address exists");
+  Log("account " + id + " created from " + r.clientAddress);
+  return Json(201, {{"userId", id}});
+}
+
+Response AccountService::SignIn(const Request& r) {
+  json in;
+  Response refusal;
+  if (!ReadFields(r, {"email", "password"}, &in, &refusal)) return refusal;
+  const std::string email = Lower(in["email"].get<std::string>());
+  const std::string password = in["password"].get<std::string>();
+  if (email.size() > 254 || password.size() > kMaxPasswordBytes) return Error(400, "e-mail or password too long");
+  const int64_t now = now_();
+  const std::string accountKey = "acct:" + email, addressKey = "addr:" + r.clientAddress;
+
+  int64_t blockedUntil = 0;
+  std::string id, hash;
+  store_.WithConnection([&](Connection& c) {
+    const auto b = c.Exec("SELECT MAX(blocked_until) FROM signin_failures WHERE key = $1 OR key = $2",
+                          {accountKey, addressKey});
+    if (!b.rows.empty() && b.rows[0][0]) blockedUntil = std::stoll(*b.rows[0][0]);
+    if (blockedUntil > now) return;
+    const auto a = c.Exec("SELECT id, password_hash FROM accounts WHERE email = $1", {email});
+    if (!a.rows.empty()) {
+      id = a.rows[0][0].value_or("");
+      hash = a.rows[0][1].value_or("");
+    }
+  });
+  if (blockedUntil > now) return TooMany(blockedUntil - now, "too many failed sign-ins, wait a little");
+
+  // An unknown address costs the same hash as a known one.
+  const bool ok = VerifyPassword(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
+  if (!ok) {
+    int64_t accountFailures = 0, addressFailures = 0;
+    store_.Transaction([&](Connection& c) {
+      auto count = [&](const std::string& key, int free) {
+        const auto res = c.Exec(
+            "INSERT INTO signin_failures (key, failures, last_failure, blocked_until) VALUES ($1, 1, $2, 0) "
+            "ON CONFLICT (key) DO UPDATE SET "
+            "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
+            "last_failure = $2 RETURNING failures",
+            {key, now, now - kForgetFailuresAfter});
+        const int64_t failures = std::stoll(res.rows.at(0).at(0).value_or("1"));
+        const int64_t wait = SlowDown(failures, free);
+        if (wait > 0)
+          c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
+        return failures;
+      };
+      accountFailures = count(accountKey, kFreeAccountFailures);
+      addressFailures = count(addressKey, kFreeAddressFailures);
+    });
+    Log("sign-in failed for " + (id.empty() ? std::string("an unknown address") : "account " + id) + " from " +
+        r.clientAddress + " (" + std::to_string(accountFailures) + " in a row for the account, " +
+        std::to_string(addressFailures) + " from the address)");
+    return Error(401, "wrong e-mail address or password");
+  }
+
+  const std::string token = NewToken();
+  const int64_t expires = now + config_.sessionSeconds;
+  store_.Transaction([&](Connection& c) {
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {accountKey});
+    c.Exec("INSERT INTO sessions (token_hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
+           {HashToken(token), id, now, expires});
+  });
+  if (crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    const std::string fresh = HashPassword(password);
+    store_.WithConnection([&](Connection& c) {
+      c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, fresh});
+    });
+  }
+  Log("account " + id + " signed in from " + r.clientAddress);
+  return Json(200, {{"token", token}, {"userId", id}, {"expiresAt", expires}});
+}
+
+Response AccountService::SignOut(const Request& r) {
+  const std::string auth = Header(r, "authorization");
+  const std::string token = auth.size() > 7 && Lower(auth.substr(0, 7)) == "bearer " ? auth.substr(7) : "";
+  if (!LooksLikeToken(token)) return Error(401, "no session");
+  int64_t removed = 0;
+  store_.WithConnection([&](Connection& c) {
+    removed = c.Exec("DELETE FROM sessions WHERE token_hash = $1", {HashToken(token)}).changed;
+  });
+  if (removed == 0) return Error(401, "no such session");
+  return NoContent();
+}
+
+Response AccountService::RequestReset(const Request& r) {
+  json in;
+  Response refusal;
+  if (!ReadFields(r, {"email"}, &in, &refusal)) return refusal;
+  const std::string email = Lower(in["email"].get<std::string>());
+  const Lang lang = PickLang(in.contains("lang") && in["lang"].is_string() ? in["lang"].get<std::string>() : "",
+                             Header(r, "accept-language"));
+  if (!IsValidEmail(email)) return Error(400, "not a valid e-mail address");
+  int64_t wait = 0;
+  if (!Allow("reset:" + r.clientAddress, 10, 3600, &wait)) return TooMany(wait, "too many reset requests, try later");
+  std::string id;
+  store_.WithConnection([&](Connection& c) {
+    const auto a = c.Exec("SELECT id FROM accounts WHERE email = $1", {email});
+    if (!a.rows.empty()) id = a.rows[0][0].value_or("");
+  });
+  // Sign-up already tells whether an address has an account, so saying it
+  // here gives nothing away; the game shows its own message for it.
+  if (id.empty()) return Error(404, "no account with this e-mail address");
+  if (!Allow("reset-account:" + id, 3, 3600, &wait)) return TooMany(wait, "a reset mail was sent recently");
+
+  const std::string token = NewToken();
+  const int64_t now = now_();
+  store_.WithConnection([&](Connection& c) {
+    c.Exec("INSERT INTO reset_tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
+           {HashToken(token), id, now + config_.resetLinkSeconds});
+  });
+  const PageTexts& t = Texts(lang);
+  Mail mail;
+  mail.to = email;
+  mail.subject = t.subject;
+  const std::string link = config_.publicUrl + "/reset?token=" + token + "&lang=" + LangCode(lang);
+  mail.text = std::string(t.mailIntro) + std::to_string(config_.resetLinkSeconds / 60) + t.mailMinutes + link + t.mailEnd;
+  std::string where, error;
+  if (!mailer_.Send(mail, &where, &error)) {
+    store_.WithConnection([&](Connection& c) {
+      c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1", {HashToken(token)});
+    });
+    Log("reset mail for account " + id + " not sent: " + error);
+    return Error(502, "the reset mail could not be sent");
+  }
+  Log("reset mail for account " + id + " sent to " + where);
+  return Json(202, {{"sent", true}});
+}
+
+Response AccountService::ResetPage(const Request& r) {
+  const Lang lang = PickLang(Query(r, "lang"), Header(r, "accept-language"));
+  const std::string token = Query(r, "token");
+  bool valid = false;
+  if (LooksLikeToken(token)) {
+    store_.WithConnection([&](Connection& c) {
+      valid = !c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
+                      {HashToken(token), now_()})
+                   .rows.empty();
+    });
+  }
+  if (!valid) return Page(404, lang, "<p>" + HtmlEscape(Texts(lang).invalid) + "</p>");
+  return Page(200, lang, ResetForm(lang, token, ""));
+}
+
+Response AccountService::ResetSubmit(const Request& r) {
+  const auto form = ParseForm(r.body);
+  auto field = [&](const char* name) {
+    auto it = form.find(name);
+    return it == form.end() ? std::string() : it->second;
+  };
+  const Lang lang = PickLang(field("lang"), Header(r, "accept-language"));
+  const PageTexts& t = Texts(lang);
+  const std::string token = field("token"), pw = field("password"), pw2 = field("password2");
+  if (!LooksLikeToken(token)) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
+  int64_t wait = 0;
+  if (!Allow("reset-page:" + r.clientAddress, 30, 3600, &wait)) {
+    Response tooMany = Page(429, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
+    tooMany.headers.emplace_back("Retry-After", std::to_string(wait));
+    return tooMany;
+  }
+  const std::string tokenHash = HashToken(token);
+  std::string id;
+  store_.WithConnection([&](Connection& c) {
+    const auto res = c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
+                            {tokenHash, now_()});
+    if (!res.rows.empty()) id = res.rows[0][0].value_or("");
+  });
+  if (id.empty()) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
+  // A typing mistake does not use the link up.
+  if (pw != pw2) return Page(400, lang, ResetForm(lang, token, t.mismatch));
+  if (!IsValidNewPassword(pw)) return Page(400, lang, ResetForm(lang, token, t.rule));
+
+  const std::string hash = HashPassword(pw);
+  bool used = false;
+  store_.Transaction([&](Connection& c) {
+    // Taking the token and changing the password are one step: of two
+    // submissions racing with the same link only one gets through.
+    if (c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2", {tokenHash, now_()}).changed != 1)
+      return;
+    used = true;
+    c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, hash});
+    c.Exec("DELETE FROM reset_tokens WHERE account_id = $1", {id});
+    c.Exec("DELETE FROM sessions WHERE account_id = $1", {id});
+    c.Exec("DELETE FROM signin_failures WHERE key = (SELECT 'acct:' || email FROM accounts WHERE id = $1)", {id});
+  });
+  if (!used) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
+  Log("password of account " + id + " changed through a reset link from " + r.clientAddress);
+  return Page(200, lang, "<p>" + HtmlEscape(t.done) + "</p>");
+}
+
+Response AccountService::ReadRecord(const Request& r) {
+  const std::string id = Authenticate(r, "a record read");
+  if (id.empty()) return Error(401, "sign in first");
+  int64_t wait = 0;
+  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
+  std::optional<std::string> body;
+  store_.WithConnection([&](Connection& c) {
+    const auto res = c.Exec("SELECT body FROM records WHERE account_id = $1", {id});
+    if (!res.rows.empty()) body = res.rows[0][0];
+  });
+  if (!body) return Error(404, "no backup yet");
+  Response out;
+  out.body = *body;
+  out.headers.emplace_back("Cache-Control", "no-store");
+  return out;
+}
+
+Response AccountService::WriteRecord(const Request& r) {
+  const std::string id = Authenticate(r, "a record write");
+  if (id.empty()) return Error(401, "sign in first");
+  if (!IsJsonType(r)) return Error(415, "send the record as application/json");
+  const std::string why = CheckRecordShape(r.body, config_.maxRecordValues, config_.maxRecordDepth);
+  if (!why.empty()) return Error(400, "the record is " + why);
+  int64_t wait = 0;
+  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
+  store_.WithConnection([&](Connection& c) {
+    // Kept as the text it came as: the field order is part of the record.
+    c.Exec("INSERT INTO records (account_id, body, updated_at) VALUES ($1, $2, $3) "
+           "ON CONFLICT (account_id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at",
+           {id, r.body, now_()});
+  });
+  return NoContent();
+}
+
+Response AccountService::PatchRecord(const Request& r) {
+  const std::string id = Authenticate(r, "a record change");
+  if (id.empty()) return Error(401, "sign in first");
+  if (!IsJsonType(r)) return Error(415, "send the change as application/json");
+  std::string why = CheckRecordShape(r.body, config_.maxRecordValues, config_.maxRecordDepth);
+  if (!why.empty()) return Error(400, "the change is " + why);
+  int64_t wait = 0;
+  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
+  const auto patch = nlohmann::ordered_json::parse(r.body);
+  bool found = false;
+  store_.Transaction([&](Connection& c) {
+    const auto res = c.Exec(std::string("SELECT body FROM records WHERE account_id = $1") +
+                                (c.postgres() ? " FOR UPDATE" : ""),
+                            {id});
+    if (res.rows.empty() || !res.rows[0][0]) return;
+    found = true;
+    // Fields keep their places; new ones go to the end; null removes one.
+    auto record = nlohmann::ordered_json::parse(*res.rows[0][0]);
+    record.merge_patch(patch);
+    const std::string text = record.dump();
+    why = CheckRecordShape(text, config_.maxRecordValues, config_.maxRecordDepth);
+    if (!why.empty()) return;
+    c.Exec("UPDATE records SET body = $2, updated_at = $3 WHERE account_id = $1", {id, text, now_()});
+  });
+  if (!found) return Error(404, "no backup yet");
+  if (!why.empty()) return Error(400, "the changed record would be " + why);
+  return NoContent();
+}
+
+void AccountService::MaybeSweep() {
+  if (++requests_ % 1000 == 0) Sweep();
+}
+
+void AccountService::Sweep() {
+  const int64_t now = now_();
+  try {
+    store_.WithConnection([&](Connection& c) {
+      c.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now});
+      c.Exec("DELETE FROM reset_tokens WHERE expires_at <= $1", {now});
+      c.Exec("DELETE FROM signin_failures WHERE last_failure <= $1 AND blocked_until <= $2",
+             {now - kForgetFailuresAfter, now});
+      c.Exec("DELETE FROM rate_windows WHERE window_start <= $1", {now - 86400});
+    });
+  } catch (const db::DbError& e) {
+    Log(std::string("store error while sweeping: ") + e.what());
+  }
+}
+
+}  // namespace orb::cloud
