@@ -2,9 +2,11 @@
 # Installs what is missing, builds with Ninja, and runs every test: the unit,
 # scene, integration and scenario tests, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (ORB_SKIP_SANITIZERS=1 skips those).
+# The backend's tests start a throwaway PostgreSQL on loopback for themselves
+# (a CTest fixture).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$ROOT/scripts/setup.sh"
+"$ROOT/scripts/setup.sh" --tests
 # Every core builds and tests (JOBS=N to share the machine).
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # No display is needed: screenshots use the software renderer, and sound goes nowhere.

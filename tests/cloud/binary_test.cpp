@@ -1,0 +1,204 @@
+// The orbshrine-cloud binary over loopback: two copies sharing one store,
+// CORS for the browser build, and a store it cannot reach.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "raw_http.h"
+#include "stores.h"
+
+namespace orb::cloud {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::RawRequest;
+using testing::ReadFileText;
+using testing::TempStore;
+
+class CloudProcess {
+ public:
+  CloudProcess(const fs::path& log, std::vector<std::string> args) : log_(log) {
+    std::vector<std::string> argv = {std::string(ORB_BINARY_DIR) + "/server/orbshrine-cloud", "--port", "0"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      std::vector<char*> c;
+      for (auto& a : argv) c.push_back(a.data());
+      c.push_back(nullptr);
+      execv(c[0], c.data());
+      _exit(127);
+    }
+  }
+  ~CloudProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Port() {
+    for (int i = 0; i < 500; ++i) {
+      std::smatch m;
+      const std::string text = Log();
+      if (std::regex_search(text, m, std::regex("listening on https?://[^ ]+:([0-9]+) "))) return std::stoi(m[1]);
+      if (Exited(0)) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  bool Exited(int waitMs) {
+    for (int i = 0; !exited_ && i <= waitMs / 10; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else if (waitMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return exited_;
+  }
+  int code() const { return code_; }
+  std::string Log() const { return ReadFileText(log_); }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+std::string JsonHeader() { return "Content-Type: application/json\r\n"; }
+std::string Bearer(const std::string& t) { return JsonHeader() + "Authorization: Bearer " + t + "\r\n"; }
+
+class CloudBinaryOnEachStore : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CloudBinaryOnEachStore, TwoCopiesServeOneSetOfAccounts) {
+  TempStore store(GetParam());
+  if (store.url().empty()) GTEST_SKIP() << "no PostgreSQL test cluster (run through ctest)";
+  const std::vector<std::string> common = {"--db", store.url(), "--outbox", (store.dir() / "outbox").string(),
+                                           "--data-dir", store.dir().string()};
+  CloudProcess a(store.dir() / "a.log", common), b(store.dir() / "b.log", common);
+  const int pa = a.Port(), pb = b.Port();
+  ASSERT_GT(pa, 0) << a.Log();
+  ASSERT_GT(pb, 0) << b.Log();
+
+  ASSERT_EQ(RawRequest(pa, "POST", "/v1/accounts", JsonHeader(), R"({"email":"two@example.com","password":"both12"})")
+                .status,
+            201);
+  EXPECT_EQ(RawRequest(pb, "POST", "/v1/accounts", JsonHeader(), R"({"email":"two@example.com","password":"both12"})")
+                .status,
+            409);
+  const auto signin =
+      RawRequest(pb, "POST", "/v1/sessions", JsonHeader(), R"({"email":"two@example.com","password":"both12"})");
+  ASSERT_EQ(signin.status, 200) << signin.body;
+  const std::string token = json::parse(signin.body)["token"];
+  EXPECT_EQ(RawRequest(pa, "PUT", "/v1/record", Bearer(token), R"({"b":1,"a":2})").status, 204);
+  EXPECT_EQ(RawRequest(pb, "GET", "/v1/record", Bearer(token)).body, R"({"b":1,"a":2})");
+  EXPECT_EQ(RawRequest(pb, "PATCH", "/v1/record", Bearer(token), R"({"b":0})").status, 204);
+  EXPECT_EQ(RawRequest(pa, "GET", "/v1/record", Bearer(token)).body, R"({"b":0,"a":2})");
+  EXPECT_EQ(RawRequest(pa, "DELETE", "/v1/sessions/current", Bearer(token)).status, 204);
+  EXPECT_EQ(RawRequest(pb, "GET", "/v1/record", Bearer(token)).status, 401);
+
+  // The reset page is a page, through a real socket too.
+  ASSERT_EQ(RawRequest(pb, "POST", "/v1/password-resets", JsonHeader(), R"({"email":"two@example.com"})").status, 202);
+  std::string link;
+  for (const auto& e : fs::directory_iterator(store.dir() / "outbox")) {
+    std::smatch m;
+    const std::string mail = ReadFileText(e.path());
+    if (std::regex_search(mail, m, std::regex("http://127\\.0\\.0\\.1:" + std::to_string(pb) + "(/reset\\?\\S+)")))
+      link = m[1];
+  }
+  ASSERT_FALSE(link.empty());
+  const auto page = RawRequest(pa, "GET", link);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.head.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << page.head;
+
+  for (CloudProcess* p : {&a, &b}) {
+    EXPECT_EQ(p->Log().find("both12"), std::string::npos);
+    EXPECT_EQ(p->Log().find(token), std::string::npos);
+    EXPECT_EQ(p->Log().find(link.substr(13, 43)), std::string::npos);
+  }
+  EXPECT_NE(a.Log().find("GET /reset 200"), std::string::npos) << a.Log();
+}
+
+std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+INSTANTIATE_TEST_SUITE_P(Stores, CloudBinaryOnEachStore, ::testing::Values("sqlite", "postgres"), StoreName);
+
+TEST(CloudBinary, AnswersOnlyAllowedBrowserOrigins) {
+  TempStore store("sqlite");
+  struct Case {
+    std::vector<std::string> args;
+    const char* origin;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {{}, "http://localhost:8080", true},
+      {{}, "http://127.0.0.1:6931", true},
+      {{}, "https://[::1]", true},
+      {{}, "http://localhost.evil.example", false},
+      {{}, "http://localhost:8080@evil.example", false},
+      {{}, "null", false},
+      {{"--allow-origin", "https://play.orbshrine.example"}, "https://play.orbshrine.example", true},
+      {{"--allow-origin", "https://play.orbshrine.example"}, "http://localhost:8080", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--data-dir", store.dir().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CloudProcess p(store.dir() / ("cors" + std::to_string(++n) + ".log"), args);
+    const int port = p.Port();
+    ASSERT_GT(port, 0) << p.Log();
+    const std::string origin = std::string("Origin: ") + c.origin + "\r\n";
+    const auto pre = RawRequest(port, "OPTIONS", "/v1/record",
+                                origin + "Access-Control-Request-Method: PUT\r\n"
+                                         "Access-Control-Request-Headers: authorization, content-type\r\n");
+    const auto get = RawRequest(port, "GET", "/php/getTime.php", origin);
+    const std::string allowHeader = std::string("Access-Control-Allow-Origin: ") + c.origin;
+    EXPECT_EQ(pre.status, c.allowed ? 204 : 403) << c.origin;
+    EXPECT_EQ(get.status, 200);
+    EXPECT_EQ(pre.head.find(allowHeader) != std::string::npos, c.allowed) << c.origin << "\n" << pre.head;
+    EXPECT_EQ(get.head.find(allowHeader) != std::string::npos, c.allowed) << c.origin << "\n" << get.head;
+    if (c.allowed) {
+      EXPECT_NE(pre.head.find("Access-Control-Allow-Headers: Authorization, Content-Type"), std::string::npos);
+    }
+  }
+}
+
+TEST(CloudBinary, AStoreItCannotReachStopsItWithoutShowingThePassword) {
+  TempStore store("sqlite");
+  struct Case {
+    std::string db;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"postgresql://orb:hunter2@127.0.0.1:1/orb?connect_timeout=2", "cannot connect"},
+      {"mysql://orb:hunter2@127.0.0.1/orb", "unknown store"},
+      {"sqlite:/proc/no/such/place/cloud.db", "cannot open"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    CloudProcess p(store.dir() / ("bad" + std::to_string(++n) + ".log"), {"--data-dir", store.dir().string(), "--db", c.db});
+    ASSERT_TRUE(p.Exited(10000)) << c.db;
+    EXPECT_EQ(p.code(), 1);
+    EXPECT_NE(p.Log().find(c.says), std::string::npos) << p.Log();
+    EXPECT_EQ(p.Log().find("hunter2"), std::string::npos) << p.Log();
+  }
+}
+
+}  // namespace
+}  // namespace orb::cloud
