@@ -8,7 +8,8 @@
 #
 # Options:
 #   --build-dir DIR   build folder holding server/orbshrine-cloud (default: $ORB_BUILD_DIR or ./build)
-#   --data-dir DIR    the game's data folder; the pid and log files go to DIR/cloud/
+#   --data-dir DIR    the game's data folder; the backend's pid, log, store and
+#                     outbox go to DIR/cloud/
 #                     (default: $XDG_DATA_HOME/orbshrine or ~/.local/share/orbshrine)
 #   --settings FILE   settings file used instead of the per-user one, as with the game
 #   --cert FILE --key FILE
@@ -186,7 +187,8 @@ start() {
   mkdir -p "$CLOUD_DIR"
   chmod 700 "$CLOUD_DIR"
   rm -f "$PID_FILE"
-  nohup "$BIN" --host "$host" --port "$port" --pid-file "$PID_FILE" "${tls[@]}" >>"$LOG_FILE" 2>&1 </dev/null &
+  nohup "$BIN" --host "$host" --port "$port" --pid-file "$PID_FILE" --data-dir "$CLOUD_DIR" "${tls[@]}" \
+    >>"$LOG_FILE" 2>&1 </dev/null &
   local child=$!
   for _ in $(seq 100); do
     if ! kill -0 "$child" 2>/dev/null; then
