@@ -150,13 +150,13 @@ std::string FormatMail(const Mail& mail, const std::string& from, const std::str
   char date[64];
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
   std::string body;
-  // SMTP wants CRLF line ends, and a line that starts with a dot doubled.
+  // CRLF line ends. A line starting with a dot is left alone: libcurl doubles
+  // it on the wire, and an outbox file is not an SMTP stream.
   size_t lineStart = 0;
   for (size_t i = 0; i <= mail.text.size(); ++i) {
     if (i == mail.text.size() || mail.text[i] == '\n') {
       std::string line = mail.text.substr(lineStart, i - lineStart);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '.') line = "." + line;
       body += line + "\r\n";
       lineStart = i + 1;
     }
