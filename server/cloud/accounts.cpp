@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -30,6 +32,18 @@ constexpr int64_t kForgetFailuresAfter = 900;
 
 constexpr size_t kMaxPasswordBytes = 1024;  // sign-in: whatever was typed, within reason
 constexpr int kTokenBytes = 32;
+
+// A number column as the store gives it back. Someone with a database tool
+// may have written text or a number out of range there: that reads as
+// `fallback` instead of failing every request that touches the row.
+int64_t Int(const std::optional<std::string>& text, int64_t fallback = 0) {
+  if (!text || text->empty()) return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text->c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return fallback;
+  return v;
+}
 
 std::string Hex(const unsigned char* p, size_t n) {
   std::string out(n * 2 + 1, '\0');
@@ -474,8 +488,8 @@ bool AccountService::Allow(const std::string& key, int limit, int64_t window, in
         "window_start = CASE WHEN rate_windows.window_start <= $3 THEN $2 ELSE rate_windows.window_start END "
         "RETURNING hits, window_start",
         {key, now, now - window});
-    hits = std::stoll(r.rows.at(0).at(0).value_or("0"));
-    start = std::stoll(r.rows.at(0).at(1).value_or("0"));
+    hits = Int(r.rows.at(0).at(0));
+    start = Int(r.rows.at(0).at(1), now);
   });
   if (hits <= limit) return true;
   *retryAfter = start + window - now;
@@ -540,7 +554,7 @@ Response AccountService::SignIn(const Request& r) {
   store_.WithConnection([&](Connection& c) {
     const auto b = c.Exec("SELECT MAX(blocked_until) FROM signin_failures WHERE key = $1 OR key = $2",
                           {accountKey, addressKey});
-    if (!b.rows.empty() && b.rows[0][0]) blockedUntil = std::stoll(*b.rows[0][0]);
+    if (!b.rows.empty()) blockedUntil = Int(b.rows[0][0]);
     if (blockedUntil > now) return;
     const auto a = c.Exec("SELECT id, password_hash FROM accounts WHERE email = $1", {email});
     if (!a.rows.empty()) {
@@ -562,7 +576,7 @@ Response AccountService::SignIn(const Request& r) {
             "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
             "last_failure = $2 RETURNING failures",
             {key, now, now - kForgetFailuresAfter});
-        const int64_t failures = std::stoll(res.rows.at(0).at(0).value_or("1"));
+        const int64_t failures = Int(res.rows.at(0).at(0), 1);
         const int64_t wait = SlowDown(failures, free);
         if (wait > 0)
           c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
@@ -763,7 +777,12 @@ Response AccountService::PatchRecord(const Request& r) {
     if (res.rows.empty() || !res.rows[0][0]) return;
     found = true;
     // Fields keep their places; new ones go to the end; null removes one.
-    auto record = nlohmann::ordered_json::parse(*res.rows[0][0]);
+    auto record = nlohmann::ordered_json::parse(*res.rows[0][0], nullptr, false);
+    if (!record.is_object()) {
+      // Changed behind the service's back; a whole new record mends it.
+      why = "not applicable: the stored record is not a JSON object (write it whole with PUT)";
+      return;
+    }
     record.merge_patch(patch);
     const std::string text = record.dump();
     why = CheckRecordShape(text, config_.maxRecordValues, config_.maxRecordDepth);
@@ -771,7 +790,7 @@ Response AccountService::PatchRecord(const Request& r) {
     c.Exec("UPDATE records SET body = $2, updated_at = $3 WHERE account_id = $1", {id, text, now_()});
   });
   if (!found) return Error(404, "no backup yet");
-  if (!why.empty()) return Error(400, "the changed record would be " + why);
+  if (!why.empty()) return Error(why.rfind("not applicable", 0) == 0 ? 409 : 400, "the change is " + why);
   return NoContent();
 }
 

@@ -434,6 +434,29 @@ TEST_P(Accounts, RecordRequestsAreRateLimitedPerAccount) {
   EXPECT_EQ(Call("GET", "/v1/record", "", t).status, 404);
 }
 
+TEST_P(Accounts, RowsADatabaseToolWroteDoNotBreakTheService) {
+  SignUp("tool@example.com", "tool12");
+  const std::string t = SignIn("tool@example.com", "tool12");
+  ASSERT_EQ(Call("PUT", "/v1/record", "{\"a\":1}", t).status, 204);
+  a_->store->WithConnection([&](db::Connection& c) {
+    c.Exec("UPDATE records SET body = 'half a rec'");
+    if (GetParam() == "sqlite") {
+      // SQLite takes text in an integer column; PostgreSQL would refuse it.
+      c.Exec("INSERT INTO signin_failures (key, failures, last_failure, blocked_until) "
+             "VALUES ('acct:tool@example.com', 'many', 'yesterday', 'soon')");
+      c.Exec("INSERT OR REPLACE INTO rate_windows (key, window_start, hits) SELECT 'record:' || id, '99999999999999999999', 'lots' "
+             "FROM accounts");
+    }
+  });
+  EXPECT_FALSE(SignIn("tool@example.com", "tool12").empty());
+  const Response raw = Call("GET", "/v1/record", "", t);
+  EXPECT_EQ(raw.status, 200);
+  EXPECT_EQ(raw.body, "half a rec");  // handed back as stored; the game refuses it as a record
+  EXPECT_EQ(Call("PATCH", "/v1/record", "{\"a\":2}", t).status, 409);
+  EXPECT_EQ(Call("PUT", "/v1/record", "{\"a\":3}", t).status, 204);
+  EXPECT_EQ(Call("GET", "/v1/record", "", t).body, "{\"a\":3}");
+}
+
 std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 INSTANTIATE_TEST_SUITE_P(OnEachStore, Accounts, ::testing::Values("sqlite", "postgres"), StoreName);
 
