@@ -55,7 +55,21 @@ class SqliteConnection : public Connection {
     }
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
-    Exec("PRAGMA journal_mode=WAL");
+    // Switching to WAL takes a lock that SQLite does not wait for: two
+    // copies opening a new file together would see "database is locked".
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Exec("PRAGMA journal_mode=WAL");
+        break;
+      } catch (const DbError& e) {
+        if (!e.retry() || attempt >= 250) {
+          sqlite3_close(db_);
+          db_ = nullptr;
+          throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
   }

@@ -10,6 +10,7 @@ class HttpClient;
 class Device;
 class Log;
 class Settings;
+class CloudService;
 }  // namespace orb::platform
 
 namespace orb::engine {
@@ -24,6 +25,8 @@ struct GameServices {
   platform::Device* device = nullptr;
   const platform::Log* log = nullptr;
   const platform::Settings* settings = nullptr;
+  // Accounts and the backup record (platform/cloud.h); polled every frame.
+  platform::CloudService* cloud = nullptr;
   // An unreadable saved game was moved to this file at start; the first
   // screen tells the player once, then clears it.
   std::string setAsideSaveFile;

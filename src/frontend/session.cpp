@@ -11,6 +11,7 @@
 #include "engine/app.h"
 #include "frontend/system_device.h"
 #include "platform/curl_http.h"
+#include "platform/http_cloud.h"
 #include "platform/data_dir.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -51,6 +52,10 @@ class TimeScriptHttp : public platform::HttpClient {
     }
     queue_.push_back({std::move(done), std::move(r)});
   }
+  void Send(const platform::HttpRequest& request, Callback done) override {
+    if (request.method == "GET" && request.headers.empty()) return Get(request.url, request.timeoutSeconds, std::move(done));
+    real_.Send(request, std::move(done));
+  }
   void Poll() override {
     auto ready = std::move(queue_);
     queue_.clear();
@@ -75,6 +80,7 @@ struct GameSession::Impl {
   std::unique_ptr<platform::SqlitePrefs> prefs;
   std::unique_ptr<platform::CurlHttpClient> curl;
   std::unique_ptr<TimeScriptHttp> http;
+  std::unique_ptr<platform::HttpCloudService> cloud;
   std::unique_ptr<std::ofstream> logFile;
 };
 
@@ -82,6 +88,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)),
 
 GameSession::~GameSession() {
   Close();
+  impl_->cloud.reset();
   impl_->http.reset();
   impl_->curl.reset();
 }
@@ -139,6 +146,8 @@ bool GameSession::Open(std::string& error) {
     impl_->curl = std::make_unique<platform::CurlHttpClient>(httpOpts);
     if (!impl_->curl->setupProblem().empty()) log_->Warn(impl_->curl->setupProblem());
     impl_->http = std::make_unique<TimeScriptHttp>(*impl_->curl);
+    // Signed in stays signed in across a restart of the scene world.
+    impl_->cloud = std::make_unique<platform::HttpCloudService>(*impl_->http, settings_->CloudAddress());
   }
 
   app_ = std::make_unique<engine::App>();
@@ -153,6 +162,7 @@ bool GameSession::Open(std::string& error) {
   GameServices& sv = Services(*app_);
   sv.prefs = impl_->prefs.get();
   sv.http = impl_->http.get();
+  sv.cloud = impl_->cloud.get();
   sv.device = impl_->device.get();
   sv.log = log_.get();
   sv.settings = settings_.get();
@@ -199,6 +209,7 @@ void GameSession::Start() {
 void GameSession::Frame(float dt) {
   impl_->http->SetNow(virtualSeconds_);
   impl_->http->Poll();
+  impl_->cloud->Poll();
   app_->Step(dt);
   virtualSeconds_ += dt;
 }
@@ -206,6 +217,7 @@ void GameSession::Frame(float dt) {
 void GameSession::PollNetwork() {
   impl_->http->SetNow(app_->realtimeSinceStartup());
   impl_->http->Poll();
+  impl_->cloud->Poll();
 }
 
 void GameSession::Background(double seconds) {

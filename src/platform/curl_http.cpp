@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -17,6 +19,9 @@ struct CurlHttpClient::Impl {
     CURL* easy = nullptr;
     std::string body;
     Callback done;
+    std::string upload;
+    curl_slist* headers = nullptr;
+    std::map<std::string, std::string> answerHeaders;
     size_t limit = 0;
     bool tooLarge = false;
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -41,6 +46,24 @@ struct CurlHttpClient::Impl {
     }
     r->body.append(data, n);
     return n;
+  }
+  static size_t Header(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    const auto colon = line.find(':');
+    if (line.rfind("HTTP/", 0) == 0) r->answerHeaders.clear();  // a 100 Continue came first
+    if (colon == std::string::npos) return n;
+    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto b = value.find_first_not_of(" \t");
+    const auto e = value.find_last_not_of(" \t\r\n");
+    r->answerHeaders[name] = b == std::string::npos ? "" : value.substr(b, e - b + 1);
+    return n;
+  }
+  static void Free(Request& r) {
+    if (r.headers) curl_slist_free_all(r.headers);
+    r.headers = nullptr;
   }
 };
 
@@ -96,6 +119,7 @@ CurlHttpClient::~CurlHttpClient() {
   for (auto& [easy, req] : impl_->active) {
     curl_multi_remove_handle(impl_->multi, easy);
     curl_easy_cleanup(easy);
+    Impl::Free(*req);
   }
   impl_->active.clear();
   if (impl_->multi) curl_multi_cleanup(impl_->multi);
@@ -103,6 +127,26 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 void CurlHttpClient::Get(const std::string& url, double timeoutSeconds, Callback done) {
+  HttpRequest r;
+  r.url = url;
+  r.timeoutSeconds = timeoutSeconds;
+  Send(r, std::move(done));
+}
+
+void CurlHttpClient::Send(const HttpRequest& request, Callback done) {
+  const std::string& url = request.url;
+  const double timeoutSeconds = request.timeoutSeconds;
+  static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+  if (std::find(std::begin(kMethods), std::end(kMethods), request.method) == std::end(kMethods)) {
+    impl_->failed.emplace_back(std::move(done), Failure("unsupported method " + request.method));
+    return;
+  }
+  for (const auto& [k, v] : request.headers) {
+    if ((k + v).find_first_of("\r\n") != std::string::npos || k.find(':') != std::string::npos) {
+      impl_->failed.emplace_back(std::move(done), Failure("a request header holds a line break"));
+      return;
+    }
+  }
   if (!impl_->multi) {
     impl_->failed.emplace_back(std::move(done), Failure("the HTTP client could not start"));
     return;
@@ -139,12 +183,31 @@ void CurlHttpClient::Get(const std::string& url, double timeoutSeconds, Callback
   set(CURLOPT_ERRORBUFFER, req->errbuf);
   set(CURLOPT_WRITEFUNCTION, &Impl::Write);
   set(CURLOPT_WRITEDATA, static_cast<void*>(req.get()));
+  set(CURLOPT_HEADERFUNCTION, &Impl::Header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(req.get()));
+  if (request.method != "GET") {
+    req->upload = request.body;
+    if (request.method == "POST") {
+      set(CURLOPT_POST, 1L);
+    } else {
+      set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.method != "DELETE" || !req->upload.empty()) {
+      set(CURLOPT_POSTFIELDS, req->upload.c_str());
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req->upload.size()));
+    }
+  }
+  for (const auto& [k, v] : request.headers) req->headers = curl_slist_append(req->headers, (k + ": " + v).c_str());
+  // No "Expect: 100-continue" pause before small bodies.
+  req->headers = curl_slist_append(req->headers, "Expect:");
+  set(CURLOPT_HTTPHEADER, req->headers);
   if (!impl_->caBundle.empty()) {
     curl_blob blob{impl_->caBundle.data(), impl_->caBundle.size(), CURL_BLOB_NOCOPY};
     set(CURLOPT_CAINFO_BLOB, &blob);
   }
   if (rc != CURLE_OK) {
     curl_easy_cleanup(e);
+    Impl::Free(*req);
     impl_->failed.emplace_back(std::move(req->done),
                                Failure(std::string("cannot set up the request for ") + url + ": " +
                                        curl_easy_strerror(rc)));
@@ -152,6 +215,7 @@ void CurlHttpClient::Get(const std::string& url, double timeoutSeconds, Callback
   }
   if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
     curl_easy_cleanup(e);
+    Impl::Free(*req);
     impl_->failed.emplace_back(std::move(req->done), Failure("cannot queue the request for " + url));
     return;
   }
@@ -176,6 +240,7 @@ void CurlHttpClient::Poll() {
 
       HttpResult r;
       curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+      r.headers = std::move(req.answerHeaders);
       if (code == CURLE_OK) {
         r.ok = r.status >= 200 && r.status < 300;
         r.body = std::move(req.body);
@@ -188,6 +253,7 @@ void CurlHttpClient::Poll() {
       ready.emplace_back(std::move(req.done), std::move(r));
       curl_multi_remove_handle(impl_->multi, e);
       curl_easy_cleanup(e);
+      Impl::Free(req);
       impl_->active.erase(it);
     }
   }

@@ -31,6 +31,8 @@ class CurlHttpClient : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   void Get(const std::string& url, double timeoutSeconds, Callback done) override;
+  // GET, POST, PUT, PATCH and DELETE; any other method fails in Poll().
+  void Send(const HttpRequest& request, Callback done) override;
   // Never blocks. Callbacks may start new requests; those complete in a later Poll().
   void Poll() override;
   int Pending() const override;

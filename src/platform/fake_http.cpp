@@ -40,12 +40,26 @@ void FakeHttpClient::Release() {
   for (PendingCall& p : pending_) p.pollsLeft = 1;
 }
 
+void FakeHttpClient::SetRequestHandler(RequestHandler handler) { requestHandler_ = std::move(handler); }
+
 void FakeHttpClient::Get(const std::string& url, double timeoutSeconds, Callback done) {
-  calls_.push_back({url, timeoutSeconds});
-  pending_.push_back({url, std::move(done), pollsToComplete_});
+  HttpRequest r;
+  r.url = url;
+  r.timeoutSeconds = timeoutSeconds;
+  Send(r, std::move(done));
 }
 
-HttpResult FakeHttpClient::AnswerFor(const std::string& url) {
+void FakeHttpClient::Send(const HttpRequest& request, Callback done) {
+  calls_.push_back({request.url, request.timeoutSeconds, request.method, request.body, request.headers});
+  pending_.push_back({request, request.url, std::move(done), pollsToComplete_});
+}
+
+HttpResult FakeHttpClient::AnswerFor(const HttpRequest& request) {
+  const std::string& url = request.url;
+  if (requestHandler_) {
+    HttpResult r = requestHandler_(request);
+    if (r.status != 0 || !r.error.empty()) return r;
+  }
   if (auto q = queued_.find(url); q != queued_.end() && !q->second.empty()) {
     HttpResult r = std::move(q->second.front());
     q->second.pop_front();
@@ -71,7 +85,7 @@ void FakeHttpClient::Poll() {
   for (PendingCall& p : due) {
     // The answer is chosen at completion, so a test can change the script
     // while a request is in flight.
-    const HttpResult r = AnswerFor(p.url);
+    const HttpResult r = AnswerFor(p.request);
     if (p.done) p.done(r);
   }
 }

@@ -18,9 +18,14 @@ class FakeHttpClient : public HttpClient {
  public:
   using Handler = std::function<HttpResult(const std::string& url)>;
 
+  using RequestHandler = std::function<HttpResult(const HttpRequest& request)>;
+
   struct Call {
     std::string url;
     double timeoutSeconds = 0;
+    std::string method = "GET";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
   };
 
   // Answer shapes.
@@ -35,6 +40,9 @@ class FakeHttpClient : public HttpClient {
   void ClearAnswer(const std::string& url);
   // Asked for URLs without a table entry.
   void SetHandler(Handler handler);
+  // Asked first for every request, with its method, headers and body; a
+  // result with status 0 and no error falls through to the table.
+  void SetRequestHandler(RequestHandler handler);
   // Polls a request waits before completing: 1 = the next Poll(). 0 or less
   // keeps new requests waiting until Release() or a larger value is set.
   void SetPollsToComplete(int polls);
@@ -42,6 +50,7 @@ class FakeHttpClient : public HttpClient {
   void Release();
 
   void Get(const std::string& url, double timeoutSeconds, Callback done) override;
+  void Send(const HttpRequest& request, Callback done) override;
   void Poll() override;
   int Pending() const override { return static_cast<int>(pending_.size()); }
 
@@ -50,15 +59,17 @@ class FakeHttpClient : public HttpClient {
 
  private:
   struct PendingCall {
+    HttpRequest request;
     std::string url;
     Callback done;
     int pollsLeft;  // <= 0: held
   };
-  HttpResult AnswerFor(const std::string& url);
+  HttpResult AnswerFor(const HttpRequest& request);
 
   std::map<std::string, HttpResult> answers_;
   std::map<std::string, std::deque<HttpResult>> queued_;
   Handler handler_;
+  RequestHandler requestHandler_;
   int pollsToComplete_ = 1;
   std::deque<PendingCall> pending_;
   std::vector<Call> calls_;

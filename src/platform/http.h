@@ -1,9 +1,12 @@
 #pragma once
-// HTTP GET for the game's JSON endpoints. Requests complete only inside Poll(),
+// HTTP for the game's JSON endpoints. Requests complete only inside Poll(),
 // which the front end calls on the main thread between frames, so game code
 // never sees a callback at an odd moment.
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orb::platform {
 
@@ -12,6 +15,15 @@ struct HttpResult {
   long status = 0;       // HTTP status, 0 when no answer arrived
   std::string body;
   std::string error;     // human-readable reason when !ok
+  std::map<std::string, std::string> headers;  // of the answer, names lower-cased
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  double timeoutSeconds = 10;
 };
 
 class HttpClient {
@@ -19,6 +31,8 @@ class HttpClient {
   using Callback = std::function<void(const HttpResult&)>;
   virtual ~HttpClient() = default;
   virtual void Get(const std::string& url, double timeoutSeconds, Callback done) = 0;
+  // Any method, with headers and a body. Header values never reach a log.
+  virtual void Send(const HttpRequest& request, Callback done) = 0;
   // Delivers the completions that are ready.
   virtual void Poll() = 0;
   virtual int Pending() const = 0;

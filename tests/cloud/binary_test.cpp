@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud_process.h"
 #include "raw_http.h"
 #include "stores.h"
 
@@ -26,61 +27,6 @@ using nlohmann::json;
 using testing::RawRequest;
 using testing::ReadFileText;
 using testing::TempStore;
-
-class CloudProcess {
- public:
-  CloudProcess(const fs::path& log, std::vector<std::string> args) : log_(log) {
-    std::vector<std::string> argv = {std::string(ORB_BINARY_DIR) + "/server/orbshrine-cloud", "--port", "0"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> c;
-      for (auto& a : argv) c.push_back(a.data());
-      c.push_back(nullptr);
-      execv(c[0], c.data());
-      _exit(127);
-    }
-  }
-  ~CloudProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Port() {
-    for (int i = 0; i < 500; ++i) {
-      std::smatch m;
-      const std::string text = Log();
-      if (std::regex_search(text, m, std::regex("listening on https?://[^ ]+:([0-9]+) "))) return std::stoi(m[1]);
-      if (Exited(0)) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-  }
-  bool Exited(int waitMs) {
-    for (int i = 0; !exited_ && i <= waitMs / 10; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      } else if (waitMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    return exited_;
-  }
-  int code() const { return code_; }
-  std::string Log() const { return ReadFileText(log_); }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int code_ = -1;
-};
 
 std::string JsonHeader() { return "Content-Type: application/json\r\n"; }
 std::string Bearer(const std::string& t) { return JsonHeader() + "Authorization: Bearer " + t + "\r\n"; }
