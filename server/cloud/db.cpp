@@ -282,12 +282,12 @@ std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, s
   }
 
   try {
-    db->WithConnection([](Connection& c) {
-      c.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    });
     db->Transaction([&](Connection& c) {
-      // Two copies starting at once against one PostgreSQL migrate one after the other.
+      // Two copies starting at once against one PostgreSQL migrate one after
+      // the other (even CREATE TABLE IF NOT EXISTS can collide there);
+      // SQLite's write lock, taken at BEGIN, does the same.
       if (c.postgres()) c.Exec("SELECT pg_advisory_xact_lock(704100)");
+      c.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
       const Result r = c.Exec("SELECT version FROM schema_version");
       int version = 0;
       if (r.rows.empty()) {

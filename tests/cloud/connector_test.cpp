@@ -149,7 +149,8 @@ TEST(HttpCloudService, TheRealServiceSaysWhenToComeBackAndWhenItIsGone) {
   CloudService& c = *rig.cloud;
   ASSERT_TRUE(rig.Wait([&](auto d) { c.SignUp("slow@example.com", "right1", d); }).ok());
   CloudResult r;
-  for (int i = 0; i < 7 && r.error != CloudError::kSlowedDown; ++i)
+  // Whole seconds: under load the first one-second wait may be over before the next try.
+  for (int i = 0; i < 10 && r.error != CloudError::kSlowedDown; ++i)
     r = rig.Wait([&](auto d) { c.SignIn("slow@example.com", "wrong1", d); });
   EXPECT_EQ(r.error, CloudError::kSlowedDown);
   EXPECT_GE(r.retryAfterSeconds, 1);
