@@ -475,6 +475,7 @@ class RecordingHttp : public platform::HttpClient {
     real_.Get(url, timeoutSeconds, std::move(done));
     mostOpen = std::max(mostOpen, real_.Pending());
   }
+  void Send(const platform::HttpRequest& request, Callback done) override { real_.Send(request, std::move(done)); }
   void Poll() override { real_.Poll(); }
   int Pending() const override { return real_.Pending(); }
 
