@@ -204,6 +204,7 @@ struct CloudServer::Impl {
   std::deque<Exchange*> jobs;
   bool jobsClosed = false;
   std::vector<std::thread> workers;
+  std::atomic<int> inflight{0};  // requests handed to the handlers and not yet fully answered
 
   void Log(const std::string& line) const {
     if (owner->log_) owner->log_(line);
@@ -318,6 +319,7 @@ struct CloudServer::Impl {
     if (ex->tooLarge) return Queue(connection, ex, JsonError(413, "request body too large"));
     if (ex->dispatched) return MHD_YES;
     ex->dispatched = true;
+    ++inflight;
     {
       std::lock_guard<std::mutex> lock(connMutex);
       ex->conn->phase = Conn::kHandling;
@@ -351,6 +353,7 @@ struct CloudServer::Impl {
     }
     Log(UtcStamp() + " " + EscapeForLog(ex->request.method) + " " + EscapeForLog(ex->request.path) + " " + status +
         " " + ex->request.peer);
+    if (ex->dispatched) --inflight;
     delete ex;
   }
 
@@ -419,6 +422,19 @@ struct CloudServer::Impl {
     }
     for (const auto& [peer, what] : closed)
       Log(UtcStamp() + " closed " + peer + ": " + what + " not received within the time limit");
+  }
+
+  // Stops taking connections, lets the handlers finish, waits (a little) for
+  // their answers to go out, then closes everything.
+  void Shutdown() {
+    if (!daemon) return;
+    const MHD_socket listening = MHD_quiesce_daemon(daemon);
+    StopWorkers();
+    // A resumed connection sends its answer on the event thread's next turn.
+    for (int i = 0; i < 300 && inflight > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    MHD_stop_daemon(daemon);
+    daemon = nullptr;
+    if (listening != MHD_INVALID_SOCKET) close(listening);
   }
 
   void StopWorkers() {
@@ -517,8 +533,8 @@ CloudServer::CloudServer(const Router& router, LogSink log) : router_(router), l
 CloudServer::~CloudServer() {
   Stop();
   if (impl_) {
+    impl_->Shutdown();
     impl_->StopWorkers();
-    if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
     if (impl_->listenFd >= 0) close(impl_->listenFd);
   }
 }
@@ -545,7 +561,7 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   if (v6) flags |= MHD_USE_IPv6;
   if (tls_) flags |= MHD_USE_TLS;
   std::vector<MHD_OptionItem> opts = {
-      {MHD_OPTION_LISTEN_SOCKET, m.listenFd, nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, dup(m.listenFd), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idleTimeout > 0 ? options.idleTimeout : 0, nullptr},
       {MHD_OPTION_CONNECTION_LIMIT, options.maxConnections, nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&CompletedThunk), &m},
@@ -559,12 +575,14 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   // The logger goes first so that messages about the other options reach it.
   m.daemon = MHD_start_daemon(flags, 0, &AcceptThunk, &m, &AccessThunk, &m, MHD_OPTION_EXTERNAL_LOGGER, &MhdLogThunk,
                               &m, MHD_OPTION_ARRAY, opts.data(), MHD_OPTION_END);
+  // libmicrohttpd owns its copy of the listening socket from here on (and
+  // may or may not have closed it when it failed); this one is ours.
+  close(m.listenFd);
+  m.listenFd = -1;
   if (!m.daemon) {
     *error = tls_ ? "cannot start TLS with the certificate \"" + options.certFile + "\" and the key \"" +
                         options.keyFile + "\""
                   : "cannot start the HTTP listener";
-    close(m.listenFd);
-    m.listenFd = -1;
     return false;
   }
   return true;
@@ -588,11 +606,7 @@ bool CloudServer::Run() {
     }
   }
   // Requests in hand get their answers, then every connection closes.
-  impl_->StopWorkers();
-  MHD_stop_daemon(impl_->daemon);
-  impl_->daemon = nullptr;
-  close(impl_->listenFd);
-  impl_->listenFd = -1;
+  impl_->Shutdown();
   return true;
 }
 

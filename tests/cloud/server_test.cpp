@@ -35,7 +35,8 @@ class LiveServer {
       out.contentType = "text/plain";
       return out;
     });
-    router_.Add("GET", "/sleep", [](const Request&) {
+    router_.Add("GET", "/sleep", [this](const Request&) {
+      ++sleepers;
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       return Response{};
     });
@@ -50,6 +51,7 @@ class LiveServer {
     if (thread_.joinable()) thread_.join();
   }
   int port() const { return server_.port(); }
+  std::atomic<int> sleepers{0};  // /sleep handlers that have started
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
@@ -225,7 +227,8 @@ TEST(CloudServerUnderSlowClients, SlowHandlersDoNotHoldUpTheEventThread) {
   // client still connects and is read meanwhile.
   std::thread a([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
   std::thread b([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 500 && server.sleepers < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(server.sleepers, 2);
   const auto r = RawRequest(server.port(), "GET", "/php/getTime.php");
   EXPECT_EQ(r.status, 200);
   EXPECT_LT(r.seconds, 0.7);  // failure bound: it did not wait for a sleeper
@@ -237,7 +240,8 @@ TEST(CloudServerUnderSlowClients, StopsWithRequestsInHand) {
   auto server = std::make_unique<LiveServer>(TightOptions());
   std::atomic<int> status{-1};
   std::thread t([&] { status = RawRequest(server->port(), "GET", "/sleep").status; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 500 && server->sleepers == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server->sleepers, 1);
   server.reset();  // stops while the handler sleeps: the answer still goes out
   t.join();
   EXPECT_EQ(status, 200);
