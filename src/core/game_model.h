@@ -57,8 +57,18 @@ class ModelChange {
     stored_ = true;
     return *this;
   }
+  // Durable with the next flush of the store rather than at once: for the
+  // taps on the main character, the most frequent change in the game, which
+  // would otherwise cost one disk sync each. The values are set together all
+  // the same, so whatever flush comes next writes them in one transaction;
+  // the caller bounds the wait with GameModel::Flush.
+  ModelChange& Deferred() {
+    deferred_ = true;
+    return *this;
+  }
 
   bool stored() const { return stored_; }
+  bool deferred() const { return deferred_; }
   bool empty() const { return !score_ && delta_ == 0 && writes_.empty(); }
   const std::optional<int64_t>& score() const { return score_; }
   int64_t scoreDelta() const { return delta_; }
@@ -69,6 +79,7 @@ class ModelChange {
   int64_t delta_ = 0;
   std::vector<std::pair<std::string, Value>> writes_;
   bool stored_ = false;
+  bool deferred_ = false;
 };
 
 // Capacities, respawn times and waiting counts of the six tiers, indexed by
@@ -95,6 +106,9 @@ class GameModel {
   // Applies every value of `change` together. Returns false when the stored
   // game could not be written (the values stay in memory and are retried).
   virtual bool Commit(const ModelChange& change) = 0;
+  // Makes the deferred changes durable now. False when the store could not
+  // be written (they stay in memory and the next flush retries them).
+  virtual bool Flush() = 0;
   // The levels changed: capacities computed anew from them (the practice
   // game keeps its fixed ones).
   virtual void CapacitiesChanged() = 0;
@@ -141,6 +155,7 @@ enum class TutorialCue {
   GachaClosed,        // the gacha dialog's close button
   CharaDetailClosed,  // OK of the character detail dialog
   MainCharaChanged,   // the main-character checkbox of the detail dialog
+  MainCharaTapped,    // a tap on the main character paid its points
 };
 
 // The scene's play controller, on the object "GameManager": the play

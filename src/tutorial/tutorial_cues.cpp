@@ -10,6 +10,9 @@ namespace {
 
 engine::Node* TouchArea(engine::Node* screen) { return screen ? screen->FindDescendant("ImageTouchScreen") : nullptr; }
 
+// The practice score at which the taps on the main character have done their part.
+constexpr int64_t kTapLessonScore = 100;
+
 void Show(engine::Node* n) {
   if (n) n->SetActive(true);
 }
@@ -47,6 +50,11 @@ void PlayTutorialCue(engine::Scene& scene, TutorialCue cue, engine::Node* screen
       break;
     case TutorialCue::MainCharaChanged:
       if (screen && screen->ActiveInHierarchy()) ShowAndAdvance(screen);
+      break;
+    case TutorialCue::MainCharaTapped:
+      if (PlayController* ctl = FindPlayController(scene.Find("GameManager"));
+          ctl && ctl->model().Score() >= kTapLessonScore)
+        AdvanceTutorialScript(TouchArea(canvasGame));
       break;
   }
 }

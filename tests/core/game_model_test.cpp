@@ -82,6 +82,23 @@ TEST_F(StoredModelTest, ScoreObserverRunsOnlyWhenTheScoreMoves) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(StoredModelTest, DeferredChangesWaitForTheNextFlushAndGoTogether) {
+  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 1).Deferred());
+  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 2).Deferred());
+  EXPECT_TRUE(prefs.flushed.empty());
+  EXPECT_EQ(model.Score(), 310);
+  EXPECT_EQ(model.Affection("VELKA"), 2) << "reads see what is not yet on disk";
+  ASSERT_TRUE(model.Flush());
+  ASSERT_EQ(prefs.flushed.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(prefs.flushed[0].at("SCORE")), "310");
+  EXPECT_EQ(std::get<std::string>(prefs.flushed[0].at("LOVE_VELKA")), "2");
+  // Any later commit carries waiting values along.
+  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 3).Deferred());
+  model.Commit(ModelChange().SetTickets(1));
+  ASSERT_EQ(prefs.flushed.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(prefs.flushed[1].at("LOVE_VELKA")), "3");
+}
+
 class PracticeModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +140,13 @@ TEST_F(PracticeModelTest, PracticeChangesStayInMemoryAndStoredOnesReachTheDisk) 
   EXPECT_EQ(std::get<std::string>(stored.flushed[0].at("LOVE_VELKA")), "78");
   EXPECT_EQ(model.Affection("VELKA"), 78);
   EXPECT_EQ(stored.GetString("SCORE", ""), "5000") << "a stored change carries no practice score";
+
+  model.Commit(ModelChange().AddScore(10).SetAffection("VELKA", 79).Stored().Deferred());
+  EXPECT_EQ(stored.flushed.size(), 1u);
+  EXPECT_EQ(stored.GetString("LOVE_VELKA", ""), "79");
+  ASSERT_TRUE(model.Flush());
+  ASSERT_EQ(stored.flushed.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(stored.flushed[1].at("LOVE_VELKA")), "79");
 }
 
 TEST_F(PracticeModelTest, OnlyTheLanternRowOpensAndNoneAfterThePurchase) {

@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import play_screen  # noqa: E402
 import tutorial_screen  # noqa: E402
 import lv100_screen  # noqa: E402
+import chara_screen  # noqa: E402
 
 try:
     import menus  # noqa: E402
@@ -40,6 +41,8 @@ def main():
     if menus:
         templates.update(menus.templates())
         objects += menus.objects()
+    templates.update(chara_screen.templates())
+    objects += chara_screen.objects()
     templates.update(lv100_screen.templates())
     objects += lv100_screen.objects()
     objects += play_screen.overlays()

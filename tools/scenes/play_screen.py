@@ -10,8 +10,9 @@ try:  # the menu screens' opening buttons, when the menus are laid out
 except ImportError:
     MENU_BUTTON_BEHAVIOURS = {}
 from lv100_screen import BUTTON_BEHAVIOURS as LV100_BUTTON_BEHAVIOURS
+import chara_screen  # noqa: E402
 
-MENU_BUTTON_BEHAVIOURS = {**MENU_BUTTON_BEHAVIOURS, **LV100_BUTTON_BEHAVIOURS}
+MENU_BUTTON_BEHAVIOURS = {**MENU_BUTTON_BEHAVIOURS, **LV100_BUTTON_BEHAVIOURS, **chara_screen.BUTTON_BEHAVIOURS}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -51,9 +52,6 @@ NOT_YET = {
     "ButtonGacha": ("ガチャは、次のバージョンで引けるようになります。",
                     "The gacha opens in the next version.",
                     "扭蛋将在下一版本开放。"),
-    "ButtonChara": ("キャラ一覧は、次のバージョンで見られるようになります。",
-                    "The character list comes in the next version.",
-                    "角色列表将在下一版本推出。"),
     "ButtonRestore": ("クラウドからの復元は、次のバージョンでできるようになります。\nいまの進み具合は、この端末に保存されています。",
                       "Restoring from the cloud comes in the next version.\nYour progress is saved on this device.",
                       "从云端恢复将在下一版本推出。\n当前进度已保存在本设备上。"),
@@ -129,8 +127,9 @@ def menu_buttons():
 def canvas_game():
     children = [picture("ImageBack", 0, 0, 720, 1280, "Images/bg_shrine")]
     children += facility_pictures()
+    bonz = picture("ImageBonz", 250, 430, 220, 220, "Images/sd_velka", animator="Animations/Bonz")
+    children += [bonz, chara_screen.main_chara(bonz)]
     children += [
-        picture("ImageBonz", 250, 430, 220, 220, "Images/sd_velka", animator="Animations/Bonz"),
         picture("ImageMokugyo", 285, 610, 150, 116, "Images/mokugyo", animator="Animations/ImageMokugyo"),
         picture("ImageUIBack", 0, 0, 720, 90, "Images/ui_scorebar", children=[
             label("TextScore", 40, 10, 640, 70, "P：0", size=44, color="#fff4c2", parent=(720, 90),

@@ -1,0 +1,199 @@
+#include "characters/main_chara.h"
+
+#include <algorithm>
+#include <random>
+
+#include "characters/chara_list.h"
+#include "characters/chara_rules.h"
+#include "core/game_model.h"
+#include "core/services.h"
+#include "data/chara.h"
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/scene_loader.h"
+#include "platform/log.h"
+
+namespace orb {
+
+using engine::Node;
+
+namespace {
+
+constexpr float kHeartEffectLife = 1.0f;
+constexpr float kPopupLife = 0.5f;
+// The popup stands on the character's picture, above its middle.
+const engine::Vec3 kPopupPosition{0, 100, 0};
+
+void SetActive(Node* n, bool on) {
+  if (n) n->SetActive(on);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ToggleMainChara
+
+void ToggleMainChara::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasChara", canvasChara);
+  f.Ref("toggle", toggle);
+  f.Ref("textCharaId", textCharaId);
+  f.Ref("imageBonz", imageBonz);
+}
+
+void ToggleMainChara::changeToggle() {
+  if (!toggle || !toggle->toggle) return;
+  // 1.
+  const std::string key = textCharaId && textCharaId->text ? textCharaId->text->text : std::string();
+  // 3. Off: the player may choose this character again.
+  if (!toggle->toggle->isOn) {
+    toggle->toggle->interactable = true;
+    return;
+  }
+  // 2. On: only an owned roster character can be chosen (the dialog opens for no other).
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl || CmnChara::GetId(CmnChara::COL_ID, key).empty()) return;
+  GameModel& m = ctl->model();
+  if (m.MainChara() != key) m.Commit(ModelChange().SetString(KEY_MAIN_CHARA, key));
+  if (imageBonz) imageBonz->Image().path = CmnChara::GetImgName(CmnChara::COL_ID, key);
+  // Turning it off cannot undo a choice; choosing another character does.
+  toggle->toggle->interactable = false;
+  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara)) list->ShowMainFrame(key);
+}
+
+// ---------------------------------------------------------------- CharaManager
+
+void CharaManager::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasGame", canvasGame);
+  f.Ref("canvasChara", canvasChara, false);
+  f.Tmpl("heartEffect", heartEffect);
+  f.Tmpl("largeHeartEffect", largeHeartEffect);
+  f.Tmpl("scorePopup", scorePopup);
+  f.Ref("imageBonz", imageBonz);
+  f.Ref("imageGauge", imageGauge);
+  f.Ref("imageHeart", imageHeart);
+  f.Ref("imageHeartMax", imageHeartMax);
+  f.Ref("imageBaseGauge", imageBaseGauge);
+  f.Ref("imageLoveGauge", imageLoveGauge);
+  f.Value("touchCharaSE", touchCharaSE);
+  f.Value("speed", speed);
+}
+
+void CharaManager::tapChara() {
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl) {
+    Services(app()).log->Error("main character: no play controller");
+    return;
+  }
+  GameModel& m = ctl->model();
+  const bool practice = m.practice();
+  // 1.-2. Points from the level, the chance of a doubled tap from the affection.
+  const std::string key = practice ? std::string(CmnChara::DEFAULT_CHARA) : chara::ValidMainChara(m.MainChara());
+  const int level = practice ? 1 : m.CharaLevel(key);
+  const int64_t affection = m.Affection(key);
+  bool critical = false;
+  if (!practice) {
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(app().rng());
+    critical = chara::IsCriticalTap(u, affection);
+  }
+  const int64_t points = chara::TapPoints(level, critical);
+  // 3.-4.
+  ShowHeartEffect(critical);
+  ShowPopup(points, critical);
+  // 5.-6. Score and affection as one change, made durable within
+  // kTapFlushSeconds (the controller shows the new score at once).
+  const int64_t loved = SaturatingAdd(affection, 1);
+  ModelChange change;
+  change.AddScore(points).SetAffection(key, loved).Deferred();
+  if (practice) change.Stored();  // the tutorial's taps count for the real character
+  m.Commit(change);
+  if (!pendingSince_) pendingSince_ = app().realtimeSinceStartup();
+  // 7.
+  if (engine::AudioSource* se = ctl->SourceSE()) se->PlayOneShot(touchCharaSE);
+  // The tutorial's lesson ends once its score reaches its mark.
+  ctl->Cue(TutorialCue::MainCharaTapped, canvasGame);
+  // 8.
+  ShowGauge(loved, key);
+}
+
+void CharaManager::ShowHeartEffect(bool critical) {
+  const engine::Template* t = critical ? largeHeartEffect : heartEffect;
+  if (!t || !canvasGame) return;
+  Node* self = &node();
+  Node* fx = scene().Instantiate(*t, canvasGame);
+  if (!fx) return;
+  // Just behind the character in the drawing order, where it stands.
+  if (self->parent() == canvasGame) {
+    fx->SetSiblingIndex(self->SiblingIndex());
+    fx->position = self->position;
+  }
+  scene().Destroy(fx, kHeartEffectLife);
+}
+
+void CharaManager::ShowPopup(int64_t points, bool critical) {
+  Node* parent = imageBonz ? imageBonz : &node();
+  if (!scorePopup) return;
+  Node* popup = scene().Instantiate(*scorePopup, parent);
+  if (!popup) return;
+  Node* text = popup->text ? popup : popup->FindDescendant("Text");
+  if (text) {
+    text->Text().text = std::to_string(points);
+    text->Text().fontSize = critical ? kCriticalPopupSize : kPopupSize;
+  }
+  popup->position = kPopupPosition;
+  scene().Destroy(popup, kPopupLife);
+}
+
+void CharaManager::ShowGauge(int64_t affection, const std::string& key) {
+  // A tap while the gauge sinks raises it again from where it is.
+  isFadeIn = true;
+  const float fill = chara::GaugeFill(affection);
+  if (imageLoveGauge) imageLoveGauge->Image().fillAmount = fill;
+  if (fill < 1) {
+    SetActive(imageHeartMax, false);
+    return;
+  }
+  SetActive(imageHeartMax, true);
+  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara); list && list->built()) list->RefreshEntry(key);
+}
+
+void CharaManager::SetGaugeAlpha(float a) {
+  for (Node* n : {imageHeart, imageHeartMax, imageBaseGauge, imageLoveGauge})
+    if (n) n->Image().color.a = std::clamp(a, 0.f, 1.f);
+}
+
+void CharaManager::FixedUpdate() {
+  if (isFadeIn) {
+    SetGaugeAlpha(alfa);
+    alfa += speed;
+    if (alfa >= kFadeTop) {
+      isFadeIn = false;
+      isFadeOut = true;
+    }
+  } else if (isFadeOut) {
+    SetGaugeAlpha(alfa);
+    alfa -= speed;
+    if (alfa <= 0) isFadeOut = false;
+  }
+}
+
+void CharaManager::FlushTaps(GameModel& m) {
+  // A failed write keeps the values in memory; the next flush retries them.
+  if (m.Flush()) pendingSince_.reset();
+  else pendingSince_ = app().realtimeSinceStartup();
+}
+
+void CharaManager::Update() {
+  if (!pendingSince_ || app().realtimeSinceStartup() - *pendingSince_ < kTapFlushSeconds) return;
+  if (PlayController* ctl = FindPlayController(gameManager)) FlushTaps(ctl->model());
+}
+
+void CharaManager::OnApplicationPause(bool paused) {
+  // A phone may end a background app without a word.
+  if (!paused || !pendingSince_) return;
+  if (PlayController* ctl = FindPlayController(gameManager)) FlushTaps(ctl->model());
+}
+
+}  // namespace orb
