@@ -25,6 +25,9 @@ constexpr float kHeartEffectLife = 1.0f;
 constexpr float kPopupLife = 0.5f;
 // The popup stands on the character's picture, above its middle.
 const engine::Vec3 kPopupPosition{0, 100, 0};
+// Pink for a tap, gold for a doubled one, as the hearts behind them.
+const engine::Color kPopupColor{1, 0.44f, 0.57f, 1};
+const engine::Color kCriticalPopupColor{1, 0.84f, 0.25f, 1};
 
 void SetActive(Node* n, bool on) {
   if (n) n->SetActive(on);
@@ -141,6 +144,7 @@ void CharaManager::ShowPopup(int64_t points, bool critical) {
   if (text) {
     text->Text().text = std::to_string(points);
     text->Text().fontSize = critical ? kCriticalPopupSize : kPopupSize;
+    text->Text().color = critical ? kCriticalPopupColor : kPopupColor;
   }
   popup->position = kPopupPosition;
   scene().Destroy(popup, kPopupLife);

@@ -68,7 +68,7 @@ def canvas_chara():
                 behaviours=[{"type": "ButtonScrollCharaOrder", "fields": {"canvasChara": "CanvasChara"}}],
                 on={"click": "ButtonScrollCharaOrder.OnClick"}),
     ])
-    content = {"name": "Content", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, -4], "size": [ROW_W, ROW_H * 24],
+    content = {"name": "Content", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [ROW_W, ROW_H * 24],
                "behaviours": [{"type": "ScrollControllerChara", "fields": {
                    "gameManager": "GameManager", "canvasDialog": "CanvasDialog", "canvasChara": "CanvasChara",
                    "buttonOrder": "CanvasChara/ButtonOrder", "textOrder": "CanvasChara/TextOrder",
@@ -208,7 +208,7 @@ def main_chara(bonz):
     bonz["on"] = {"click": "CharaManager.tapChara"}
     gw, gh = 210, 44
     clear = "#ffffff00"  # faded in by the first tap
-    gauge = obj("ImageGauge", 255, 388, gw, gh, children=[
+    gauge = obj("ImageGauge", 448, 566, gw, gh, children=[
         picture("ImageBaseGauge", 46, 10, 164, 24, "Images/ui_gauge_base", parent=(gw, gh), color=clear),
         picture("ImageLoveGauge", 46, 10, 164, 24, "Images/ui_gauge_fill", parent=(gw, gh), color=clear),
         picture("ImageHeart", 2, 2, 40, 40, "Images/ui_heart", parent=(gw, gh), color=clear),
