@@ -1,0 +1,117 @@
+// What a burst of taps on the main character costs with the real store: the
+// game's way (the taps wait in memory and go to disk together, at most a
+// second after the first) beside one flush per tap (what a commit per tap
+// would cost). Each iteration is a burst of `taps` taps followed by the
+// frame in which the game flushes them.
+//
+// Runs in $ORB_BENCH_DIR, else in a fresh folder under the current directory:
+// /tmp may live in memory, where fsync costs nothing.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "characters/main_chara.h"
+#include "core/game_manager.h"
+#include "core/services.h"
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "platform/device.h"
+#include "platform/fake_http.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/sqlite_prefs.h"
+#include "scenes/game_registry.h"
+
+namespace {
+
+using namespace orb;
+
+struct BenchDir {
+  std::string path;
+  BenchDir() {
+    const char* base = std::getenv("ORB_BENCH_DIR");
+    std::string tmpl = (std::filesystem::path(base ? base : ".") / "tap-bench-XXXXXX").string();
+    path = mkdtemp(tmpl.data()) ? tmpl : ".";
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// A played game on the SQLite store, with no network: no orb comes due, so
+// every flush measured is a tap's.
+struct TapGame {
+  BenchDir dir;
+  platform::Log log;
+  std::unique_ptr<platform::SqlitePrefs> prefs;
+  platform::FakeHttpClient http;
+  platform::FixedDevice device;
+  platform::Settings settings = platform::Settings::Defaults();
+  std::unique_ptr<engine::App> app;
+  engine::Node* bonz = nullptr;
+
+  bool Open() {
+    auto opened = platform::SqlitePrefs::Open(dir.path, log);
+    if (!opened.store) return false;
+    prefs = std::move(opened.store);
+    prefs->SetInt("FIRST_PLAY", 1);
+    prefs->SetString("SCORE", "1000");
+    prefs->SetInt("LEVEL_VELKA", 37);
+    prefs->SetInt("FCLT_TORO", 1);
+    prefs->SetString("main_chara", "VELKA");
+    prefs->Flush();
+    http.SetHandler([](const std::string&) { return platform::FakeHttpClient::Fail("offline"); });
+    app = std::make_unique<engine::App>();
+    GameServices& sv = Services(*app);
+    sv.prefs = prefs.get();
+    sv.http = &http;
+    sv.device = &device;
+    sv.log = &log;
+    sv.settings = &settings;
+    RegisterGame(*app);
+    app->LoadScene(0);
+    app->ApplyPendingLoad();
+    Frame();
+    bonz = app->scene()->Find("ImageBonz");
+    return bonz && bonz->button;
+  }
+  void Frame() {
+    http.Poll();
+    app->Step(1.f / 60);
+  }
+};
+
+void BM_TapBurst(benchmark::State& state) {
+  const int taps = static_cast<int>(state.range(0));
+  const bool flushEachTap = state.range(1) != 0;
+  TapGame g;
+  if (!g.Open()) {
+    state.SkipWithError("the game did not start on the SQLite store");
+    return;
+  }
+  GameModel& model = g.app->scene()->Find("GameManager")->Get<GameManager>()->model();
+  const int before = g.prefs->flushCount();
+  for (auto _ : state) {
+    for (int i = 0; i < taps; ++i) {
+      g.bonz->button->onClick();
+      if (flushEachTap) model.Flush();
+    }
+    // The burst is over: a second later the game makes it durable.
+    g.app->AdvanceClock(CharaManager::kTapFlushSeconds);
+    g.Frame();
+  }
+  state.counters["flushes/burst"] =
+      benchmark::Counter(g.prefs->flushCount() - before, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * taps);
+  state.SetLabel(flushEachTap ? "one flush per tap" : "as the game does");
+}
+BENCHMARK(BM_TapBurst)->Args({20, 0})->Args({20, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
