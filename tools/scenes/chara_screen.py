@@ -106,19 +106,19 @@ def flag_rows(p):
 
 
 def help_box(p):
-    w, h = 560, 480
-    return picture("ImageHelpBox", 40, 300, w, h, "Images/ui_panel", parent=p, active=False, raycast=True, children=[
+    w, h = 560, 400
+    return picture("ImageHelpBox", 40, 320, w, h, "Images/ui_panel", parent=p, active=False, raycast=True, children=[
         label("TextHelp", 40, 40, w - 80, h - 150,
               "旗はレベル100ごとに1本立ちます。\n"
               "メインキャラクターをタップするとポイントがもらえ、ハートのゲージが増えます。"
               "10万回でハートが満タンになり、タップが2倍になる確率はその先も上がります。",
-              size=24, color=INK, parent=(w, h), align="left", valign="top",
+              size=26, color=INK, parent=(w, h), align="left", valign="top",
               en="A flag rises for every hundred levels.\n"
-                 "Tap your main character for points and to fill her heart gauge. It is full at "
+                 "Tap your main character for points and to fill the heart gauge. It is full at "
                  "100,000 taps, and the chance of a doubled tap keeps rising beyond that.",
               cs="每100级升起一面旗。\n点击主角可获得积分并充满爱心槽。点击10万次爱心槽满格，此后点击翻倍的几率仍会继续上升。",
-              en_size=22),
-        picture("ButtonHelpOk", (w - 200) / 2, h - 110, 200, 80, "Images/ui_btn", parent=(w, h), button={},
+              en_size=24),
+        picture("ButtonHelpOk", (w - 200) / 2, h - 108, 200, 80, "Images/ui_btn", parent=(w, h), button={},
                 behaviours=[{"type": "ButtonHide", "fields": {"target": "CanvasDialog/ImageHelpBox"}}],
                 on={"click": "ButtonHide.OnClick"},
                 children=[label("Text", 0, 0, 200, 72, "OK", size=32, parent=(200, 80), color="#fff7e0",
