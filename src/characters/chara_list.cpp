@@ -60,13 +60,14 @@ void ButtonChara::Configure(engine::Fields& f) {
   f.Ref("canvasChara", canvasChara);
   f.Value("gameSoundShot", gameSoundShot);
   f.Value("optionSoundShot", optionSoundShot);
+  f.ChildOf(canvasChara, kCharaListPath, listContent);
 }
 
 void ButtonChara::OnClick() {
   Services(app()).log->Info("Chara Button click!");
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
   // Rebuilt at every opening, so the list always shows the stored levels.
-  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara)) list->ShowStoredOrder();
+  if (ScrollControllerChara* list = ScrollControllerChara::On(listContent)) list->ShowStoredOrder();
   if (canvasChara) canvasChara->SetActive(true);
 }
 
@@ -84,6 +85,10 @@ void ScrollControllerChara::Configure(engine::Fields& f) {
 
 ScrollControllerChara* ScrollControllerChara::Of(Node* canvasChara) {
   return FindBehaviourBelow<ScrollControllerChara>(canvasChara);
+}
+
+ScrollControllerChara* ScrollControllerChara::On(Node* listContent) {
+  return listContent ? listContent->Get<ScrollControllerChara>() : nullptr;
 }
 
 GameModel* ScrollControllerChara::Model() const {
@@ -222,10 +227,13 @@ void CharaRow::Configure(engine::Fields& f) {
 
 // ---------------------------------------------------------------- ButtonScrollCharaOrder
 
-void ButtonScrollCharaOrder::Configure(engine::Fields& f) { f.Ref("canvasChara", canvasChara); }
+void ButtonScrollCharaOrder::Configure(engine::Fields& f) {
+  f.Ref("canvasChara", canvasChara);
+  f.ChildOf(canvasChara, kCharaListPath, listContent);
+}
 
 void ButtonScrollCharaOrder::OnClick() {
-  ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara);
+  ScrollControllerChara* list = ScrollControllerChara::On(listContent);
   GameModel* m = list ? list->Model() : nullptr;
   if (!m || m->practice()) return;
   const bool wasLevel =

@@ -42,9 +42,13 @@ class ButtonChara : public engine::Behaviour {
 
   engine::Node* gameManager = nullptr;
   engine::Node* canvasChara = nullptr;
+  engine::Node* listContent = nullptr;  // the list's "ScrollView/Content"
   std::string gameSoundShot = "gameSoundShot";
   std::string optionSoundShot = "optionSoundShot";
 };
+
+// Where every character screen finds its list under "CanvasChara".
+inline constexpr const char* kCharaListPath = "ScrollView/Content";
 
 class ScrollControllerChara : public engine::Behaviour {
  public:
@@ -55,6 +59,8 @@ class ScrollControllerChara : public engine::Behaviour {
 
   // The list controller under a character screen, or null.
   static ScrollControllerChara* Of(engine::Node* canvasChara);
+  // The list controller on a list's content object, or null.
+  static ScrollControllerChara* On(engine::Node* listContent);
 
   void CreateScrollCharaStandardOrder();
   void CreateScrollCharaLevelOrder();
@@ -109,6 +115,7 @@ class ButtonScrollCharaOrder : public engine::Behaviour {
   void OnClick();
 
   engine::Node* canvasChara = nullptr;
+  engine::Node* listContent = nullptr;
 };
 
 // One entry of the list.

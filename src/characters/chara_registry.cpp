@@ -27,24 +27,24 @@ std::shared_ptr<engine::AnimController> Once(const char* name, float length,
 
 void RegisterCharaScreens(engine::App& app) {
   engine::BehaviourRegistry& r = app.registry();
-  r.Register<ButtonChara>("ButtonChara");
-  r.On<ButtonChara>("ButtonChara", "OnClick", &ButtonChara::OnClick);
+  r.Register<ButtonChara>("ButtonChara")
+      .On("OnClick", &ButtonChara::OnClick);
   r.Register<ScrollControllerChara>("ScrollControllerChara");
   r.Register<CharaRow>("CharaRow");
-  r.Register<ButtonScrollCharaOrder>("ButtonScrollCharaOrder");
-  r.On<ButtonScrollCharaOrder>("ButtonScrollCharaOrder", "OnClick", &ButtonScrollCharaOrder::OnClick);
-  r.Register<ButtonSd>("ButtonSd");
-  r.On<ButtonSd>("ButtonSd", "onClick", &ButtonSd::onClick);
+  r.Register<ButtonScrollCharaOrder>("ButtonScrollCharaOrder")
+      .On("OnClick", &ButtonScrollCharaOrder::OnClick);
+  r.Register<ButtonSd>("ButtonSd")
+      .On("onClick", &ButtonSd::onClick);
   r.Register<CharaDetail>("CharaDetail");
-  r.Register<DialogBox>("DialogBox");
-  r.On<DialogBox>("DialogBox", "onButtonYes", &DialogBox::onButtonYes);
-  r.On<DialogBox>("DialogBox", "onButtonNo", &DialogBox::onButtonNo);
-  r.Register<ShowCharaDetail>("ShowCharaDetail");
-  r.On<ShowCharaDetail>("ShowCharaDetail", "onClick", &ShowCharaDetail::onClick);
-  r.Register<ToggleMainChara>("ToggleMainChara");
-  r.On<ToggleMainChara>("ToggleMainChara", "changeToggle", &ToggleMainChara::changeToggle);
-  r.Register<CharaManager>("CharaManager");
-  r.On<CharaManager>("CharaManager", "tapChara", &CharaManager::tapChara);
+  r.Register<DialogBox>("DialogBox")
+      .On("onButtonYes", &DialogBox::onButtonYes)
+      .On("onButtonNo", &DialogBox::onButtonNo);
+  r.Register<ShowCharaDetail>("ShowCharaDetail")
+      .On("onClick", &ShowCharaDetail::onClick);
+  r.Register<ToggleMainChara>("ToggleMainChara")
+      .On("changeToggle", &ToggleMainChara::changeToggle);
+  r.Register<CharaManager>("CharaManager")
+      .On("tapChara", &CharaManager::tapChara);
 
   // A tap's hearts drift up behind the character and fade; a doubled tap's
   // big heart pops first.

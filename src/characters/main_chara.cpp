@@ -43,6 +43,7 @@ void ToggleMainChara::Configure(engine::Fields& f) {
   f.Ref("toggle", toggle);
   f.Ref("textCharaId", textCharaId);
   f.Ref("imageBonz", imageBonz);
+  f.ChildOf(canvasChara, kCharaListPath, listContent);
 }
 
 void ToggleMainChara::changeToggle() {
@@ -62,7 +63,7 @@ void ToggleMainChara::changeToggle() {
   if (imageBonz) imageBonz->Image().path = CmnChara::GetImgName(CmnChara::COL_ID, key);
   // Turning it off cannot undo a choice; choosing another character does.
   toggle->toggle->interactable = false;
-  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara)) list->ShowMainFrame(key);
+  if (ScrollControllerChara* list = ScrollControllerChara::On(listContent)) list->ShowMainFrame(key);
 }
 
 // ---------------------------------------------------------------- CharaManager
@@ -70,7 +71,9 @@ void ToggleMainChara::changeToggle() {
 void CharaManager::Configure(engine::Fields& f) {
   f.Ref("gameManager", gameManager);
   f.Ref("canvasGame", canvasGame);
+  // The tutorial's play screen may come without the character list.
   f.Ref("canvasChara", canvasChara, false);
+  f.ChildOf(canvasChara, kCharaListPath, listContent);
   f.Tmpl("heartEffect", heartEffect);
   f.Tmpl("largeHeartEffect", largeHeartEffect);
   f.Tmpl("scorePopup", scorePopup);
@@ -140,8 +143,7 @@ void CharaManager::ShowPopup(int64_t points, bool critical) {
   if (!scorePopup) return;
   Node* popup = scene().Instantiate(*scorePopup, parent);
   if (!popup) return;
-  Node* text = popup->text ? popup : popup->FindDescendant("Text");
-  if (text) {
+  if (Node* text = popup->text ? popup : nullptr) {
     text->Text().text = std::to_string(points);
     text->Text().fontSize = critical ? kCriticalPopupSize : kPopupSize;
     text->Text().color = critical ? kCriticalPopupColor : kPopupColor;
@@ -160,7 +162,7 @@ void CharaManager::ShowGauge(int64_t affection, const std::string& key) {
     return;
   }
   SetActive(imageHeartMax, true);
-  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara); list && list->built()) list->RefreshEntry(key);
+  if (ScrollControllerChara* list = ScrollControllerChara::On(listContent); list && list->built()) list->RefreshEntry(key);
 }
 
 void CharaManager::SetGaugeAlpha(float a) {

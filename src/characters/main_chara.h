@@ -35,6 +35,7 @@ class ToggleMainChara : public engine::Behaviour {
   engine::Node* toggle = nullptr;
   engine::Node* textCharaId = nullptr;
   engine::Node* imageBonz = nullptr;
+  engine::Node* listContent = nullptr;  // the character list's content object
 };
 
 class CharaManager : public engine::Behaviour {
@@ -59,6 +60,7 @@ class CharaManager : public engine::Behaviour {
   engine::Node* gameManager = nullptr;
   engine::Node* canvasGame = nullptr;
   engine::Node* canvasChara = nullptr;
+  engine::Node* listContent = nullptr;  // the character list's content object
   const engine::Template* heartEffect = nullptr;
   const engine::Template* largeHeartEffect = nullptr;
   const engine::Template* scorePopup = nullptr;

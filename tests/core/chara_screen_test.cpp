@@ -19,6 +19,7 @@ using testing::GameFixture;
 
 class CharaScreen : public ::testing::Test {
  protected:
+  void SetUp() override { g.SetNetworkTime(1704034800); }
   void StartGame(const std::map<std::string, int>& levels = {}, const std::map<std::string, std::string>& strings = {}) {
     g.SeedPlayedGame(1000);
     for (const auto& [key, level] : levels) g.prefs.SetInt(key, level);

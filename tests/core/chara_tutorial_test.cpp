@@ -11,7 +11,7 @@
 #include "core/practice_model.h"
 #include "engine/audio.h"
 #include "engine/scene_loader.h"
-#include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_hooks.h"
 #include "platform/embedded.h"
 #include "support/game_fixture.h"
 #include "tutorial/tutorial_cues.h"
