@@ -87,6 +87,19 @@ void RegisterAnimations(engine::App& app) {
   app.AddAnimController(Single("Animations/Pulse", 1.4f, true, [](engine::Node& n, float t) {
     n.animAlpha = 0.75f + 0.25f * std::sin(2 * kPi * t);
   }));
+  // A tap's hearts drift up behind the character and fade; a doubled tap's
+  // big heart pops first.
+  app.AddAnimController(Single("Animations/HeartEffect", 1.0f, false, [](engine::Node& n, float t) {
+    n.animOffset = {8 * std::sin(2 * kPi * t), 40 + 90 * t};
+    n.animScale = {0.8f + 0.3f * t, 0.8f + 0.3f * t, 1};
+    n.animAlpha = 1 - t * t;
+  }));
+  app.AddAnimController(Single("Animations/HeartEffectLarge", 1.0f, false, [](engine::Node& n, float t) {
+    const float k = t < 0.15f ? 0.4f + 5 * t : 1.15f - 0.15f * t;
+    n.animScale = {k, k, 1};
+    n.animOffset = {0, 60 + 60 * t};
+    n.animAlpha = t < 0.5f ? 1 : 1 - (t - 0.5f) * 2;
+  }));
 }
 
 }  // namespace orb

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "characters/chara_registry.h"
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
 #include "engine/app.h"
@@ -65,7 +64,6 @@ engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name
 void RegisterGame(engine::App& app) {
   RegisterBehaviours(app.registry());
   RegisterAnimations(app);
-  RegisterCharaScreens(app);
   // Mix states: the play screen's, a menu's (music a little down) and the gacha's (music well down).
   engine::AudioMixer& mixer = app.audio().mixer;
   // The three output groups and the volume parameter that drives each.

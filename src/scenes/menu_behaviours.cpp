@@ -1,6 +1,8 @@
 #include "scenes/menu_behaviours.h"
 
 #include "ads/button_rtn.h"
+#include "characters/chara_list.h"
+#include "characters/main_chara.h"
 #include "data/lang.h"
 #include "engine/app.h"
 #include "engine/node.h"
@@ -21,6 +23,25 @@ void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
   // The menus' return button.
   r.Register<ButtonRtn>("ButtonRtn")
       .On("OnClick", &ButtonRtn::OnClick);
+  // Character list, its detail and the main character.
+  r.Register<ButtonChara>("ButtonChara")
+      .On("OnClick", &ButtonChara::OnClick);
+  r.Register<ScrollControllerChara>("ScrollControllerChara");
+  r.Register<CharaRow>("CharaRow");
+  r.Register<ButtonScrollCharaOrder>("ButtonScrollCharaOrder")
+      .On("OnClick", &ButtonScrollCharaOrder::OnClick);
+  r.Register<ButtonSd>("ButtonSd")
+      .On("onClick", &ButtonSd::onClick);
+  r.Register<CharaDetail>("CharaDetail");
+  r.Register<DialogBox>("DialogBox")
+      .On("onButtonYes", &DialogBox::onButtonYes)
+      .On("onButtonNo", &DialogBox::onButtonNo);
+  r.Register<ShowCharaDetail>("ShowCharaDetail")
+      .On("onClick", &ShowCharaDetail::onClick);
+  r.Register<ToggleMainChara>("ToggleMainChara")
+      .On("changeToggle", &ToggleMainChara::changeToggle);
+  r.Register<CharaManager>("CharaManager")
+      .On("tapChara", &CharaManager::tapChara);
   // Level-100 rewards.
   r.Register<ButtonLv100>("ButtonLv100")
       .On("OnClick", &ButtonLv100::OnClick);

@@ -1,5 +1,6 @@
 #pragma once
-// Registration of the menu screens' behaviours (facility screen, settings,
+// Registration of the menu screens' behaviours (facility screen, character
+// list and detail with the main character, level-100 screen, settings,
 // return button) and small shared widgets.
 #include <string>
 
