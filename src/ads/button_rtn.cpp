@@ -29,7 +29,7 @@ void ButtonRtn::OnClick() {
     ctl->RefreshScoreText();
     ctl->ShowFacilityPictures();
     // Only the play scene's returns count toward the interstitial.
-    if (!m.practice()) CountReturnForInterstitial(app());
+    if (!m.practice()) CountReturnForInterstitial(gameManager);
     ctl->Cue(TutorialCue::MenuReturned, canvas);
   }
   // The level-100 screen plays its own music; the others only turned it down.

@@ -138,7 +138,12 @@ void GameManager::setScore(int64_t s) { model_->SetScoreInMemory(s); }
 void GameManager::Start() {
   GameServices& sv = Services(app());
   platform::PrefStore& prefs = *sv.prefs;
-  // 1. The interstitial component arrives with the ads.
+  // 1. The interstitial component, on this object, where the screens that
+  // count returns find it. It is made by name: the ads are a layer above this one.
+  bool hasInterstitial = false;
+  for (const auto& b : node().behaviours()) hasInterstitial = hasInterstitial || app().registry().Is("InterstitialAds", *b);
+  if (!hasInterstitial)
+    if (auto b = app().registry().Create("InterstitialAds")) node().AddBehaviour(std::move(b));
   // 2. The device's time zone.
   timeZoneOffsetSeconds = sv.device->UtcOffsetSeconds();
   // 3. The display language, before any localised label starts.
@@ -170,6 +175,9 @@ void GameManager::Start() {
   audioSourceSE = &audio.Source("SE", "SE");
   audioSourceBGM = &audio.Source("BGM", "BGM");
   audioSourceGacha = &audio.Source("Gacha", "Gacha");
+  audioSourceBGM->volume = VOLUME_BGM;
+  audioSourceSE->volume = VOLUME_SE;
+  audioSourceGacha->volume = VOLUME_GACHA;
   // 8. Score.
   model_->Bind(prefs, *sv.log);
   model_->LoadScore();

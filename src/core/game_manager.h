@@ -38,6 +38,11 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   static constexpr int RESPAWN_TIME_6H = 5;
   static constexpr int RESPAWN_TIME_12H = 6;
   static constexpr int ITSL_EVERY = 7;
+  // The three players' resting volumes; a full-screen ad silences them and
+  // brings them back to these.
+  static constexpr float VOLUME_BGM = 0.188f;
+  static constexpr float VOLUME_SE = 0.429f;
+  static constexpr float VOLUME_GACHA = 1.f;
   static constexpr int kTiers = 6;
 
   GameManager();

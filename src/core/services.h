@@ -11,6 +11,9 @@ class Device;
 class Log;
 class Settings;
 class CloudService;
+class AdsService;
+class ShareSheet;
+class ScreenCapture;
 }  // namespace orb::platform
 
 namespace orb::engine {
@@ -27,6 +30,11 @@ struct GameServices {
   const platform::Settings* settings = nullptr;
   // Accounts and the backup record (platform/cloud.h); polled every frame.
   platform::CloudService* cloud = nullptr;
+  // The ads service, the share sheet and the screen capture; any may be null
+  // (the game then shows no ads, or shares nothing, and says so in the log).
+  platform::AdsService* ads = nullptr;
+  platform::ShareSheet* share = nullptr;
+  platform::ScreenCapture* capture = nullptr;
   // An unreadable saved game was moved to this file at start; the first
   // screen tells the player once, then clears it.
   std::string setAsideSaveFile;

@@ -9,7 +9,7 @@
 
 namespace orb::engine {
 
-App::App() = default;
+App::App() : overlay_(std::make_unique<Node>("")) {}
 
 App::~App() { scene_.reset(); }
 
@@ -160,6 +160,7 @@ bool Interactable(const Node& n) {
 }  // namespace
 
 Node* App::HitTest(Vec2 p) {
+  if (Node* h = HitTestIn(*overlay_, p)) return h;
   if (!scene_) return nullptr;
   return HitTestIn(scene_->root(), p);
 }

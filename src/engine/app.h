@@ -64,6 +64,11 @@ class App {
   LoadResult ApplyPendingLoad();
   bool HasPendingLoad() const { return pending_ >= 0; }
   Scene* scene() { return scene_.get(); }
+  // A layer above every scene for what the platform puts over the game (a
+  // full-screen ad, a banner, a notice). It outlives scene loads, draws after
+  // the scene and takes the pointer first. Its objects carry no behaviours.
+  Node& overlay() { return *overlay_; }
+  const Node& overlay() const { return *overlay_; }
   std::string ActiveSceneName() const;
   const std::vector<std::string>& sceneNames() const { return sceneNames_; }
   const std::string& lastLoadError() const { return lastLoadError_; }
@@ -127,6 +132,7 @@ class App {
   std::vector<std::string> sceneNames_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Node> overlay_;
   int pending_ = -1;
   std::string lastLoadError_;
   std::map<std::string, std::shared_ptr<const AnimController>, std::less<>> animControllers_;

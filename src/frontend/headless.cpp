@@ -16,9 +16,12 @@
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "frontend/platform_overlay.h"
 #include "frontend/render.h"
 #include "frontend/session.h"
+#include "platform/house_ads.h"
 #include "platform/prefs.h"
+#include "platform/share_sheet.h"
 
 namespace orb::frontend {
 
@@ -370,6 +373,58 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     // Going to the background cancels a held touch, as the window does.
     ReleasePointer(true);
     session_.Background(s);
+    return "";
+  });
+  // The ads service: what it shows, its countdown, its close button, its fill.
+  Add("ad", true, [this](const auto& a, std::ostream& out) -> std::string {
+    if (!a.empty()) return "usage: ad";
+    platform::HouseAds* ads = session_.houseAds();
+    const platform::HouseAdCreative* banner = ads ? ads->banner() : nullptr;
+    out << "banner " << (banner ? banner->id : "none") << '\n';
+    const auto f = ads ? ads->fullScreen() : std::nullopt;
+    if (!f) {
+      out << "full-screen none\n";
+    } else {
+      out << (f->rewarded ? "rewarded " : "interstitial ") << f->creative->id << ' ';
+      if (f->closable()) out << "closable\n";
+      else out << std::lround(std::ceil(f->secondsLeft)) << " s\n";
+    }
+    return "";
+  });
+  Add("ad-skip", true, [this](const auto& a, std::ostream&) -> std::string {
+    if (!a.empty()) return "usage: ad-skip";
+    platform::HouseAds* ads = session_.houseAds();
+    if (!ads || !ads->Skip()) return "no full-screen ad is showing";
+    RunFrames(1);
+    return "";
+  });
+  Add("ad-close", true, [this](const auto& a, std::ostream&) -> std::string {
+    if (!a.empty()) return "usage: ad-close";
+    platform::HouseAds* ads = session_.houseAds();
+    const auto f = ads ? ads->fullScreen() : std::nullopt;
+    if (!f) return "no full-screen ad is showing";
+    Node* close = session_.overlay() ? session_.overlay()->closeButton() : nullptr;
+    if (!f->closable() || !close)
+      return "the ad shows its close button in " + std::to_string(std::lround(std::ceil(f->secondsLeft))) +
+             " s (ad-skip ends the countdown)";
+    ReleasePointer();
+    Vec2 p;
+    std::string err;
+    if (!Reach(*close, "the ad's close button", p, err)) return err;
+    Tap(p);
+    return "";
+  });
+  Add("ads-fill", false, [this](const auto& a, std::ostream&) -> std::string {
+    double r;
+    if (a.size() != 1 || !ParseNumber(a[0], r) || r < 0 || r > 1) return "usage: ads-fill RATE (0 to 1)";
+    platform::HouseAds* ads = session_.houseAds();
+    if (!ads) return "ads are switched off in the settings";
+    ads->SetFillRate(r);
+    return "";
+  });
+  Add("clipboard", false, [this](const auto& a, std::ostream& out) -> std::string {
+    if (!a.empty()) return "usage: clipboard";
+    out << session_.clipboard().Text() << '\n';
     return "";
   });
   Add("touch-orb", true, [this](const auto& a, std::ostream&) -> std::string { return TouchOrbs(a); });

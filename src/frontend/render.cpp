@@ -279,7 +279,7 @@ CanvasRenderer::~CanvasRenderer() = default;
 bool CanvasRenderer::ok() const { return impl_->error.empty(); }
 const std::string& CanvasRenderer::error() const { return impl_->error; }
 
-void CanvasRenderer::Draw(const engine::Scene& scene) {
+void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
   Impl& m = *impl_;
   engine::App& app = scene.app();
   m.focus = app.focusedInput();
@@ -287,6 +287,11 @@ void CanvasRenderer::Draw(const engine::Scene& scene) {
   m.clips.clear();
   m.painter->SetClip(nullptr);
   m.DrawNode(scene.root(), false);
+  if (withOverlay) {
+    m.clips.clear();
+    m.painter->SetClip(nullptr);
+    m.DrawNode(app.overlay(), false);
+  }
   m.pictures.EndFrame();
   m.text->EndFrame();
   for (const auto& w : m.pictures.TakeWarnings()) app.Log(engine::LogLevel::Warning, w);
@@ -309,10 +314,10 @@ SoftwareCanvas::~SoftwareCanvas() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
-void SoftwareCanvas::Draw(const engine::Scene& scene) {
+void SoftwareCanvas::Draw(const engine::Scene& scene, bool withOverlay) {
   if (!canvas_) return;
   Clear();
-  canvas_->Draw(scene);
+  canvas_->Draw(scene, withOverlay);
 }
 
 void SoftwareCanvas::Clear() {
@@ -405,13 +410,13 @@ uint32_t SoftwareCanvas::Pixel(int x, int y) const {
 }
 
 bool SaveScreenshot(const engine::Scene& scene, const RenderConfig& config, const std::string& pngPath,
-                    std::string& error) {
+                    std::string& error, bool withOverlay) {
   SoftwareCanvas canvas(config);
   if (!canvas.ok()) {
     error = canvas.error();
     return false;
   }
-  canvas.Draw(scene);
+  canvas.Draw(scene, withOverlay);
   return canvas.SavePng(pngPath, error);
 }
 

@@ -44,9 +44,11 @@ class CanvasRenderer {
   bool ok() const;
   const std::string& error() const;
 
-  // Draws the scene over what is on the renderer; does not clear or present.
+  // Draws the scene, and the App's overlay over it unless `withOverlay` is
+  // false (the game's own picture, without what the platform shows on top),
+  // over what is on the renderer; does not clear or present.
   // Problems (a missing picture) go to the scene's App log, once each.
-  void Draw(const engine::Scene& scene);
+  void Draw(const engine::Scene& scene, bool withOverlay = true);
 
  private:
   struct Impl;
@@ -65,8 +67,8 @@ class SoftwareCanvas {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // Clears to black and draws the scene.
-  void Draw(const engine::Scene& scene);
+  // Clears to black and draws the scene (and the overlay, see CanvasRenderer::Draw).
+  void Draw(const engine::Scene& scene, bool withOverlay = true);
   void Clear();
   bool SavePng(const std::string& path, std::string& error) const;
   // The pixel at canvas (x, y) as 0xAARRGGBB; 0 outside the canvas.
@@ -81,6 +83,6 @@ class SoftwareCanvas {
 // Draws the scene into a fresh software canvas and writes it as a PNG file.
 // Needs no display. False with `error` set when it cannot.
 bool SaveScreenshot(const engine::Scene& scene, const RenderConfig& config, const std::string& pngPath,
-                    std::string& error);
+                    std::string& error, bool withOverlay = true);
 
 }  // namespace orb::frontend

@@ -9,7 +9,13 @@
 
 #include "core/services.h"
 #include "engine/app.h"
+#include "frontend/desktop_services.h"
+#include "frontend/platform_overlay.h"
+#include "frontend/render.h"
 #include "frontend/system_device.h"
+#include "platform/ads.h"
+#include "platform/house_ads.h"
+#include "platform/share_sheet.h"
 #include "platform/curl_http.h"
 #include "platform/http_cloud.h"
 #include "platform/data_dir.h"
@@ -82,6 +88,12 @@ struct GameSession::Impl {
   std::unique_ptr<TimeScriptHttp> http;
   std::unique_ptr<platform::HttpCloudService> cloud;
   std::unique_ptr<std::ofstream> logFile;
+  std::unique_ptr<platform::AdsService> ads;
+  platform::HouseAds* houseAds = nullptr;
+  std::unique_ptr<platform::Clipboard> clipboard;
+  std::unique_ptr<platform::DesktopShareSheet> share;
+  std::unique_ptr<SoftwareScreenCapture> capture;
+  std::unique_ptr<PlatformOverlay> overlay;
 };
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {}
@@ -168,6 +180,38 @@ bool GameSession::Open(std::string& error) {
   sv.settings = settings_.get();
   sv.setAsideSaveFile = impl_->prefs->setAsideFile();
   sv.setAsideJournalFile = impl_->prefs->setAsideJournal();
+
+  // Ads: our own house ads, or none at all when the settings switch them off.
+  impl_->houseAds = nullptr;
+  if (settings_->AdsEnabled()) {
+    platform::HouseAdsConfig ac;
+    std::string why;
+    if (auto cat = platform::ParseHouseAdCatalogue(settings_->Text("ads_catalogue"), why)) ac.catalogue = std::move(*cat);
+    else log_->Warn("settings: ads_catalogue: " + why);
+    ac.loadSeconds = settings_->Number("ads_load_seconds");
+    ac.fillRate = settings_->Number("ads_fill_rate");
+    ac.rewardedSeconds = settings_->Number("ads_rewarded_seconds");
+    // Its own random source, so the game's draws stay the same with or without ads.
+    ac.seed = options_.seedGiven ? options_.seed + 0x9e3779b97f4a7c15ull : std::random_device{}();
+    auto house = std::make_unique<platform::HouseAds>(std::move(ac));
+    impl_->houseAds = house.get();
+    impl_->ads = std::move(house);
+  } else {
+    impl_->ads = std::make_unique<platform::NoFillAds>();
+  }
+  if (!impl_->clipboard) {
+    if (options_.headless) impl_->clipboard = std::make_unique<platform::MemoryClipboard>();
+    else impl_->clipboard = std::make_unique<SdlClipboard>();
+  }
+  impl_->share = std::make_unique<platform::DesktopShareSheet>(*impl_->clipboard, *impl_->device, *log_, dir + "/shared",
+                                                               settings_->Text("share_url_template"));
+  RenderConfig rc;
+  rc.assetDir = options_.assetDir;
+  impl_->capture = std::make_unique<SoftwareScreenCapture>(*app_, rc);
+  sv.ads = impl_->ads.get();
+  sv.share = impl_->share.get();
+  sv.capture = impl_->capture.get();
+  impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, impl_->share.get());
   RegisterGame(*app_);
   started_ = false;
   return true;
@@ -191,7 +235,12 @@ void GameSession::MakeDevice(const std::string& dir) {
 void GameSession::Close() {
   // The App goes first: its screens may still write and flush on the way out.
   if (app_ && impl_->prefs) impl_->prefs->Flush();
+  impl_->overlay.reset();
   app_.reset();
+  impl_->capture.reset();
+  impl_->share.reset();
+  impl_->houseAds = nullptr;
+  impl_->ads.reset();
   impl_->prefs.reset();
   impl_->device.reset();
   started_ = false;
@@ -206,10 +255,21 @@ void GameSession::Start() {
   app_->ApplyPendingLoad();
 }
 
+void GameSession::PollPlatform() {
+  const double now = app_->realtimeSinceStartup();
+  if (impl_->ads) impl_->ads->Poll(now);
+  if (impl_->overlay) impl_->overlay->Sync(now);
+}
+
+platform::HouseAds* GameSession::houseAds() { return impl_->houseAds; }
+platform::Clipboard& GameSession::clipboard() { return *impl_->clipboard; }
+PlatformOverlay* GameSession::overlay() { return impl_->overlay.get(); }
+
 void GameSession::Frame(float dt) {
   impl_->http->SetNow(virtualSeconds_);
   impl_->http->Poll();
   impl_->cloud->Poll();
+  PollPlatform();
   app_->Step(dt);
   virtualSeconds_ += dt;
 }
@@ -218,6 +278,7 @@ void GameSession::PollNetwork() {
   impl_->http->SetNow(app_->realtimeSinceStartup());
   impl_->http->Poll();
   impl_->cloud->Poll();
+  PollPlatform();
 }
 
 void GameSession::Background(double seconds) {

@@ -16,11 +16,14 @@ class Settings;
 class Log;
 class FixedDevice;
 class Device;
+class HouseAds;
+class Clipboard;
 }  // namespace orb::platform
 
 namespace orb::frontend {
 
 class TimeScriptHttp;
+class PlatformOverlay;
 
 struct SessionOptions {
   bool headless = false;
@@ -61,7 +64,8 @@ class GameSession {
   bool started() const { return started_; }
   // Network completions, then one frame.
   void Frame(float dt);
-  // Network completions only (the window's loop steps the App itself).
+  // Network completions, ad events and the platform overlay only (the
+  // window's loop steps the App itself).
   void PollNetwork();
   // Time passes with the app in the background.
   void Background(double seconds);
@@ -70,6 +74,12 @@ class GameSession {
   void TimeFixed(double st);
   void TimeFail();
   void TimeReal();
+
+  // The desktop's ads service (null with ads switched off), clipboard and
+  // what the platform shows over the game.
+  platform::HouseAds* houseAds();
+  platform::Clipboard& clipboard();
+  PlatformOverlay* overlay();
 
   double virtualSeconds() const { return virtualSeconds_; }
   const SessionOptions& options() const { return options_; }
@@ -82,6 +92,7 @@ class GameSession {
   std::unique_ptr<platform::Settings> settings_;
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<engine::App> app_;
+  void PollPlatform();
   bool started_ = false;
   double virtualSeconds_ = 0;
   std::string refusalForPlayer_;

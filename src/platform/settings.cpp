@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/embedded.h"
+#include "platform/house_ads.h"
 
 namespace orb::platform {
 namespace {
@@ -68,6 +69,12 @@ const std::vector<SettingInfo>& SettingsCatalogue() {
       {"hashtags_jp", SettingKind::Text},
       {"hashtags_en", SettingKind::Text},
       {"hashtags_cs", SettingKind::Text},
+      {"ads_enabled", SettingKind::Switch},
+      {"ads_load_seconds", SettingKind::Seconds},
+      {"ads_fill_rate", SettingKind::Fraction},
+      {"ads_rewarded_seconds", SettingKind::Seconds},
+      {"ads_catalogue", SettingKind::AdCatalogue},
+      {"share_url_template", SettingKind::ShareUrl},
   };
   return kKeys;
 }
@@ -94,9 +101,10 @@ bool Settings::Store(const SettingInfo& info, const std::string& text, double nu
   auto reject = [&](const std::string& why) {
     std::string keeping;
     if (auto it = values_.find(info.key); it != values_.end())
-      keeping = info.kind == SettingKind::Seconds ? FormatNumber(it->second.number)
-                : info.kind == SettingKind::Secret ? "the earlier value"
-                                                   : Quote(it->second.text);
+      keeping = info.kind == SettingKind::Seconds || info.kind == SettingKind::Fraction
+                    ? FormatNumber(it->second.number)
+                : info.kind == SettingKind::Secret || info.kind == SettingKind::AdCatalogue ? "the earlier value"
+                                                                                            : Quote(it->second.text);
     problems_.push_back(where + ": " + why + (keeping.empty() ? "" : "; keeping " + keeping));
     return false;
   };
@@ -118,6 +126,28 @@ bool Settings::Store(const SettingInfo& info, const std::string& text, double nu
     case SettingKind::OptionalUrl:
       if (isNumber || (!text.empty() && !IsHttpUrl(text)))
         return reject("expected an http:// or https:// address or \"\", got " + Quote(text));
+      v.text = text;
+      break;
+    case SettingKind::Fraction:
+      if (!isNumber) return reject("expected a number from 0 to 1, got " + Quote(text));
+      if (!std::isfinite(number) || number < 0 || number > 1)
+        return reject("expected a number from 0 to 1, got " + FormatNumber(number));
+      v.number = number;
+      v.text = FormatNumber(number);
+      break;
+    case SettingKind::Switch:
+      if (isNumber || (text != "on" && text != "off")) return reject("expected \"on\" or \"off\", got " + Quote(text));
+      v.text = text;
+      break;
+    case SettingKind::AdCatalogue: {
+      std::string why;
+      if (isNumber || !ParseHouseAdCatalogue(text, why)) return reject("not a catalogue of ads: " + why);
+      v.text = text;
+      break;
+    }
+    case SettingKind::ShareUrl:
+      if (isNumber || (!text.empty() && (!IsHttpUrl(text) || text.find("{text}") == std::string::npos)))
+        return reject("expected \"\" or an http:// or https:// address holding {text}, got " + Quote(text));
       v.text = text;
       break;
     case SettingKind::Text:
@@ -152,10 +182,14 @@ bool Settings::ApplyJson(std::string_view text, const std::string& origin) {
       Store(*info, value.dump(), value.get<double>(), true, origin, where);
     } else if (value.is_string()) {
       Store(*info, value.get<std::string>(), 0, false, origin, where);
+    } else if (info->kind == SettingKind::AdCatalogue && value.is_array()) {
+      Store(*info, value.dump(), 0, false, origin, where);
     } else {
       // true, null, arrays, objects: never a valid setting.
       problems_.push_back(where + ": expected " +
-                          (info->kind == SettingKind::Seconds ? std::string("a number") : std::string("a text")) +
+                          (info->kind == SettingKind::Seconds || info->kind == SettingKind::Fraction
+                               ? std::string("a number")
+                               : std::string("a text")) +
                           ", got " + value.type_name() + "; keeping the earlier value");
     }
   }
@@ -168,7 +202,7 @@ bool Settings::SetText(const std::string& key, const std::string& value, const s
     problems_.push_back(origin + ": unknown setting " + Quote(key));
     return false;
   }
-  if (info->kind == SettingKind::Seconds) {
+  if (info->kind == SettingKind::Seconds || info->kind == SettingKind::Fraction) {
     // Whole text must be a number: "10s" is a mistake, not 10.
     char* end = nullptr;
     const double n = std::strtod(value.c_str(), &end);
@@ -211,7 +245,7 @@ std::vector<std::string> Settings::Describe() const {
       continue;
     }
     std::string shown = info.kind == SettingKind::Secret ? (it->second.text.empty() ? "(empty)" : "(set)")
-                        : info.kind == SettingKind::Seconds ? it->second.text
+                        : info.kind == SettingKind::Seconds || info.kind == SettingKind::Fraction ? it->second.text
                                                             : Quote(it->second.text);
     out.push_back(std::string(info.key) + " = " + shown + " (" + it->second.origin + ")");
   }

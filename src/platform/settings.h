@@ -24,6 +24,10 @@ enum class SettingKind {
   Url,          // http:// or https:// address, required
   OptionalUrl,  // http:// or https:// address, or "" for none
   Seconds,      // a number of seconds in (0, 120]
+  Switch,       // "on" or "off"
+  Fraction,     // a number from 0 to 1
+  AdCatalogue,  // a JSON array of house ads (platform/house_ads.h), kept as its JSON text
+  ShareUrl,     // "" for none, or an http:// or https:// address holding "{text}"
 };
 
 struct SettingInfo {
@@ -71,6 +75,7 @@ class Settings {
   std::string ExtraCaFile() const { return Text("extra_ca_file"); }
   std::string CloudAddress() const { return Text("cloud_address"); }
   std::string PrivacyPolicyUrl() const { return Text("privacy_policy_url"); }
+  bool AdsEnabled() const { return Text("ads_enabled") != "off"; }
 
  private:
   struct Value {

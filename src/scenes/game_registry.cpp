@@ -11,6 +11,7 @@
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
 #include "platform/embedded.h"
+#include "scenes/ads_share_behaviours.h"
 #include "scenes/animations.h"
 #include "scenes/menu_behaviours.h"
 #include "scenes/startup_notice.h"
@@ -35,6 +36,7 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<ButtonTutorial>("ButtonTutorial")
       .On("onClick", &ButtonTutorial::onClick);
   RegisterMenuBehaviours(r);
+  RegisterAdsAndShareBehaviours(r);
   r.Register<StartupNotice>("StartupNotice");
   r.Register<ButtonHide>("ButtonHide")
       .On("OnClick", &ButtonHide::OnClick);

@@ -11,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import ads_screen  # noqa: E402
 import play_screen  # noqa: E402
 import tutorial_screen  # noqa: E402
 import lv100_screen  # noqa: E402
@@ -45,6 +46,7 @@ def main():
     objects += chara_screen.objects()
     templates.update(lv100_screen.templates())
     objects += lv100_screen.objects()
+    objects += ads_screen.objects()
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})
     write(out, "GameScene.json", {"name": "GameScene", "objects": objects})

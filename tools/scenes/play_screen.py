@@ -9,6 +9,8 @@ try:  # the menu screens' opening buttons, when the menus are laid out
     from menus import MENU_BUTTON_BEHAVIOURS
 except ImportError:
     MENU_BUTTON_BEHAVIOURS = {}
+
+import ads_screen  # the banner over the bottom strip and the share button
 from lv100_screen import BUTTON_BEHAVIOURS as LV100_BUTTON_BEHAVIOURS
 import chara_screen  # noqa: E402
 
@@ -140,6 +142,7 @@ def canvas_game():
     children += [panel("MenuBar", 0, 1056, 720, 112, "#3a1d0ecc")]
     children += menu_buttons()
     children += [panel("BannerArea", 0, 1168, 720, 112, "#1b1410")]
+    children += ads_screen.play_screen_objects()
     return {"name": "CanvasGame", "stretch": True, "children": children}
 
 
