@@ -81,7 +81,7 @@ void PlatformOverlay::Build() {
   fbadge->Image().color = Hex(0xf2c230);
   Label(fbadge, "Text", 0, 0, 96, 44, 24, Hex(0x3a1d0e), engine::HAlign::Center, 96, 44)->Text().outline = 0;
   Node* pill = Add(fullScreen_, "CountdownBack", 130, 1060, 460, 76);
-  pill->Image().color = Hex(0x000000, 0.55f);
+  pill->Image().color = Hex(0x3a2a1a, 0.92f);
   Label(pill, "Countdown", 0, 0, 460, 76, 30, Hex(0x9fe8ff), engine::HAlign::Center, 460, 76);
   Node* close = Add(fullScreen_, "ButtonClose", 612, 20, 92, 92);
   close->Image().path = "Images/ad_close";
@@ -90,12 +90,14 @@ void PlatformOverlay::Build() {
   };
   fullScreen_->SetActive(false);
 
-  // The share sheet's notice: information only, touches pass through.
-  notice_ = Add(&root, "ShareNotice", 50, 110, 620, 230);
-  notice_->Image().color = Hex(0x2a1a10, 0.92f);
-  Node* edge = Add(notice_, "Edge", 0, 0, 620, 6, 620, 230);
-  edge->Image().color = Hex(0xe0a52c);
-  Label(notice_, "Text", 22, 14, 576, 204, 24, white, engine::HAlign::Left, 620, 230);
+  // The share sheet's notice, above the menu bar: information only, touches pass through.
+  notice_ = Add(&root, "ShareNotice", 40, 846, 640, 196);
+  notice_->Image().color = Hex(0xe0a52c);
+  Node* face = Add(notice_, "Face", 3, 3, 634, 190, 640, 196);
+  face->Image().color = Hex(0x24150c, 0.96f);
+  Label(notice_, "Title", 24, 12, 592, 44, 28, Hex(0xfde39a), engine::HAlign::Left, 640, 196);
+  Label(notice_, "Text", 24, 58, 592, 130, 22, white, engine::HAlign::Left, 640, 196)->Text().valign =
+      engine::VAlign::Top;
   notice_->SetActive(false);
 }
 
@@ -152,6 +154,8 @@ void PlatformOverlay::SyncNotice(double now) {
     noticeSerial_ = n.serial;
     noticeUntil_ = now + kNoticeSeconds;
     const Language lang = app_.Shared<LangState>().language;
+    notice_->Child("Title")->text->text =
+        SelectText(lang, "Ready to share", "シェアの準備ができました", "分享已准备好");
     std::string text = n.copied ? SelectText(lang, "The post and its links are on the clipboard.",
                                              "投稿文とリンクをクリップボードにコピーしました。",
                                              "已将帖子和链接复制到剪贴板。")
@@ -160,7 +164,7 @@ void PlatformOverlay::SyncNotice(double now) {
     text += "\n";
     text += n.savedPicture.empty()
                 ? SelectText(lang, "The picture could not be saved.", "画像を保存できませんでした。", "无法保存图片。")
-                : SelectText(lang, "Picture saved: ", "画像を保存しました：", "图片已保存：") + n.savedPicture;
+                : SelectText(lang, "Picture saved:", "画像を保存しました：", "图片已保存：") + "\n" + n.savedPicture;
     if (n.openedBrowser)
       text += "\n" + SelectText(lang, "The share page opened in the browser.", "ブラウザで共有ページを開きました。",
                                 "已在浏览器中打开分享页面。");

@@ -98,7 +98,7 @@ def poster(out, ad):
     top, bottom = THEMES[ad]
     s = Svg(600, 600)
     s.add(rect(0, 0, 600, 600, 36, fill=s.lg('sky', [(0, top), (1, bottom)])),
-          circle(300, 600, 330, fill='#ffffff', fill_opacity=0.08),
+          circle(300, 610, 250, fill='#ffffff', fill_opacity=0.08),
           emblem(s, ad),
           rect(6, 6, 588, 588, 32, fill='none', stroke=GOLD, stroke_width=8),
           rect(20, 20, 560, 560, 24, fill='none', stroke=GOLD_L, stroke_width=2, stroke_opacity=0.7))
