@@ -15,11 +15,14 @@
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "platform/ads.h"
 #include "platform/device.h"
+#include "platform/house_ads.h"
 #include "platform/fake_http.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
+#include "platform/share_sheet.h"
 #include "scenes/game_registry.h"
 
 namespace orb::testing {
@@ -48,7 +51,22 @@ class GameFixture {
     sv.device = &device;
     sv.log = &log;
     sv.settings = &settings;
+    sv.ads = house ? static_cast<platform::AdsService*>(house.get()) : &noFill;
+    sv.share = &shares;
+    sv.capture = &capture;
     RegisterGame(*app);
+  }
+
+  // Ads that fill every request after `loadSeconds`, from the shipped catalogue. Call before Start.
+  platform::HouseAds& UseHouseAds(double loadSeconds = 1, double rewardedSeconds = 15) {
+    platform::HouseAdsConfig c;
+    std::string error;
+    c.catalogue = *platform::ParseHouseAdCatalogue(settings.Text("ads_catalogue"), error);
+    c.loadSeconds = loadSeconds;
+    c.rewardedSeconds = rewardedSeconds;
+    house = std::make_unique<platform::HouseAds>(std::move(c));
+    Services(*app).ads = house.get();
+    return *house;
   }
 
   // The time endpoints answer st (seconds since 1970 UTC); it runs on with frames.
@@ -84,6 +102,9 @@ class GameFixture {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       network->Poll();
+      // Ad events arrive between frames, as the front end delivers them.
+      if (house) house->Poll(app->realtimeSinceStartup());
+      else noFill.Poll(app->realtimeSinceStartup());
       app->Step(kFrame);
       elapsed += kFrame;
     }
@@ -139,6 +160,17 @@ class GameFixture {
   platform::FixedDevice device;
   platform::Log log;
   platform::Settings settings;
+  // The screen capture: remembers where it was asked to write.
+  struct Capture : platform::ScreenCapture {
+    std::vector<std::string> paths;
+    bool CaptureScreenshot(const std::string& path) override {
+      paths.push_back(path);
+      return true;
+    }
+  } capture;
+  platform::RecordingShareSheet shares;
+  platform::NoFillAds noFill;
+  std::unique_ptr<platform::HouseAds> house;
   std::unique_ptr<engine::App> app;
   std::vector<std::string> logLines;
   double netTime = 0;
