@@ -59,7 +59,7 @@ void InterstitialAds::RequestInterstitial() {
                              const platform::Log& log = *Services(app()).log;
                              if (!ad) {
                                // No retry: the next chance is the next start of the play screen.
-                               log.Error("interstitial ad failed to load an ad with error : " + error);
+                               log.Warn("interstitial ad failed to load an ad with error : " + error);
                                return;
                              }
                              log.Info("Interstitial ad loaded with response : " + ad->ResponseInfo());

@@ -109,7 +109,7 @@ void RewardedAds::Load(bool withKeyword) {
     if (alive.expired()) return;
     const platform::Log& log = *Services(app()).log;
     if (!ad) {
-      log.Error("Rewarded ad failed to load an ad with error : " + error);
+      log.Warn("Rewarded ad failed to load an ad with error : " + error);
       return;
     }
     log.Info("Rewarded ad loaded with response : " + ad->ResponseInfo());

@@ -86,11 +86,18 @@ def reward_dialog():
 
 
 def loading_panel():
+    """Over the reward dialog while the video loads: a card of its own, so the dialog's numbers
+    do not show through the spinner."""
+    w, h = 380, 300
     return {"name": "ImageLoadingPanel", "stretch": True, "active": False, "raycast": True,
-            "image": {"path": "", "color": "#000000c8"}, "children": [
-                picture("ImageSpinner", 296, 520, 128, 128, "Images/ui_spinner", animator="Animations/Pulse"),
-                label("TextLoading", 60, 680, 600, 60, "読み込み中…", size=32, color="#ffffff", en="Loading…",
-                      cs="加载中…"),
+            "image": {"path": "", "color": "#000000b0"}, "children": [
+                panel("ImageLoadingBox", 170, 480, w, h, "#e0a52c", children=[
+                    panel("Face", 3, 3, w - 6, h - 6, "#24150cf4", parent=(w, h)),
+                    picture("ImageSpinner", 126, 40, 128, 128, "Images/ui_spinner", parent=(w, h),
+                            animator="Animations/Pulse"),
+                    label("TextLoading", 20, 190, w - 40, 70, "読み込み中…", size=32, color="#ffffff",
+                          parent=(w, h), en="Loading…", cs="加载中…"),
+                ]),
             ]}
 
 
