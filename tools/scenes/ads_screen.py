@@ -48,13 +48,13 @@ def reward_dialog():
         orb_count("Gold", 400, "Images/orb_gold", "TextOrbGold", (550, 110)),
     ])
     points = obj("Points", 30, 380, 560, 170, p, children=[
-        label("TextNowCaption", 0, 0, 230, 40, "いま", size=24, color="#7a4a2a", parent=(560, 170), en="Now",
+        label("TextNowCaption", 0, 0, 240, 40, "いま", size=24, color="#7a4a2a", parent=(560, 170), en="Now",
               cs="现在"),
-        label("TextOrgPt", 0, 40, 230, 70, "0", size=38, color=INK, parent=(560, 170)),
-        label("TextArrow", 230, 34, 100, 80, "→", size=48, color=INK_RED, parent=(560, 170)),
-        label("TextTwiceCaption", 330, 0, 230, 40, "2倍", size=24, color="#7a4a2a", parent=(560, 170),
+        label("TextOrgPt", 0, 40, 240, 70, "0", size=34, color=INK, parent=(560, 170)),
+        label("TextArrow", 240, 34, 80, 80, "→", size=48, color=INK_RED, parent=(560, 170)),
+        label("TextTwiceCaption", 320, 0, 240, 40, "2倍", size=24, color="#7a4a2a", parent=(560, 170),
               en="Doubled", cs="翻倍"),
-        label("TextTwicePt", 330, 34, 230, 80, "0", size=48, color="#c0301a", parent=(560, 170), outline=2,
+        label("TextTwicePt", 320, 34, 240, 80, "0", size=42, color="#c0301a", parent=(560, 170), outline=2,
               outline_color="#fde39a"),
         label("TextPointUnit", 0, 118, 560, 40, "ポイント", size=22, color="#7a4a2a", parent=(560, 170),
               en="points", cs="积分"),
