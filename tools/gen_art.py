@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from artlib import svg  # noqa: E402
-from artlib import orbs, facilities, scene, ui, chara, chara_ui, lv100, ads  # noqa: E402
+from artlib import orbs, facilities, scene, ui, chara, chara_ui, lv100, ads, gacha  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -24,6 +24,7 @@ FAMILIES = {
     'chara_ui': chara_ui.build,
     'lv100': lv100.build,
     'ads': ads.build,
+    'gacha': gacha.build,
 }
 
 

@@ -232,6 +232,50 @@ def gacha(rnd):
     return tr.normalise(0.65).fade()
 
 
+def ticket(rnd):
+    """A coin dropped on the counter and a bright double chime: a ticket bought."""
+    tr = Track(0.55)
+    tr.add(0.0, noise_hit(rnd, 0.05, 120, 0.2), 0.25)
+    tr.add(0.0, bell(note('E7'), 0.18, ((1, 1.0, 1.0), (2.4, 0.4, 2.0))), 0.45)
+    tr.add(0.06, bell(note('B6'), 0.45, ((1, 1.0, 1.0), (2.0, 0.35, 1.4), (3.0, 0.15, 2.2))), 0.7)
+    tr.add(0.14, bell(note('E7'), 0.4, ((1, 1.0, 1.0), (2.0, 0.3, 1.6))), 0.55)
+    return tr.normalise(0.62).fade()
+
+
+def gacha_jingle(rnd):
+    """The draw's fanfare: a taiko hit, a climbing run of bells and a held bright chord."""
+    tr = Track(2.6)
+    tr.add(0.0, taiko(0.6, 140, 60), 0.9)
+    run = ('D5', 'F#5', 'A5', 'D6', 'F#6', 'A6', 'B6', 'D7')
+    for k, nm in enumerate(run):
+        tr.add(0.12 + k * 0.075, bell(note(nm), 0.5, ((1, 1.0, 1.0), (2.0, 0.3, 1.6), (3.0, 0.12, 2.6))), 0.4)
+    for nm in ('D5', 'A5', 'D6', 'F#6', 'A6'):
+        tr.add(0.78, bell(note(nm), 1.8, ((1, 1.0, 0.5), (2.0, 0.3, 0.9), (3.0, 0.12, 1.6))), 0.5)
+    tr.add(0.78, taiko(0.5, 120, 55), 0.6)
+    for k in range(14):
+        tr.add(0.8 + k * 0.09, bell(note(('A6', 'D7', 'F#7', 'A7')[k % 4]), 0.2, ((1, 1.0, 1.0),)), 0.12)
+    tr.add(0.78, noise_hit(rnd, 1.4, 2.6, 0.08), 0.05)
+    return tr.normalise(0.7).fade(0.003, 0.3)
+
+
+def cymbals(rnd):
+    """A bright crash that rings out: each result of a ten-draw lands on one."""
+    tr = Track(1.3)
+    n = int(1.3 * RATE)
+    out = []
+    prev = 0.0
+    for i in range(n):
+        t = i / RATE
+        x = rnd.uniform(-1, 1)
+        hp = x - prev  # the high part of the noise is the shimmer
+        prev = x
+        out.append(hp * (math.exp(-t * 3.2) * 0.8 + math.exp(-t * 18) * 0.6))
+    tr.add(0.0, out, 0.8)
+    for ratio in (1.0, 1.47, 2.09, 2.76):
+        tr.add(0.0, bell(1850.0 * ratio, 1.1, ((1, 1.0, 1.0),)), 0.05)
+    return tr.normalise(0.55).fade(0.001, 0.2)
+
+
 # --- music loops ---------------------------------------------------------------------------------
 
 def bgm_main(rnd):
@@ -303,6 +347,11 @@ def main():
     sounds['gacha'] = gacha(rnd)
     sounds['bgm_main'] = bgm_main(rnd)
     sounds['bgm_lv100'] = bgm_lv100(rnd)
+    # The gacha's sounds draw on a source of their own, so the others stay as they were.
+    grnd = random.Random(20240711)
+    sounds['ticket'] = ticket(grnd)
+    sounds['gacha_jingle'] = gacha_jingle(grnd)
+    sounds['cymbals'] = cymbals(grnd)
     total = 0
     for name, tr in sounds.items():
         size = tr.write(os.path.join(out_dir, name + '.wav'))

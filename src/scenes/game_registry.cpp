@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "characters/gacha_animations.h"
+#include "characters/gacha_dialog.h"
+#include "characters/gacha_tickets.h"
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
 #include "engine/app.h"
@@ -40,6 +43,21 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<StartupNotice>("StartupNotice");
   r.Register<ButtonHide>("ButtonHide")
       .On("OnClick", &ButtonHide::OnClick);
+  // Gacha.
+  r.Register<ButtonGacha>("ButtonGacha")
+      .On("OnClick", &ButtonGacha::OnClick);
+  r.Register<ButtonTicket>("ButtonTicket")
+      .On("OnClick", &ButtonTicket::OnClick);
+  r.Register<DialogGacha>("DialogGacha")
+      .On("onButtonYes", &DialogGacha::onButtonYes)
+      .On("onButtonYes10", &DialogGacha::onButtonYes10)
+      .On("onButtonNo", &DialogGacha::onButtonNo);
+  r.Register<ToggleFastGacha>("ToggleFastGacha")
+      .On("changeToggle", &ToggleFastGacha::changeToggle);
+  r.Register<InvisibleGachaTouch>("InvisibleGachaTouch")
+      .On("finishGacha", &InvisibleGachaTouch::finishGacha)
+      .On("finishGacha10", &InvisibleGachaTouch::finishGacha10);
+  r.Register<GachaView>("GachaView");
 }
 
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {
@@ -66,6 +84,7 @@ engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name
 void RegisterGame(engine::App& app) {
   RegisterBehaviours(app.registry());
   RegisterAnimations(app);
+  RegisterGachaAnimations(app);
   // Mix states: the play screen's, a menu's (music a little down) and the gacha's (music well down).
   engine::AudioMixer& mixer = app.audio().mixer;
   // The three output groups and the volume parameter that drives each.

@@ -12,6 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import ads_screen  # noqa: E402
+import gacha  # noqa: E402
 import play_screen  # noqa: E402
 import tutorial_screen  # noqa: E402
 import lv100_screen  # noqa: E402
@@ -46,6 +47,8 @@ def main():
     objects += chara_screen.objects()
     templates.update(lv100_screen.templates())
     objects += lv100_screen.objects()
+    templates.update(gacha.templates())
+    objects += gacha.objects()
     objects += ads_screen.objects()
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})
