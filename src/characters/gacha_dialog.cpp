@@ -316,7 +316,7 @@ void DialogGacha::ShowResult(const GachaResult& r, int seq, Shown& cap, Shown& l
           v->text->position = {0, -kGoldMarkerSize * 0.8f, 0};
         }
       }
-      a->position = {210, -40, 0};
+      a->position = {205, 0, 0};
     }
     marker = Shown(a);
   }
