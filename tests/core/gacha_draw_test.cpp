@@ -1,5 +1,6 @@
 // Gacha draws in the play scene: what a press changes, all of it at once and
 // in one commit, and what the play screen learns from it.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,6 +127,18 @@ TEST_F(Draws, AtTheCapTheDrawPaysAGoldOrb) {
       EXPECT_EQ(ShownText("GachaAbilityDisp", "Text"), "+" + FormatN0(gold) + " P");
     }
   }
+}
+
+TEST_F(Draws, TheGoldBonusNeverWrapsTheScore) {
+  const int64_t nearTop = INT64_MAX - 10;
+  SeedGame(nearTop, 10);
+  store.SetInt("FCLT_AKSIC", 1);
+  AllAt(1000);
+  StartGame();
+  Open();
+  DrawTen();
+  EXPECT_EQ(g.gm().getScore(), INT64_MAX);
+  EXPECT_EQ(store.GetString("SCORE", ""), "9223372036854775807");
 }
 
 TEST_F(Draws, ADrawIsOneCommit) {
