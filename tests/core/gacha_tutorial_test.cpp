@@ -11,7 +11,7 @@
 #include "core/practice_model.h"
 #include "data/facility.h"
 #include "engine/scene_loader.h"
-#include "facilities/tutorial_hooks.h"
+#include "tutorial/tutorial_hooks.h"
 #include "gacha_support.h"
 #include "platform/embedded.h"
 #include "tutorial/tutorial_cues.h"

@@ -96,7 +96,9 @@ def canvas_lv100():
     fields = {"gameManager": "GameManager", "canvasLv100": "CanvasLv100",
               "textTicketCnt": "CanvasLv100/TextTicketCnt", "textGoldCnt": "CanvasLv100/TextGoldCnt",
               "textSilverCnt": "CanvasLv100/TextSilverCnt", "textRedCnt": "CanvasLv100/TextRedCnt",
-              "popupTemplate": "Lv100Popup", "bgmLv100": "Sounds/bgm_lv100"}
+              "popupTemplate": "Lv100Popup", "bgmLv100": "Sounds/bgm_lv100",
+              # A ticket reward makes the gacha's draws usable at once.
+              "buttonGacha": "CanvasDialogGacha/ButtonYes", "buttonGacha10": "CanvasDialogGacha/ButtonYes10"}
     return dim_canvas("CanvasLv100", children, behaviours=[{"type": "CanvasLv100", "fields": fields}])
 
 
