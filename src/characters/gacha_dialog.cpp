@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "ads/interstitial_cadence.h"
-#include "characters/chara_list_hooks.h"
+#include "characters/chara_list.h"
 #include "characters/gacha_share.h"
 #include "characters/gacha_tickets.h"
 #include "core/encodings.h"
@@ -150,7 +150,7 @@ DialogGacha::~DialogGacha() = default;
 void DialogGacha::Configure(engine::Fields& f) {
   f.Ref("gameManager", gameManager);
   f.Ref("canvasGame", canvasGame);
-  // The character list joins the scene later; until then there is nothing to refresh.
+  // A scene without the character list has nothing to refresh.
   f.Ref("canvasChara", canvasChara, false);
   f.Ref("canvasDialogGacha", canvasDialogGacha);
   f.Ref("toggle", toggle);
@@ -336,8 +336,9 @@ void DialogGacha::ShowPanel(const std::vector<GachaResult>& results) {
 void DialogGacha::AfterDraw(GameModel& m, const std::vector<GachaResult>& results) {
   // The level-100 button, the character list and the capacities follow the new levels.
   if (buttonLv100 && buttonLv100->button) buttonLv100->button->interactable = CmnLv100::IsLv100overChara(m.view());
-  if (CharaListRefresh* list = FindCharaListRefresh(canvasChara); list && list->built())
-    for (const GachaResult& r : results) list->RefreshChara(r.key, r.level);
+  // A list not built yet builds itself from the levels when it first opens.
+  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara); list && list->built())
+    for (const GachaResult& r : results) list->RefreshEntry(r.key);
   m.CapacitiesChanged();
 }
 
@@ -566,21 +567,6 @@ void InvisibleGachaTouch::finishGacha() {
 
 void InvisibleGachaTouch::finishGacha10() {
   if (DialogGacha* d = buttonYes10 ? buttonYes10->Get<DialogGacha>() : nullptr) d->finishGacha10();
-}
-
-// ---------------------------------------------------------------- the character list
-
-CharaListRefresh* FindCharaListRefresh(Node* canvasChara) {
-  if (!canvasChara) return nullptr;
-  std::vector<Node*> stack{canvasChara};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    for (const auto& b : n->behaviours())
-      if (auto* r = dynamic_cast<CharaListRefresh*>(b.get())) return r;
-    for (const auto& c : n->children()) stack.push_back(c.get());
-  }
-  return nullptr;
 }
 
 }  // namespace orb

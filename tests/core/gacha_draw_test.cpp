@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/chara_list_hooks.h"
+#include "characters/chara_list.h"
 #include "characters/gacha_share.h"
 #include "data/facility.h"
 #include "gacha_support.h"
@@ -283,30 +283,31 @@ TEST_F(Draws, DrawVolumeFollowsTheMusic) {
   EXPECT_FLOAT_EQ(g.app->audio().mixer.GetFloat("GachaVol", -99), -22) << "the music's level, not the effects'";
 }
 
-// The character list refreshes the entries of what was drawn once it exists.
-class FakeCharaList : public engine::Behaviour, public CharaListRefresh {
- public:
-  bool built() const override { return isBuilt; }
-  void RefreshChara(const std::string& key, int level) override { refreshed.emplace_back(key, level); }
-  bool isBuilt = false;
-  std::vector<std::pair<std::string, int>> refreshed;
-};
-
 TEST_F(Draws, TheCharacterListShowsTheNewLevelsOnceBuilt) {
   OpenWith(100, 2, {{"LEVEL_TENGU", 5}});
-  engine::Node* list = g.app->scene()->root().AddChild("CanvasChara");
-  auto* fake = list->AddChild("Content")->Add<FakeCharaList>();
-  One().canvasChara = list;
+  auto entry = [&]() -> engine::Node* {
+    ScrollControllerChara* list = ScrollControllerChara::Of(g.app->scene()->Find("CanvasChara"));
+    if (list)
+      for (ButtonSd* b : list->buttonsSd)
+        if (b->charaId() == "TENGU") return b->textLv;
+    return nullptr;
+  };
   SeedOneDraw(Row("TENGU"));
   DrawOne();
-  EXPECT_TRUE(fake->refreshed.empty()) << "a list not built yet builds from the store";
+  EXPECT_EQ(entry(), nullptr) << "a list not built yet builds from the store when it opens";
   g.Wait(4.1);
   g.Press("CanvasDialogGacha/GachaScreen");
-  fake->isBuilt = true;
+  Close();
+  g.Press("ButtonChara");
+  g.Frames(2);
+  ASSERT_NE(entry(), nullptr);
+  EXPECT_EQ(entry()->text->text, "Lv.6");
+  g.Press("CanvasChara/ButtonRtn");
+  g.Frames(1);
+  Open();
   SeedOneDraw(Row("TENGU"));
   DrawOne();
-  ASSERT_EQ(fake->refreshed.size(), 1u);
-  EXPECT_EQ(fake->refreshed[0], std::make_pair(std::string("TENGU"), 7));
+  EXPECT_EQ(entry()->text->text, "Lv.7") << "the built list shows the draw at once";
 }
 
 TEST_F(Draws, ThePresentationTakesEveryTouchUntilItsTouchArea) {

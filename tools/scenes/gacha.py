@@ -17,7 +17,8 @@ BTN_OUTLINE = "#5a1a0a"
 # Fields of both DialogGacha instances; each has its own touch area.
 def dialog_fields(screen_template):
     return {
-        "gameManager": "GameManager", "canvasGame": "CanvasGame", "canvasDialogGacha": DIALOG,
+        "gameManager": "GameManager", "canvasGame": "CanvasGame", "canvasChara": "CanvasChara",
+        "canvasDialogGacha": DIALOG,
         "toggle": DIALOG + "/ToggleFastGacha", "buttonYes": DIALOG + "/ButtonYes",
         "buttonYes10": DIALOG + "/ButtonYes10", "buttonNo": DIALOG + "/ButtonNo",
         "textTicket": DIALOG + "/TextTicket", "textTicketDesc": DIALOG + "/TextTicketDesc",
