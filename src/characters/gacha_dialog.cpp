@@ -5,7 +5,6 @@
 
 #include "ads/interstitial_cadence.h"
 #include "characters/chara_list.h"
-#include "characters/gacha_share.h"
 #include "characters/gacha_tickets.h"
 #include "core/encodings.h"
 #include "core/game_manager.h"
@@ -59,7 +58,8 @@ class GachaLayer : public engine::Behaviour {
 void PlaceAtLayer(Node* n, int layer) {
   Node* parent = n->parent();
   if (!parent) return;
-  n->Add<GachaLayer>(layer);
+  if (GachaLayer* l = n->Get<GachaLayer>()) l->layer = layer;
+  else n->Add<GachaLayer>(layer);
   const auto& sib = parent->children();
   int at = static_cast<int>(sib.size()) - 1;
   for (int i = 0; i < static_cast<int>(sib.size()); ++i) {
@@ -160,6 +160,7 @@ void DialogGacha::Configure(engine::Fields& f) {
   f.Ref("textTicket", textTicket);
   f.Ref("textTicketDesc", textTicketDesc);
   f.Ref("buttonLv100", buttonLv100);
+  f.Ref("buttonTweet", buttonTweet, false);
   f.Tmpl("effectTemplate", effectTemplate);
   f.Tmpl("whiteOutTemplate", whiteOutTemplate);
   f.Tmpl("backTemplate", backTemplate);
@@ -170,7 +171,6 @@ void DialogGacha::Configure(engine::Fields& f) {
   f.Tmpl("abilityDispTemplate", abilityDispTemplate);
   f.Tmpl("panel10Template", panel10Template);
   f.Tmpl("screenTemplate", screenTemplate);
-  f.Tmpl("buttonTweetTemplate", buttonTweetTemplate);
   f.Value("jingleGachaSE", jingleGachaSE);
   f.Value("gachaSE", gachaSE);
   f.Value("cymbalsSE", cymbalsSE);
@@ -272,7 +272,8 @@ void DialogGacha::EndPresentation() {
   shown_.clear();
   capsule = logoGet = levelDisp = abilityDisp = Shown();
   for (int i = 0; i < kTenDraws; ++i) capsule10[i] = logoGet10[i] = levelDisp10[i] = abilityDisp10[i] = Shown();
-  gachaBack = whiteOut = screen = buttonTweet = Shown();
+  gachaBack = whiteOut = screen = Shown();
+  if (buttonTweet) buttonTweet->SetActive(false);
 }
 
 void DialogGacha::ShowResult(const GachaResult& r, int seq, Shown& cap, Shown& logo, Shown& level, Shown& marker) {
@@ -469,16 +470,11 @@ engine::Routine DialogGacha::loop(float second) {
     t->buttonYes10 = buttonYes10;
   }
   screen = Shown(s);
-  // Sharing the result, where the game can share at all.
+  // Sharing the result; the tutorial has nothing of its own to share.
   PlayController* ctl = Controller();
-  engine::App* a = &app();
-  if (ctl && !ctl->model().practice() && a->Shared<GachaShare>().share) {
-    if (Node* b = Spawn(buttonTweetTemplate, kLayerShare)) {
-      b->Button().onClick = [a] {
-        if (const auto& share = a->Shared<GachaShare>().share) share(*a);
-      };
-      buttonTweet = Shown(b);
-    }
+  if (buttonTweet && ctl && !ctl->model().practice()) {
+    buttonTweet->SetActive(true);
+    PlaceAtLayer(buttonTweet, kLayerShare);
   }
 }
 

@@ -10,7 +10,8 @@
 // Everything a draw changes (levels, tickets, the gold bonus) is committed at
 // the press, as one change, before anything is shown; the presentation only
 // shows it. While it runs, its full-screen backdrop takes every touch, so
-// nothing beneath can be pressed until the touch area ends it.
+// nothing beneath can be pressed until the touch area ends it. In the play
+// scene the share button comes up over the touch area with it.
 //
 // Timelines (seconds after the press):
 //   one draw    result at 0, touch area at 4.
@@ -81,6 +82,8 @@ class DialogGacha : public engine::Behaviour {
   engine::Node* textTicket = nullptr;
   engine::Node* textTicketDesc = nullptr;
   engine::Node* buttonLv100 = nullptr;
+  // The share button of a result (play scene only), shown with the touch area.
+  engine::Node* buttonTweet = nullptr;
 
   // The presentation's templates.
   const engine::Template* effectTemplate = nullptr;       // draw effect
@@ -93,7 +96,6 @@ class DialogGacha : public engine::Behaviour {
   const engine::Template* abilityDispTemplate = nullptr;
   const engine::Template* panel10Template = nullptr;      // fast mode's ten results
   const engine::Template* screenTemplate = nullptr;       // touch area
-  const engine::Template* buttonTweetTemplate = nullptr;  // share button
 
   std::string jingleGachaSE = "Sounds/gacha_jingle";
   std::string gachaSE = "Sounds/gacha";
@@ -122,7 +124,7 @@ class DialogGacha : public engine::Behaviour {
   // The current one-draw result (`capsule` also holds the fast panel).
   Shown capsule, logoGet, levelDisp, abilityDisp;
   std::array<Shown, kTenDraws> capsule10, logoGet10, levelDisp10, abilityDisp10;
-  Shown gachaBack, whiteOut, screen, buttonTweet;
+  Shown gachaBack, whiteOut, screen;
 
  private:
   PlayController* Controller() const;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "characters/chara_list.h"
-#include "characters/gacha_share.h"
+#include "share/sns_ctrl.h"
 #include "data/facility.h"
 #include "gacha_support.h"
 
@@ -329,37 +329,35 @@ TEST_F(Draws, ThePresentationTakesEveryTouchUntilItsTouchArea) {
   EXPECT_EQ(g.app->HitTest(c)->name, "ButtonNo");
 }
 
-TEST_F(Draws, TheShareButtonComesOnlyWithSharing) {
-  for (const bool sharing : {false, true}) {
-    SCOPED_TRACE(sharing ? "sharing installed" : "no sharing");
-    store = RecordingPrefs();
-    g.NewApp();
-    Services(*g.app).prefs = &store;
-    int shared = 0;
-    if (sharing) g.app->Shared<GachaShare>().share = [&](engine::App&) { ++shared; };
-    SeedGame(100, 2);
-    StartGame();
-    Open();
-    DrawOne();
-    g.Wait(3.9);
-    EXPECT_EQ(Count("GachaButtonTweet"), 0);
-    g.Wait(0.2);
-    ASSERT_EQ(Count("GachaButtonTweet"), sharing ? 1 : 0);
-    if (!sharing) continue;
-    engine::Node* b = Shown("GachaButtonTweet");
-    // Bottom-right corner, 80 in and 250 up, over the touch area.
-    EXPECT_EQ(b->anchor.x, 1);
-    EXPECT_EQ(b->anchor.y, 0);
-    EXPECT_EQ(b->position.x, -80);
-    EXPECT_EQ(b->position.y, 250);
-    EXPECT_EQ(g.app->HitTest(b->WorldRect().Center()), b);
-    g.Press("CanvasDialogGacha/GachaButtonTweet");
-    EXPECT_EQ(shared, 1);
-    EXPECT_TRUE(One().presenting()) << "sharing leaves the result up";
-    g.Press("CanvasDialogGacha/GachaScreen");
-    g.Frames(1);
-    EXPECT_EQ(Count("GachaButtonTweet"), 0);
-  }
+TEST_F(Draws, TheShareButtonSharesTheResult) {
+  g.device.dataDir = "/tmp/orb-gacha-share-test";
+  OpenWith(100, 2);
+  engine::Node* b = g.app->scene()->FindPath("CanvasDialogGacha/ButtonTweet", true).nodes.at(0);
+  DrawOne();
+  g.Wait(3.9);
+  EXPECT_FALSE(b->activeSelf()) << "it comes with the touch area";
+  g.Wait(0.2);
+  ASSERT_TRUE(b->activeSelf());
+  // Bottom-right corner, 80 in and 250 up, over the touch area.
+  EXPECT_EQ(b->anchor.x, 1);
+  EXPECT_EQ(b->anchor.y, 0);
+  EXPECT_EQ(b->position.x, -80);
+  EXPECT_EQ(b->position.y, 250);
+  EXPECT_EQ(g.app->HitTest(b->WorldRect().Center()), b);
+  g.Press("CanvasDialogGacha/ButtonTweet");
+  EXPECT_EQ(g.capture.paths.size(), 1u) << "the result as it shows";
+  g.Wait(1.1);
+  ASSERT_EQ(g.shares.calls.size(), 1u);
+  EXPECT_EQ(g.shares.calls[0].text, GachaShareText(Language::jp, HashtagLine(g.settings, Language::jp)));
+  EXPECT_TRUE(One().presenting()) << "sharing leaves the result up";
+  g.Press("CanvasDialogGacha/GachaScreen");
+  g.Frames(1);
+  EXPECT_FALSE(b->activeSelf());
+  // The next result brings it back over its own touch area.
+  DrawOne();
+  g.Wait(4.1);
+  EXPECT_TRUE(b->activeSelf());
+  EXPECT_GT(b->SiblingIndex(), Shown("GachaScreen")->SiblingIndex());
 }
 
 }  // namespace

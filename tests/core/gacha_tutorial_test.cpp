@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "characters/gacha_share.h"
 #include "core/practice_model.h"
 #include "data/facility.h"
 #include "engine/scene_loader.h"
@@ -120,7 +119,6 @@ TEST_F(TutorialGacha, ThePracticePurchaseAlwaysGoesThroughAndStoresNothing) {
 }
 
 TEST_F(TutorialGacha, ThePracticeDrawMeetsTheDefaultCharacter) {
-  g.app->Shared<GachaShare>().share = [](engine::App&) {};
   Open();
   g.Press("CanvasDialogGacha/ButtonTicket");
   SeedOneDraw(Row("KAPPA"));  // whatever comes up
@@ -132,7 +130,7 @@ TEST_F(TutorialGacha, ThePracticeDrawMeetsTheDefaultCharacter) {
   EXPECT_EQ(Held(), "0");
   EXPECT_EQ(store.values(), before);
   g.Wait(4.1);
-  EXPECT_EQ(Count("GachaButtonTweet"), 0) << "nothing to share from the practice";
+  EXPECT_EQ(Count("ButtonTweet"), 0) << "nothing to share from the practice";
   g.Press("CanvasDialogGacha/GachaScreen");
   g.Frames(1);
   EXPECT_EQ(Count("GachaCapsule"), 0);

@@ -27,7 +27,7 @@ def dialog_fields(screen_template):
         "capsuleTemplate": "GachaCapsule", "capsuleFadeTemplate": "GachaCapsuleFade",
         "logoGetTemplate": "GachaLogoGet", "levelDispTemplate": "GachaLevelDisp",
         "abilityDispTemplate": "GachaAbilityDisp", "panel10Template": "Gacha10Panel",
-        "screenTemplate": screen_template, "buttonTweetTemplate": "GachaButtonTweet",
+        "screenTemplate": screen_template, "buttonTweet": DIALOG + "/ButtonTweet",
         "jingleGachaSE": "Sounds/gacha_jingle", "gachaSE": "Sounds/gacha", "cymbalsSE": "Sounds/cymbals",
         "gameSoundShot": "gameSoundShot", "optionSoundShot": "optionSoundShot",
     }
@@ -112,7 +112,12 @@ def canvas_dialog_gacha():
     # The tutorial's script sits on this touch area in the tutorial scene.
     touch = {"name": "ImageTouchScreen", "stretch": True, "active": False, "raycast": True,
              "image": {"path": "", "color": "#00000000"}}
-    return dim_canvas(DIALOG, [box, touch])
+    # Shown over a result's touch area in the play scene: shares the screen as it stands.
+    tweet = {"name": "ButtonTweet", "active": False, "anchor": [1, 0], "pos": [-80, 250], "size": [120, 120],
+             "image": {"path": "Images/btn_share"}, "button": {},
+             "behaviours": [{"type": "SNSCtrl", "fields": {"gameManager": "GameManager"}}],
+             "on": {"click": "SNSCtrl.TweetGacha"}}
+    return dim_canvas(DIALOG, [box, touch, tweet])
 
 
 # ---------------------------------------------------------------- presentation templates
@@ -201,12 +206,10 @@ def templates():
                     {"name": "TextHint", "pos": [0, -500], "size": [640, 56], "animator": "Animations/GachaTouchHint",
                      "text": {"text": "", "size": 32, "color": "#ffffff", "outline": 3, "outlineColor": "#2a1040"}}]}
 
-    tweet = {"name": "GachaButtonTweet", "anchor": [1, 0], "pos": [-80, 250], "size": [120, 120],
-             "image": {"path": "Images/btn_share"}, "button": {}}
     sparkle = {"name": "GachaSparkle", "size": [128, 128], "image": {"path": "Images/fx_sparkle"},
                "animator": "Animations/GachaSparkle"}
     out = [effect, white, back, capsule, fade, logo, level, ability, panel10,
-           screen("GachaScreen", "finishGacha"), screen("GachaScreen10", "finishGacha10"), tweet, sparkle]
+           screen("GachaScreen", "finishGacha"), screen("GachaScreen10", "finishGacha10"), sparkle]
     return {t["name"]: t for t in out}
 
 
