@@ -165,16 +165,17 @@ def templates():
                  {"name": "Text", "size": [340, 70],
                   "text": {"text": "", "size": 44, "color": "#ffffff", "outline": 3, "outlineColor": "#2a1040"}},
              ]}
-    ability = {"name": "GachaAbilityDisp", "pos": [0, -345], "size": [480, 112], "animator": "Animations/GachaMarker",
+    # Narrow enough to stay clear of the share button at the canvas's lower right.
+    ability = {"name": "GachaAbilityDisp", "pos": [-10, -345], "size": [440, 112], "animator": "Animations/GachaMarker",
                "behaviours": [view(text="Text", title="ImageBadge/TextBadge", icon="ImageBadge/ImageOrb",
                                    badge="ImageBadge")],
                "children": [
-                   {"name": "ImageBadge", "size": [480, 112], "image": {"path": "Images/gacha_badge"}, "children": [
-                       {"name": "TextBadge", "pos": [30, 24], "size": [360, 40],
+                   {"name": "ImageBadge", "size": [440, 112], "image": {"path": "Images/gacha_badge"}, "children": [
+                       {"name": "TextBadge", "pos": [30, 24], "size": [330, 40],
                         "text": {"text": "", "size": 26, "color": "#fff3b0", "outline": 2, "outlineColor": "#5a1a0a"}},
-                       {"name": "ImageOrb", "pos": [-170, 0], "size": [76, 76], "image": {"path": "Images/orb_blue"}},
+                       {"name": "ImageOrb", "pos": [-152, 0], "size": [76, 76], "image": {"path": "Images/orb_blue"}},
                    ]},
-                   {"name": "Text", "pos": [30, -18], "size": [360, 48],
+                   {"name": "Text", "pos": [30, -18], "size": [330, 48],
                     "text": {"text": "", "size": 32, "color": "#ffffff", "outline": 3, "outlineColor": "#5a1a0a"}},
                ]}
     # The ten results of the fast mode, five to a row.
