@@ -315,6 +315,17 @@ void ButtonLv100Chara::OnClick() {
   }
   const std::string key = textId && textId->text ? textId->text->text : std::string();
   if (key.empty()) return;
+  // The slot was enabled against the date of the opening; a clock that has
+  // gone back since (a new network time after a resume) must not pay a day
+  // that this character has claimed already.
+  const platform::PrefStore& v = ctl->model().view();
+  const std::string last =
+      CmnLv100::ClaimDate(CmnLv100::SplitClaims(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE)), key);
+  if (DateValue(last) >= DateValue(*today)) {
+    sv.log->Warn("Lv100 claim refused: " + key + " claimed on " + last + ", today is " + *today);
+    StopWaiting();
+    return;
+  }
   const int level = CmnLv100::PanelLevelOfName(node().parent() ? node().parent()->name : std::string());
   // 2.-3. Draw, pay and record the claim.
   const CmnLv100::Reward reward = screen->GetLv100Reward(level, &node(), key);
@@ -325,6 +336,10 @@ void ButtonLv100Chara::OnClick() {
   if (sparkle && screen->imageRewardFrame) {
     if (Node* fx = scene().Instantiate(*sparkle, screen->imageRewardFrame)) scene().Destroy(fx, kSparkleLife);
   }
+  StopWaiting();
+}
+
+void ButtonLv100Chara::StopWaiting() {
   if (buttonImageChara) {
     buttonImageChara->animator.reset();
     buttonImageChara->animScale = {1, 1, 1};

@@ -95,6 +95,10 @@ class ButtonLv100Chara : public engine::Behaviour {
   engine::Node* buttonImageChara = nullptr;
   engine::Node* textId = nullptr;
   const engine::Template* sparkle = nullptr;
+
+ private:
+  // This slot is done for today: its picture stops and the button locks.
+  void StopWaiting();
 };
 
 }  // namespace orb

@@ -171,6 +171,24 @@ TEST_F(Lv100Screen, AClaimThatBringsTenTicketsEnablesTheTenDraw) {
   EXPECT_TRUE(draw10->button->interactable);
 }
 
+TEST_F(Lv100Screen, AClockThatGoesBackADayWhileTheScreenIsOpenPaysNoSecondClaim) {
+  // PONTA claimed on the 1st; the screen opens on the 2nd, then the network
+  // answers the 1st again (the app was in the background a moment).
+  g.prefs.SetString("LV100_BUTTON_DATE", ",PONTA,20240101");
+  Play(kNewYear + kDay + 3600, {{"PONTA", 100}});
+  g.prefs.SetInt("TICKET_CNT", 2);
+  Open();
+  ASSERT_TRUE(Enabled(100, 1));
+  g.netTime = kNewYear + 3600 - g.elapsed;
+  g.Background(1);
+  g.Frames(2);
+  ASSERT_EQ(g.gm().GetLocalDate().value_or(""), "20240101");
+  Claim(100, 1);
+  EXPECT_EQ(g.prefs.GetInt("TICKET_CNT", 0), 2) << "PONTA was paid on the 1st already";
+  EXPECT_EQ(g.prefs.GetString("LV100_BUTTON_DATE", ""), ",PONTA,20240101");
+  EXPECT_FALSE(Enabled(100, 1));
+}
+
 TEST_F(Lv100Screen, NothingIsResetOrClaimedWhileTheDateIsUnknown) {
   g.SeedPlayedGame(1000);
   g.prefs.SetInt("LEVEL_PONTA", 100);
