@@ -196,12 +196,19 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
   points = SaturatingAdd(points, Multiply(r.silver, CmnFacility::getProdOrbSilver(v)));
   points = SaturatingAdd(points, Multiply(r.red, CmnFacility::getProdOrbRed(v)));
   const int tickets = Plus(m.Tickets(), r.tickets);
+  // The totals belong to their reward date. A day that began while the
+  // screen was open starts its own totals with this claim, as the next
+  // opening would have; added to yesterday's, they would be wiped then.
+  const bool newDay =
+      DateValue(v.GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE)) < DateValue(today);
+  auto total = [&](const char* k) { return newDay ? 0 : v.GetInt(k, Keys::DEF_LV100_CNT); };
   ModelChange change;
+  if (newDay) change.SetString(Keys::KEY_LV100_REWARD_DATE, today);
   change.SetTickets(tickets)
-      .SetInt(Keys::KEY_LV100_TICKET_CNT, Plus(v.GetInt(Keys::KEY_LV100_TICKET_CNT, 0), r.tickets))
-      .SetInt(Keys::KEY_LV100_GOLD_CNT, Plus(v.GetInt(Keys::KEY_LV100_GOLD_CNT, 0), r.gold))
-      .SetInt(Keys::KEY_LV100_SILVER_CNT, Plus(v.GetInt(Keys::KEY_LV100_SILVER_CNT, 0), r.silver))
-      .SetInt(Keys::KEY_LV100_RED_CNT, Plus(v.GetInt(Keys::KEY_LV100_RED_CNT, 0), r.red))
+      .SetInt(Keys::KEY_LV100_TICKET_CNT, Plus(total(Keys::KEY_LV100_TICKET_CNT), r.tickets))
+      .SetInt(Keys::KEY_LV100_GOLD_CNT, Plus(total(Keys::KEY_LV100_GOLD_CNT), r.gold))
+      .SetInt(Keys::KEY_LV100_SILVER_CNT, Plus(total(Keys::KEY_LV100_SILVER_CNT), r.silver))
+      .SetInt(Keys::KEY_LV100_RED_CNT, Plus(total(Keys::KEY_LV100_RED_CNT), r.red))
       .SetString(Keys::KEY_LV100_BUTTON_DATE,
                  CmnLv100::WithClaim(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE), key,
                                      today))

@@ -189,6 +189,31 @@ TEST_F(Lv100Screen, AClockThatGoesBackADayWhileTheScreenIsOpenPaysNoSecondClaim)
   EXPECT_FALSE(Enabled(100, 1));
 }
 
+TEST_F(Lv100Screen, AClaimAfterMidnightWithTheScreenOpenCountsInTheNewDaysTotals) {
+  g.prefs.SetString("LV100_REWARD_DATE", "20240101");
+  g.prefs.SetInt("LV100_TICKET_CNT", 2);
+  g.prefs.SetInt("LV100_RED_CNT", 4);
+  // Opened a minute before midnight, claimed a minute after.
+  Play(kNewYear + kDay - 60, {{"PONTA", 100}});
+  g.prefs.SetInt("TICKET_CNT", 0);
+  Open();
+  ASSERT_EQ(g.Text("CanvasLv100/TextTicketCnt"), "2");
+  g.Wait(120);
+  Claim(100, 1);
+  const int tickets = g.prefs.GetInt("TICKET_CNT", 0);
+  const int red = g.prefs.GetInt("LV100_RED_CNT", 0);
+  EXPECT_EQ(g.prefs.GetString("LV100_REWARD_DATE", ""), "20240102");
+  EXPECT_EQ(g.prefs.GetInt("LV100_TICKET_CNT", 0), tickets) << "the 2nd's totals hold the 2nd's claim only";
+  EXPECT_GE(red, 3);
+  EXPECT_LE(red, 5);
+  EXPECT_EQ(g.Text("CanvasLv100/TextTicketCnt"), std::to_string(tickets));
+  // The next opening the same day keeps them.
+  Close();
+  Open();
+  EXPECT_EQ(g.Text("CanvasLv100/TextTicketCnt"), std::to_string(tickets));
+  EXPECT_EQ(g.Text("CanvasLv100/TextRedCnt"), std::to_string(red));
+}
+
 TEST_F(Lv100Screen, NothingIsResetOrClaimedWhileTheDateIsUnknown) {
   g.SeedPlayedGame(1000);
   g.prefs.SetInt("LEVEL_PONTA", 100);
