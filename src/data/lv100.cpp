@@ -76,16 +76,29 @@ std::vector<std::string> CmnLv100::SplitClaims(const std::string& stored) {
   return out;
 }
 
+namespace {
+
+// The key's entry at a position above 0. The first entry is never a key, so
+// a list that a tool wrote without the leading empty entry still finds the
+// claims appended after it: searching from 0 would stop at the first entry
+// every time, and the character would be paid at every opening.
+template <class It>
+It FindClaim(It begin, It end, const std::string& key) {
+  return begin == end ? end : std::find(begin + 1, end, key);
+}
+
+}  // namespace
+
 std::string CmnLv100::ClaimDate(const std::vector<std::string>& claims, const std::string& key) {
-  const auto it = std::find(claims.begin(), claims.end(), key);
-  if (it == claims.end() || it == claims.begin() || it + 1 == claims.end()) return kNoDate;
+  const auto it = FindClaim(claims.begin(), claims.end(), key);
+  if (it == claims.end() || it + 1 == claims.end()) return kNoDate;
   return *(it + 1);
 }
 
 std::string CmnLv100::WithClaim(const std::string& stored, const std::string& key, const std::string& today) {
   std::vector<std::string> claims = SplitClaims(stored);
-  const auto it = std::find(claims.begin(), claims.end(), key);
-  if (it == claims.end() || it == claims.begin()) {
+  const auto it = FindClaim(claims.begin(), claims.end(), key);
+  if (it == claims.end()) {
     claims.push_back(key);
     claims.push_back(today);
   } else if (it + 1 == claims.end()) {

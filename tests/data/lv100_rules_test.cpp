@@ -68,6 +68,28 @@ TEST(Lv100Claims, ListRepairLookupAndUpdate) {
   EXPECT_EQ(CmnLv100::WithClaim(",VELKA,20231231", "PONTA", "20240101"), ",VELKA,20231231,PONTA,20240101");
 }
 
+// Whatever a database tool left in the list, a claim recorded in it is found
+// there the same day, and a second claim that day adds nothing: otherwise
+// the character is paid again at every opening and the list grows each time.
+TEST(Lv100Claims, AClaimIsFoundAgainInAnyStoredList) {
+  const char* lists[] = {
+      "",
+      ",VELKA,20231231",
+      "VELKA,20231231",                  // no empty first entry
+      "VELKA",                           // the key alone, at position 0
+      ",VELKA",                          // the key with no date after it
+      "VELKA,20231231,VELKA,20231230",   // listed twice, the first at position 0
+      ",PONTA,VELKA,20231231",           // pairs out of step
+      ",,,",
+  };
+  for (const char* stored : lists) {
+    SCOPED_TRACE(stored);
+    const std::string once = CmnLv100::WithClaim(stored, "VELKA", "20240101");
+    EXPECT_EQ(CmnLv100::ClaimDate(CmnLv100::SplitClaims(once), "VELKA"), "20240101") << once;
+    EXPECT_EQ(CmnLv100::WithClaim(once, "VELKA", "20240101"), once);
+  }
+}
+
 TEST(Lv100Claims, PanelLevelComesFromTheParentName) {
   EXPECT_EQ(CmnLv100::PanelLevelOfName("ImageLv100_Panel"), 100);
   EXPECT_EQ(CmnLv100::PanelLevelOfName("ImageLv1000_Panel"), 1000);
