@@ -16,6 +16,7 @@
 #include "platform/embedded.h"
 #include "scenes/ads_share_behaviours.h"
 #include "scenes/animations.h"
+#include "scenes/backup_registry.h"
 #include "scenes/menu_behaviours.h"
 #include "scenes/startup_notice.h"
 #include "scenes/widget_localizers.h"
@@ -40,6 +41,7 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
       .On("onClick", &ButtonTutorial::onClick);
   RegisterMenuBehaviours(r);
   RegisterAdsAndShareBehaviours(r);
+  RegisterBackupBehaviours(r);
   r.Register<StartupNotice>("StartupNotice");
   r.Register<ButtonHide>("ButtonHide")
       .On("OnClick", &ButtonHide::OnClick);

@@ -17,6 +17,7 @@ import play_screen  # noqa: E402
 import tutorial_screen  # noqa: E402
 import lv100_screen  # noqa: E402
 import chara_screen  # noqa: E402
+import backup_screens  # noqa: E402
 
 try:
     import menus  # noqa: E402
@@ -49,6 +50,7 @@ def main():
     objects += lv100_screen.objects()
     templates.update(gacha.templates())
     objects += gacha.objects()
+    objects += backup_screens.objects()
     objects += ads_screen.objects()
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})

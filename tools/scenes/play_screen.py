@@ -14,9 +14,10 @@ import ads_screen  # the banner over the bottom strip and the share button
 from lv100_screen import BUTTON_BEHAVIOURS as LV100_BUTTON_BEHAVIOURS
 import chara_screen  # noqa: E402
 from gacha import BUTTON_BEHAVIOURS as GACHA_BUTTON_BEHAVIOURS
+from backup_screens import BUTTON_BEHAVIOURS as BACKUP_BUTTON_BEHAVIOURS
 
 MENU_BUTTON_BEHAVIOURS = {**MENU_BUTTON_BEHAVIOURS, **LV100_BUTTON_BEHAVIOURS, **chara_screen.BUTTON_BEHAVIOURS,
-                          **GACHA_BUTTON_BEHAVIOURS}
+                          **GACHA_BUTTON_BEHAVIOURS, **BACKUP_BUTTON_BEHAVIOURS}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -49,14 +50,7 @@ MENU_BUTTONS = [  # object, icon, ja, en, cs
 
 
 # Buttons whose screens this version does not have yet say so when pressed.
-NOT_YET = {
-    "ButtonBackup": ("クラウドへの保存は、次のバージョンでできるようになります。\nそれまでの進み具合は、この端末にきちんと保存されています。",
-                     "Backing up to the cloud comes in the next version.\nUntil then your progress is saved safely on this device.",
-                     "云端备份将在下一版本推出。\n在此之前，进度会安全地保存在本设备上。"),
-    "ButtonRestore": ("クラウドからの復元は、次のバージョンでできるようになります。\nいまの進み具合は、この端末に保存されています。",
-                      "Restoring from the cloud comes in the next version.\nYour progress is saved on this device.",
-                      "从云端恢复将在下一版本推出。\n当前进度已保存在本设备上。"),
-}
+NOT_YET = {}
 
 
 def facility_pictures():

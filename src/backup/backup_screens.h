@@ -1,0 +1,240 @@
+#pragma once
+// The account, backup and restore screens over the play screen.
+//   ButtonBackup, ButtonRestore  the play screen's buttons that open them
+//   CanvasBackup                 sign in and back up; opens the two account panels
+//   CanvasCreateId               create an account (ID = e-mail address, password)
+//   CanvasResetPW                have a password-reset mail sent
+//   CanvasBackupConfirm          yes/no: back up the account already signed in
+//   CanvasRestore                sign in, read the backup's summary, ask
+//   CanvasRestoreConfirm         the eight-line summary; yes restores
+//   ButtonTransfer               the transfer test panel (only with a test
+//                                account in the settings)
+// Every screen has a message box "ImageMsgBox" with its message line
+// "TextMessage" and its buttons. A screen starts one connector operation,
+// locks its buttons, and a waiting routine looks at the connector's result
+// word every 0.5 s, up to ten times (twenty for the backup summary), then acts
+// once on what it holds. Closing a screen does not stop its routine.
+#include <cstdint>
+#include <string>
+
+#include "engine/behaviour.h"
+
+namespace orb::engine {
+class Node;
+}  // namespace orb::engine
+
+namespace orb {
+
+class CloudConnector;
+
+// The shared look of every cloud screen: message line, buttons, the connector.
+class CloudScreen : public engine::Behaviour {
+ public:
+  // Waits 0.5 s at a time until the result word is set or `waits` waits have passed.
+  static constexpr float kPollSeconds = 0.5f;
+  static constexpr int kWaits = 10;
+  static constexpr int kSummaryWaits = 20;
+
+ protected:
+  CloudConnector* connector() const;
+  void SetMessage(engine::Node* line, const std::string& text) const;
+  static void Lock(engine::Node* a, engine::Node* b);
+  static void Unlock(engine::Node* a, engine::Node* b);
+  static std::string InputText(const engine::Node* field);
+  static void ClearInput(engine::Node* field);
+  // Whether a backup or a restore lies less than INTERVAL_TIME back.
+  bool IntervalHolds() const;
+  std::string Pick(const char* en, const char* jp, const char* cs) const;
+
+ public:
+  engine::Node* gameManager = nullptr;
+  engine::Node* cloudConnector = nullptr;
+};
+
+class ButtonBackup : public engine::Behaviour {
+ public:
+  void Configure(engine::Fields& f) override;
+  void OnClick();
+  engine::Node* canvasBackup = nullptr;
+};
+
+class ButtonRestore : public engine::Behaviour {
+ public:
+  void Configure(engine::Fields& f) override;
+  void OnClick();
+  engine::Node* canvasRestore = nullptr;
+};
+
+class CanvasCreateId : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickOk();
+  void onClickCancel();
+
+  std::string MesEnterId() const;
+  std::string MesPw6_20() const;
+  std::string MesPwAlphaNum() const;
+  std::string MesCannotContin() const;
+  std::string MesSuccessCreateId() const;
+  std::string MesFailedCreateId() const;
+
+  // The password rules, as the panel counts: UTF-16 code units, ASCII letters and digits.
+  static size_t Utf16Length(const std::string& utf8);
+  static bool AsciiAlphaNum(const std::string& s);
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasCreateId = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonOk = nullptr;
+  engine::Node* buttonCancel = nullptr;
+  engine::Node* backupMessage = nullptr;
+
+ private:
+  engine::Routine DelayCreateUser();
+};
+
+class CanvasResetPW : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickReset();
+  void onClickCancel();
+
+  std::string MesSentEmail() const;
+  std::string MesDiffId() const;
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasResetPW = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* backupMessage = nullptr;
+
+ private:
+  engine::Routine DelayResetPW();
+};
+
+class CanvasBackup : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void Start() override;
+  void onClickOk();
+  void onClickCancel();
+  void onClickCreateId();
+  void onClickResetPW();
+
+  std::string MesCannotContin() const;
+  std::string MesIncorrectIDPw() const;
+  std::string MesBackupSuccess() const;
+  std::string MesBackupFailed() const;
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasBackupConfirm = nullptr;
+  engine::Node* canvasCreateId = nullptr;
+  engine::Node* canvasResetPW = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonOk = nullptr;
+  engine::Node* buttonCancel = nullptr;
+  // The transfer test panel, shown only when the settings name a test account.
+  engine::Node* panelTransfer = nullptr;
+
+ private:
+  engine::Routine DelayLogin();
+  engine::Routine DelayWrite();
+};
+
+class CanvasBackupConfirm : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickYes();
+  void onClickNo();
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasBackupConfirm = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* backupMessage = nullptr;
+
+ private:
+  engine::Routine DelayWrite();
+};
+
+class CanvasRestore : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickOk();
+  void onClickCancel();
+
+  std::string MesCannotContin() const;
+  std::string MesBackupConfirm_1() const;
+  std::string MesBackupConfirm_2() const;
+  std::string MesBackupConfirm_3() const;
+  std::string MesBackupConfirm_4() const;
+  std::string MesBackupConfirm_5() const;
+  std::string MesBackupConfirm_6() const;
+  std::string MesExceedNum() const;
+  std::string MesFaildRestore() const;
+  std::string MesDiffIdPw() const;
+
+  // The eight lines of the confirmation panel from the connector's summary.
+  std::string ConfirmationText() const;
+
+  engine::Node* canvasRestore = nullptr;
+  engine::Node* canvasRestoreConfirm = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonOk = nullptr;
+  engine::Node* buttonCancel = nullptr;
+  engine::Node* confirmMessage = nullptr;
+
+ private:
+  engine::Routine DelayLogin();
+};
+
+class CanvasRestoreConfirm : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickYes();
+  void onClickNo();
+
+  std::string MesSuccess() const;
+  std::string MesFailed() const;
+
+  engine::Node* canvasGame = nullptr;
+  engine::Node* canvasRestore = nullptr;
+  engine::Node* canvasRestoreConfirm = nullptr;
+  engine::Node* canvasChara = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* imageBonz = nullptr;
+  engine::Node* buttonLv100 = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonYes = nullptr;
+  engine::Node* buttonNo = nullptr;
+  engine::Node* restoreMessage = nullptr;
+
+ private:
+  engine::Routine DelayRead(uint64_t ticket);
+  // Brings the running play screen into line with the restored game.
+  void RefreshPlayScreen();
+};
+
+class ButtonTransfer : public engine::Behaviour {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClick();
+  void onWriteClick();
+  void onReadClick();
+  // Opens the backup confirmation panel (it backs up the signed-in account).
+  void onConfirmClick();
+
+  engine::Node* cloudConnector = nullptr;
+  engine::Node* canvasBackupConfirm = nullptr;
+
+ private:
+  CloudConnector* connector() const;
+};
+
+}  // namespace orb
