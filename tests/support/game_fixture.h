@@ -17,6 +17,7 @@
 #include "engine/scene.h"
 #include "platform/ads.h"
 #include "platform/device.h"
+#include "platform/fake_cloud.h"
 #include "platform/house_ads.h"
 #include "platform/fake_http.h"
 #include "platform/log.h"
@@ -54,6 +55,7 @@ class GameFixture {
     sv.ads = house ? static_cast<platform::AdsService*>(house.get()) : &noFill;
     sv.share = &shares;
     sv.capture = &capture;
+    sv.cloud = &cloud;
     RegisterGame(*app);
   }
 
@@ -105,6 +107,7 @@ class GameFixture {
       // Ad events arrive between frames, as the front end delivers them.
       if (house) house->Poll(app->realtimeSinceStartup());
       else noFill.Poll(app->realtimeSinceStartup());
+      cloud.Poll();
       app->Step(kFrame);
       elapsed += kFrame;
     }
@@ -158,6 +161,8 @@ class GameFixture {
   // What the game talks to: the scripted client, or a real one a test sets before NewApp().
   platform::HttpClient* network = &http;
   platform::FixedDevice device;
+  // The cloud account and backup service, in memory.
+  platform::FakeCloudService cloud;
   platform::Log log;
   platform::Settings settings;
   // The screen capture: remembers where it was asked to write.
