@@ -159,6 +159,56 @@ bool Interactable(const Node& n) {
 
 }  // namespace
 
+namespace {
+
+size_t PrevChar(const std::string& s, size_t i) {
+  while (i > 0) {
+    --i;
+    if (Utf8Lead(s[i])) break;
+  }
+  return i;
+}
+
+size_t NextChar(const std::string& s, size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && !Utf8Lead(s[i])) ++i;
+  return i;
+}
+
+// What the field shows: the text (a star per character of a password) with
+// the composition at the caret, and where caret and selection fall in it.
+void ShowInput(Node& n) {
+  InputPart& in = *n.input;
+  in.caret = std::min(in.caret, in.text.size());
+  in.anchor = std::min(in.anchor, in.text.size());
+  auto shownLength = [&in](size_t bytes) {
+    return in.password ? Utf8Length(in.text.substr(0, bytes)) : bytes;
+  };
+  const std::string comp = in.password ? std::string(Utf8Length(in.composition), '*') : in.composition;
+  auto shownAt = [&](size_t bytes) { return shownLength(bytes) + (bytes > in.caret ? comp.size() : 0); };
+  const std::string shownText = in.password ? std::string(Utf8Length(in.text), '*') : in.text;
+  const size_t at = shownLength(in.caret);
+  in.shownCompFrom = at;
+  in.shownCompTo = at + comp.size();
+  in.shownCaret = in.shownCompTo;
+  in.shownSelFrom = shownAt(std::min(in.caret, in.anchor));
+  in.shownSelTo = shownAt(std::max(in.caret, in.anchor));
+  if (Node* t = n.Child("Text")) t->Text().text = shownText.substr(0, at) + comp + shownText.substr(at);
+  if (Node* ph = n.Child("Placeholder")) ph->SetActive(in.text.empty() && in.composition.empty());
+}
+
+// Replaces bytes [from, to) of the field's text; the caret lands after the insert.
+void Replace(Node& n, size_t from, size_t to, const std::string& insert) {
+  InputPart& in = *n.input;
+  in.text = in.text.substr(0, from) + insert + in.text.substr(to);
+  in.caret = in.anchor = from + insert.size();
+  ShowInput(n);
+  if (in.onValueChanged) in.onValueChanged(in.text);
+}
+
+}  // namespace
+
 Node* App::HitTest(Vec2 p) {
   if (Node* h = HitTestIn(*overlay_, p)) return h;
   if (!scene_) return nullptr;
@@ -218,8 +268,9 @@ void App::SetDropdown(Node& n, int v) {
 void App::SetInputText(Node& n, const std::string& s) {
   if (!n.input) return;
   n.input->text = s;
-  if (Node* t = n.Child("Text")) t->Text().text = n.input->password ? std::string(Utf8Length(s), '*') : s;
-  if (Node* ph = n.Child("Placeholder")) ph->SetActive(s.empty());
+  n.input->caret = n.input->anchor = s.size();
+  n.input->composition.clear();
+  ShowInput(n);
   if (n.input->onValueChanged) n.input->onValueChanged(s);
 }
 
@@ -327,6 +378,11 @@ void App::PointerUp(Vec2 p, bool cancel) {
     OpenDropdown(*pressed);
   } else if (pressed->input) {
     if (focus_ && focus_ != pressed) KeyEnter();  // the field left behind gets its end of edit
+    if (focus_ != pressed) {
+      // A field taken up again starts with the caret after its text.
+      pressed->input->caret = pressed->input->anchor = pressed->input->text.size();
+      pressed->input->composition.clear();
+    }
     focus_ = pressed;
     focusAlive_ = pressed->AliveToken();
   } else {
@@ -343,34 +399,81 @@ void App::Wheel(float dy, Vec2 p) {
   sp.scrollY = std::clamp(sp.scrollY - dy * 60, 0.f, maxScroll);
 }
 
+
 void App::TextInput(const std::string& utf8) {
   if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  InputPart& in = *focus_->input;
+  const size_t lo = std::min(in.caret, in.anchor), hi = std::max(in.caret, in.anchor);
   std::string add = utf8;
-  if (const int max = focus_->input->maxLength; max > 0) {
-    const size_t have = Utf8Length(focus_->input->text);
+  in.composition.clear();
+  if (const int max = in.maxLength; max > 0) {
+    const size_t have = Utf8Length(in.text) - Utf8Length(in.text.substr(lo, hi - lo));
     const size_t room = have >= static_cast<size_t>(max) ? 0 : static_cast<size_t>(max) - have;
     add.resize(Utf8Prefix(add, room));  // what fits of a longer paste
-    if (add.empty()) return;
+    if (add.empty()) {
+      ShowInput(*focus_);
+      return;
+    }
   }
-  SetInputText(*focus_, focus_->input->text + add);
+  Replace(*focus_, lo, hi, add);
+}
+
+void App::TextEditing(const std::string& utf8) {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  focus_->input->composition = utf8;
+  ShowInput(*focus_);
 }
 
 void App::KeyBackspace() {
   if (!focus_ || focusAlive_.expired() || !focus_->input) return;
-  std::string t = focus_->input->text;
-  // Drop one whole UTF-8 character.
-  while (!t.empty()) {
-    const unsigned char c = static_cast<unsigned char>(t.back());
-    t.pop_back();
-    if ((c & 0xC0) != 0x80) break;
+  InputPart& in = *focus_->input;
+  if (in.caret != in.anchor) return Replace(*focus_, std::min(in.caret, in.anchor), std::max(in.caret, in.anchor), "");
+  // One whole character, however many bytes.
+  if (in.caret > 0) Replace(*focus_, PrevChar(in.text, in.caret), in.caret, "");
+}
+
+void App::KeyDelete() {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  InputPart& in = *focus_->input;
+  if (in.caret != in.anchor) return Replace(*focus_, std::min(in.caret, in.anchor), std::max(in.caret, in.anchor), "");
+  if (in.caret < in.text.size()) Replace(*focus_, in.caret, NextChar(in.text, in.caret), "");
+}
+
+void App::MoveCaret(CaretMove move, bool select) {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  InputPart& in = *focus_->input;
+  const size_t lo = std::min(in.caret, in.anchor), hi = std::max(in.caret, in.anchor);
+  const bool selected = lo != hi;
+  switch (move) {
+    case CaretMove::Left: in.caret = selected && !select ? lo : PrevChar(in.text, in.caret); break;
+    case CaretMove::Right: in.caret = selected && !select ? hi : NextChar(in.text, in.caret); break;
+    case CaretMove::Home: in.caret = 0; break;
+    case CaretMove::End: in.caret = in.text.size(); break;
   }
-  SetInputText(*focus_, t);
+  if (!select) in.anchor = in.caret;
+  ShowInput(*focus_);
+}
+
+void App::SelectAll() {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  focus_->input->anchor = 0;
+  focus_->input->caret = focus_->input->text.size();
+  ShowInput(*focus_);
+}
+
+std::string App::SelectedText() const {
+  if (!focus_ || focusAlive_.expired() || !focus_->input || focus_->input->password) return "";
+  const InputPart& in = *focus_->input;
+  const size_t lo = std::min(in.caret, in.anchor), hi = std::max(in.caret, in.anchor);
+  return in.text.substr(lo, hi - lo);
 }
 
 void App::KeyEnter() {
   if (!focus_ || focusAlive_.expired() || !focus_->input) return;
   Node* f = focus_;
   focus_ = nullptr;
+  f->input->composition.clear();
+  ShowInput(*f);
   if (f->input->onEndEdit) f->input->onEndEdit(f->input->text);
 }
 

@@ -96,9 +96,19 @@ class App {
   void PointerMove(Vec2 p, bool held);
   void PointerUp(Vec2 p, bool cancel = false);
   void Wheel(float dy, Vec2 p);
+  // Typed text replaces the selection of the focused field (a paste too).
   void TextInput(const std::string& utf8);
+  // An input method's text being composed; "" when it ends or is cancelled.
+  void TextEditing(const std::string& utf8);
   void KeyBackspace();
+  void KeyDelete();
   void KeyEnter();
+  // Caret moves; with `select` the selection grows from where it was.
+  enum class CaretMove { Left, Right, Home, End };
+  void MoveCaret(CaretMove move, bool select);
+  void SelectAll();
+  // The selected text, for a copy; nothing from a password field.
+  std::string SelectedText() const;
   Node* HitTest(Vec2 p);
   Node* focusedInput() const { return focusAlive_.expired() ? nullptr : focus_; }
 

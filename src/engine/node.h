@@ -72,6 +72,15 @@ struct InputPart {
   int maxLength = 0;  // 0 = unlimited
   std::function<void(const std::string&)> onValueChanged;
   std::function<void(const std::string&)> onEndEdit;
+  // Editing, in bytes of `text` (always on character boundaries): the caret,
+  // and the other end of the selection (== caret when nothing is selected).
+  size_t caret = 0;
+  size_t anchor = 0;
+  // What an input method is composing at the caret: shown, not yet typed.
+  std::string composition;
+  // Where the caret, the selection and the composition fall in what the
+  // "Text" child shows (masked for a password), in bytes of that text.
+  size_t shownCaret = 0, shownSelFrom = 0, shownSelTo = 0, shownCompFrom = 0, shownCompTo = 0;
 };
 
 // A vertical scroll view: the node is the viewport, `content` the moving child.

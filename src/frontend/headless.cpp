@@ -251,6 +251,63 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     }
     return "";
   });
+  // Typing as a player does: a tap on the field gives it the focus, then the
+  // text arrives as the keyboard sends it (and replaces what is selected).
+  Add("type", true, [this](const auto& a, std::ostream&) -> std::string {
+    if (a.size() != 2) return "usage: type PATH TEXT";
+    std::string err;
+    Node* n = Resolve(a[0], err);
+    if (!n) return err;
+    if (!n->input) return a[0] + " is not a text input";
+    if (!n->input->interactable) return a[0] + " is not interactable";
+    ReleasePointer();
+    if (session_.app().focusedInput() != n) {
+      Vec2 p;
+      if (!Reach(*n, a[0], p, err)) return err;
+      Tap(p);
+    }
+    session_.app().TextInput(a[1]);
+    RunFrames(1);
+    return "";
+  });
+  // What an input method shows while a word is being composed (Japanese,
+  // Chinese); `compose ""` ends it without typing anything.
+  Add("compose", true, [this](const auto& a, std::ostream&) -> std::string {
+    if (a.size() != 1) return "usage: compose TEXT";
+    if (!session_.app().focusedInput()) return "no text input has the focus (type into one first)";
+    session_.app().TextEditing(a[0]);
+    RunFrames(1);
+    return "";
+  });
+  Add("key", true, [this](const auto& a, std::ostream&) -> std::string {
+    static const char* const kUsage =
+        "usage: key backspace|delete|enter|left|right|home|end|shift-left|shift-right|shift-home|shift-end|select-all";
+    if (a.size() != 1) return kUsage;
+    App& app = session_.app();
+    if (!app.focusedInput()) return "no text input has the focus";
+    using Move = App::CaretMove;
+    const std::string& k = a[0];
+    const bool shift = k.rfind("shift-", 0) == 0;
+    const std::string base = shift ? k.substr(6) : k;
+    if (k == "backspace") app.KeyBackspace();
+    else if (k == "delete") app.KeyDelete();
+    else if (k == "enter") app.KeyEnter();
+    else if (k == "select-all") app.SelectAll();
+    else if (base == "left") app.MoveCaret(Move::Left, shift);
+    else if (base == "right") app.MoveCaret(Move::Right, shift);
+    else if (base == "home") app.MoveCaret(Move::Home, shift);
+    else if (base == "end") app.MoveCaret(Move::End, shift);
+    else return kUsage;
+    RunFrames(1);
+    return "";
+  });
+  Add("net-sync", false, [this](const auto& a, std::ostream&) -> std::string {
+    double s;
+    if (a.size() != 1 || !ParseNumber(a[0], s) || s < 0 || s > 120)
+      return "usage: net-sync SECONDS (0 to 120; 0 = off)";
+    session_.NetworkSync(s);
+    return "";
+  });
   Add("touch", true, [this](const auto& a, std::ostream&) -> std::string {
     if (a.size() != 1) return "usage: touch PATH";
     std::string err;

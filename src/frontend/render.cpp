@@ -125,7 +125,7 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
       const SDL_Rect outer = CurrentClip();
       SDL_Rect inter;
       if (!SDL_IntersectRect(&c, &outer, &inter)) {
-        if (&n == focus && caretOn) DrawCaret(n);
+        if (&n == focus && n.input) DrawCaret(n);
         return;  // nothing of the children could show
       }
       clips.push_back(inter);
@@ -137,7 +137,7 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
     clips.pop_back();
     painter->SetClip(clips.empty() ? nullptr : &clips.back());
   }
-  if (&n == focus && caretOn) DrawCaret(n);
+  if (&n == focus && n.input) DrawCaret(n);
 }
 
 void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) {
@@ -243,18 +243,33 @@ void CanvasRenderer::Impl::DrawCaret(const Node& input) {
   SDL_FRect caret{0, 0, 2, 0};
   Color c{0.1f, 0.1f, 0.1f, 1};
   const Node* t = input.Child("Text");
+  const engine::InputPart& in = *input.input;
   if (t && t->activeSelf() && t->text) {
     const engine::TextPart& tp = *t->text;
     c = tp.color;
     SDL_RendererFlip unused;
     const Rect r = Normalised(t->WorldRect(), unused);
+    const float sx = std::fabs(t->WorldScale().x);
     const float lineH = tp.fontSize * std::fabs(t->WorldScale().y) * 1.15f;
     SDL_FRect box;
     if (!tp.text.empty() && text->ok() && PlaceText(*t, r, false, box)) {
-      // After the last line of the text.
-      caret.x = box.x + box.w + 1;
       caret.h = std::min(lineH, box.h);
       caret.y = box.y + box.h - caret.h;
+      // A one-line field: the caret, the selection and what an input method
+      // composes sit where their text begins.
+      auto xAt = [&](size_t bytes) {
+        return box.x + text->Measure(std::string_view(tp.text).substr(0, std::min(bytes, tp.text.size())), tp.fontSize) * sx;
+      };
+      const bool oneLine = !tp.wrap && tp.text.find('\n') == std::string::npos;
+      caret.x = oneLine ? xAt(in.shownCaret) : box.x + box.w + 1;
+      if (oneLine && in.shownSelTo > in.shownSelFrom) {
+        const float x0 = xAt(in.shownSelFrom), x1 = xAt(in.shownSelTo);
+        painter->Fill(SDL_FRect{x0, caret.y, x1 - x0, caret.h}, Tint{60, 120, 220, 90});
+      }
+      if (oneLine && in.shownCompTo > in.shownCompFrom) {
+        const float x0 = xAt(in.shownCompFrom), x1 = xAt(in.shownCompTo);
+        painter->Fill(SDL_FRect{x0, caret.y + caret.h - 2, x1 - x0, 2}, Tint{Byte(c.r), Byte(c.g), Byte(c.b), 255});
+      }
     } else {
       caret.x = tp.align == engine::HAlign::Left ? r.x + 1 : tp.align == engine::HAlign::Center ? r.x + r.w / 2 : r.x + r.w - 3;
       caret.h = lineH;
@@ -265,7 +280,7 @@ void CanvasRenderer::Impl::DrawCaret(const Node& input) {
     const Rect r = Normalised(input.WorldRect(), unused);
     caret = SDL_FRect{r.x + 8, r.y + r.h * 0.2f, 2, r.h * 0.6f};
   }
-  painter->Fill(caret, Tint{Byte(c.r), Byte(c.g), Byte(c.b), 255});
+  if (caretOn) painter->Fill(caret, Tint{Byte(c.r), Byte(c.g), Byte(c.b), 255});
 }
 
 CanvasRenderer::CanvasRenderer(SDL_Renderer* renderer, const RenderConfig& config)

@@ -6,6 +6,8 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <thread>
 
 #include "core/services.h"
 #include "engine/app.h"
@@ -59,8 +61,29 @@ class TimeScriptHttp : public platform::HttpClient {
     queue_.push_back({std::move(done), std::move(r)});
   }
   void Send(const platform::HttpRequest& request, Callback done) override {
-    if (request.method == "GET" && request.headers.empty()) return Get(request.url, request.timeoutSeconds, std::move(done));
-    real_.Send(request, std::move(done));
+    if (request.method == "GET" && request.headers.empty() && mode_ != Mode::Real && IsTimeUrl(request.url))
+      return Get(request.url, request.timeoutSeconds, std::move(done));
+    // Requests to a real server are tracked, for the runner's network sync.
+    const uint64_t id = ++lastId_;
+    inFlight_[id] = std::chrono::steady_clock::now();
+    real_.Send(request, [this, id, done = std::move(done)](const platform::HttpResult& r) {
+      inFlight_.erase(id);
+      done(r);
+    });
+  }
+  // Polls the real client until no tracked request younger than `budget`
+  // seconds (real time) is still in flight.
+  void Settle(double budget) {
+    if (budget <= 0) return;
+    const auto limit = std::chrono::duration<double>(budget);
+    for (;;) {
+      real_.Poll();
+      const auto now = std::chrono::steady_clock::now();
+      bool waiting = false;
+      for (const auto& [id, sent] : inFlight_) waiting = waiting || now - sent < limit;
+      if (!waiting) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   void Poll() override {
     auto ready = std::move(queue_);
@@ -76,6 +99,8 @@ class TimeScriptHttp : public platform::HttpClient {
     return ends("/php/getTime.php") || ends("/cgi-bin/json");
   }
   platform::HttpClient& real_;
+  std::map<uint64_t, std::chrono::steady_clock::time_point> inFlight_;
+  uint64_t lastId_ = 0;
   Mode mode_ = Mode::Real;
   double st_ = 0, setAt_ = 0, now_ = 0;
   std::deque<std::pair<Callback, platform::HttpResult>> queue_;
@@ -267,6 +292,7 @@ PlatformOverlay* GameSession::overlay() { return impl_->overlay.get(); }
 
 void GameSession::Frame(float dt) {
   impl_->http->SetNow(virtualSeconds_);
+  impl_->http->Settle(networkSync_);
   impl_->http->Poll();
   impl_->cloud->Poll();
   PollPlatform();
@@ -291,6 +317,8 @@ void GameSession::Background(double seconds) {
 
 void GameSession::TimeFixed(double st) { impl_->http->Set(TimeScriptHttp::Mode::Fixed, st, virtualSeconds_); }
 void GameSession::TimeFail() { impl_->http->Set(TimeScriptHttp::Mode::Fail, 0, virtualSeconds_); }
+void GameSession::NetworkSync(double seconds) { networkSync_ = seconds; }
+
 void GameSession::TimeReal() { impl_->http->Set(TimeScriptHttp::Mode::Real, 0, virtualSeconds_); }
 
 }  // namespace orb::frontend

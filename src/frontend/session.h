@@ -74,6 +74,11 @@ class GameSession {
   void TimeFixed(double st);
   void TimeFail();
   void TimeReal();
+  // Headless runs with a real server: each frame first waits (in real time,
+  // up to `seconds` per request) for the answers of requests in flight, so a
+  // server on this machine answers "at once" on the virtual clock. A request
+  // not answered within that time is left to arrive whenever it does. 0 = off.
+  void NetworkSync(double seconds);
 
   // The desktop's ads service (null with ads switched off), clipboard and
   // what the platform shows over the game.
@@ -95,6 +100,7 @@ class GameSession {
   void PollPlatform();
   bool started_ = false;
   double virtualSeconds_ = 0;
+  double networkSync_ = 0;
   std::string refusalForPlayer_;
 };
 

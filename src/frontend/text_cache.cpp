@@ -100,6 +100,8 @@ PaintImage* TextCache::Render(std::string_view text, const TextStyle& style) {
   TTF_Font* font = Font(size, 0);
   if (!font) return nullptr;
   scratch_.assign(text);
+  // Messages end their lines with "\r\n"; the carriage return has no glyph.
+  std::erase(scratch_, '\r');
   const int align = style.align == 1 ? TTF_WRAPPED_ALIGN_CENTER : style.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT;
   TTF_SetFontWrappedAlign(font, align);
   // The wrapped renderer also honours '\n' when the wrap width is 0.
@@ -126,6 +128,14 @@ PaintImage* TextCache::Render(std::string_view text, const TextStyle& style) {
   PaintImage* img = painter_.Make(out);
   SDL_FreeSurface(out);
   return img;
+}
+
+int TextCache::Measure(std::string_view text, int size) {
+  TTF_Font* font = ok() ? Font(std::clamp(size, kMinSize, kMaxSize), 0) : nullptr;
+  if (!font || text.empty()) return 0;
+  scratch_.assign(text);
+  int w = 0, h = 0;
+  return TTF_SizeUTF8(font, scratch_.c_str(), &w, &h) == 0 ? w : 0;
 }
 
 void TextCache::EndFrame() {

@@ -42,6 +42,9 @@ class TextCache {
   // The laid-out text; nullptr for empty text.
   PaintImage* Get(std::string_view text, const TextStyle& style);
 
+  // Width in pixels of one line of text at a font size (0 when it cannot tell).
+  int Measure(std::string_view text, int size);
+
   void EndFrame();
 
  private:

@@ -204,17 +204,46 @@ void WindowLoop::Handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       app_.TextInput(e.text.text);
       break;
-    case SDL_KEYDOWN:
+    // What a Japanese or Chinese input method is composing, shown at the caret.
+    case SDL_TEXTEDITING:
+      app_.TextEditing(e.edit.text);
+      break;
+    case SDL_TEXTEDITING_EXT:
+      app_.TextEditing(e.editExt.text ? e.editExt.text : "");
+      SDL_free(e.editExt.text);
+      break;
+    case SDL_KEYDOWN: {
+      const engine::Node* field = app_.focusedInput();
+      // While an input method composes, the keys are its own.
+      if (!field || !field->input->composition.empty()) break;
+      const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+      const bool command = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+      using Move = engine::App::CaretMove;
       switch (e.key.keysym.sym) {
-        case SDLK_BACKSPACE:
-          app_.KeyBackspace();
-          break;
+        case SDLK_BACKSPACE: app_.KeyBackspace(); break;
+        case SDLK_DELETE: app_.KeyDelete(); break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          app_.KeyEnter();
+        case SDLK_KP_ENTER: app_.KeyEnter(); break;
+        case SDLK_LEFT: app_.MoveCaret(Move::Left, shift); break;
+        case SDLK_RIGHT: app_.MoveCaret(Move::Right, shift); break;
+        case SDLK_HOME: app_.MoveCaret(Move::Home, shift); break;
+        case SDLK_END: app_.MoveCaret(Move::End, shift); break;
+        case SDLK_a:
+          if (command) app_.SelectAll();
+          break;
+        case SDLK_c:
+        case SDLK_x:
+          // A password field gives nothing to copy (SelectedText is empty there).
+          if (command) {
+            const std::string selected = app_.SelectedText();
+            if (!selected.empty()) {
+              SDL_SetClipboardText(selected.c_str());
+              if (e.key.keysym.sym == SDLK_x) app_.KeyDelete();
+            }
+          }
           break;
         case SDLK_v:
-          if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && app_.focusedInput() && SDL_HasClipboardText()) {
+          if (command && SDL_HasClipboardText()) {
             if (char* text = SDL_GetClipboardText()) {
               app_.TextInput(text);
               SDL_free(text);
@@ -225,6 +254,7 @@ void WindowLoop::Handle(const SDL_Event& e) {
           break;
       }
       break;
+    }
 
     case SDL_RENDER_DEVICE_RESET:
       // Every texture died with the device; start the caches again.
@@ -312,6 +342,10 @@ double FrameSeconds(const WindowOptions& opts, double secondsSinceInput, bool pa
 int RunWindow(engine::App& app, const WindowOptions& opts) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Input methods show their candidate list themselves; long compositions
+  // arrive whole (SDL_TEXTEDITING_EXT) instead of cut at 32 bytes.
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
   if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver) && !DriverRequested())
     return NoDisplay(std::string("no X11, Wayland or console display was found; SDL offered only \"") +
