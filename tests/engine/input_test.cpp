@@ -428,5 +428,68 @@ TEST_F(TextInputTest, MovingTheFocusEndsTheEdit) {
   EXPECT_EQ(ended.size(), 2u);
 }
 
+
+// Editing inside the text: each step on "日本語ab" with the caret at the end.
+TEST_F(TextInputTest, CaretSelectionAndDeletionWorkOnWholeCharacters) {
+  using Move = App::CaretMove;
+  struct Step {
+    std::function<void()> act;
+    const char* text;    // the field's text after the step
+    const char* shown;   // what the field shows
+    size_t caret;        // bytes
+    const char* selected;
+  };
+  Node* f = AddInput("InputName", {360, 300});
+  Tap({360, 300});
+  app.TextInput("日本語ab");
+  const Step steps[] = {
+      {[&] { app.MoveCaret(Move::Left, false); }, "日本語ab", "日本語ab", 10, ""},
+      {[&] { app.MoveCaret(Move::Left, false); }, "日本語ab", "日本語ab", 9, ""},
+      {[&] { app.MoveCaret(Move::Left, true); }, "日本語ab", "日本語ab", 6, "語"},
+      {[&] { app.TextInput("X"); }, "日本Xab", "日本Xab", 7, ""},
+      {[&] { app.KeyBackspace(); }, "日本ab", "日本ab", 6, ""},
+      {[&] { app.KeyDelete(); }, "日本b", "日本b", 6, ""},
+      {[&] { app.MoveCaret(Move::Home, true); }, "日本b", "日本b", 0, "日本"},
+      // A move without shift drops the selection at its near end.
+      {[&] { app.MoveCaret(Move::Right, false); }, "日本b", "日本b", 6, ""},
+      {[&] { app.MoveCaret(Move::End, false); }, "日本b", "日本b", 7, ""},
+      // The composition shows at the caret but is not typed until it is committed.
+      {[&] { app.TextEditing("かぐら"); }, "日本b", "日本bかぐら", 7, ""},
+      {[&] { app.TextEditing("神楽"); }, "日本b", "日本b神楽", 7, ""},
+      {[&] { app.TextInput("神楽"); }, "日本b神楽", "日本b神楽", 13, ""},
+      {[&] { app.SelectAll(); }, "日本b神楽", "日本b神楽", 13, "日本b神楽"},
+      {[&] { app.KeyDelete(); }, "", "", 0, ""},
+      {[&] { app.KeyBackspace(); }, "", "", 0, ""},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(f->input->text, s.text) << "step " << i;
+    EXPECT_EQ(f->Child("Text")->text->text, s.shown) << "step " << i;
+    EXPECT_EQ(f->input->caret, s.caret) << "step " << i;
+    EXPECT_EQ(app.SelectedText(), s.selected) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(TextInputTest, APasswordMasksItsCompositionAndGivesNothingToCopy) {
+  Node* pw = AddInput("InputPw", {360, 300});
+  pw->input->password = true;
+  Tap({360, 300});
+  app.TextInput("abc");
+  app.TextEditing("かな");
+  EXPECT_EQ(pw->Child("Text")->text->text, "*****");
+  EXPECT_FALSE(pw->Child("Placeholder")->activeSelf());
+  app.TextInput("");
+  app.SelectAll();
+  EXPECT_EQ(app.SelectedText(), "");
+  EXPECT_EQ(pw->input->shownSelFrom, 0u);
+  EXPECT_EQ(pw->input->shownSelTo, 3u);
+  // Typing over the selection replaces it.
+  app.TextInput("x");
+  EXPECT_EQ(pw->input->text, "x");
+  EXPECT_EQ(pw->Child("Text")->text->text, "*");
+}
+
 }  // namespace
 }  // namespace orb::engine::test
