@@ -342,7 +342,13 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     Node* n = Resolve(a[0], err);
     if (!n) return err;
     if (!n->text) return a[0] + " has no text";
-    out << n->text->text << '\n';
+    // A carriage return prints as the two characters \r, so that an expect
+    // line can hold it (lines still break at each line feed).
+    for (char c : n->text->text) {
+      if (c == '\r') out << "\\r";
+      else out << c;
+    }
+    out << '\n';
     return "";
   });
   Add("tree", true, [this](const auto& a, std::ostream& out) -> std::string {
@@ -541,7 +547,7 @@ std::string ScriptRunner::Press(const std::vector<std::string>& a) {
   std::string err;
   Node* n = Resolve(a[0], err);
   if (!n) return err;
-  if (!n->button && !n->toggle && !n->dropdown) return a[0] + " is not a button or a toggle";
+  if (!n->button && !n->toggle && !n->dropdown && !n->input) return a[0] + " is not a button, toggle or text input";
   if (!Interactable(*n)) return a[0] + " is not interactable";
   ReleasePointer();
   Vec2 p;

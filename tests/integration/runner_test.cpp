@@ -70,7 +70,7 @@ TEST(RunnerErrors, BadInputIsReportedWithItsLine) {
       {"hidden object", "pref-set FIRST_PLAY int 1\npress CanvasError\n", "line 2: press: CanvasError is not active"},
       {"ambiguous path", "pref-set FIRST_PLAY int 1\ntext Icon\n", "line 2: text: Icon matches 8 objects"},
       {"malformed path", "pref-set FIRST_PLAY int 1\ntext CanvasGame//TextScore\n", "line 2: text: empty name in path"},
-      {"not a button", "pref-set FIRST_PLAY int 1\npress CanvasGame/TextScore\n", "is not a button or a toggle"},
+      {"not a button", "pref-set FIRST_PLAY int 1\npress CanvasGame/TextScore\n", "is not a button, toggle or text input"},
       {"disabled button", "pref-set FIRST_PLAY int 1\npress ButtonLv100\n", "line 2: press: ButtonLv100 is not interactable"},
       {"bad number", "frames many\n", "line 1: frames: usage: frames N"},
       {"bad pref type", "pref-set SCORE long 5\n", "line 1: pref-set: the type must be int, float or string"},
