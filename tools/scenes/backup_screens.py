@@ -100,7 +100,7 @@ def transfer_panel():
 
 
 def canvas_backup():
-    p = (BOX_W, 820)
+    p = (BOX_W, 860)
     handler = "CanvasBackup:CanvasBackup."
     extra = [
         button("ButtonCreateId", 60, 630, BOX_W - 120, 70, p, handler + "onClickCreateId",
@@ -108,7 +108,7 @@ def canvas_backup():
         button("ButtonResetPW", 60, 716, BOX_W - 120, 70, p, handler + "onClickResetPW",
                "パスワードを忘れたとき", "Forgot your password?", "忘记密码", size=28),
     ]
-    box = id_password_box("CanvasBackup", ("バックアップ", "Backup", "备份"), 820, extra,
+    box = id_password_box("CanvasBackup", ("バックアップ", "Backup", "备份"), 860, extra,
                           handler + "onClickOk", handler + "onClickCancel")
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup",
               "canvasBackupConfirm": "CanvasBackupConfirm", "canvasCreateId": "CanvasCreateId",
@@ -176,7 +176,8 @@ def yes_no_box(handler, question, h, text_h):
                               en=question[1], cs=question[2]))
         y += 130
     children += [
-        label("TextMessage", 40, y, BOX_W - 80, text_h, "", size=24, color=INK if not question else INK_RED,
+        label("TextMessage", 40, y, BOX_W - 80, text_h, "", size=26 if not question else 24,
+              color=INK if not question else INK_RED,
               parent=p, align="left" if not question else "center", valign="top" if not question else None),
         button("ButtonYes", 60, h - 130, 240, 90, p, handler + "onClickYes", "はい", "Yes", "是", size=34),
         button("ButtonNo", BOX_W - 300, h - 130, 240, 90, p, handler + "onClickNo", "いいえ", "No", "否", size=34),
@@ -205,7 +206,7 @@ def canvas_restore():
 
 
 def canvas_restore_confirm():
-    box = yes_no_box("CanvasRestoreConfirm:CanvasRestoreConfirm.", None, 700, 520)
+    box = yes_no_box("CanvasRestoreConfirm:CanvasRestoreConfirm.", None, 620, 420)
     fields = {"gameManager": "GameManager", "canvasGame": "CanvasGame", "canvasRestore": "CanvasRestore",
               "canvasRestoreConfirm": "CanvasRestoreConfirm", "cloudConnector": CONNECTOR,
               "inputFieldId": "CanvasRestore/InputFieldId", "inputFieldPw": "CanvasRestore/InputFieldPw",
