@@ -14,7 +14,7 @@ TEST(NotYetButtons, SayWhatIsComingInThePlayersLanguage) {
     const char* locale;
     const char* start;  // how the notice begins
   };
-  const Case cases[] = {{"ja_JP", "クラウドへの保存は"}, {"en_US", "Backing up to the cloud"}, {"zh_CN", "云端备份"}};
+  const Case cases[] = {{"ja_JP", "ガチャは"}, {"en_US", "The gacha opens"}, {"zh_CN", "扭蛋将"}};
   for (const Case& c : cases) {
     GameFixture g;
     g.device.locale = c.locale;
@@ -23,7 +23,7 @@ TEST(NotYetButtons, SayWhatIsComingInThePlayersLanguage) {
     g.SetNetworkTime(1704034800);
     g.Start();
     ASSERT_EQ(g.Find("CanvasNotice"), nullptr) << c.locale;
-    g.Press("CanvasGame/ButtonBackup");
+    g.Press("CanvasGame/ButtonGacha");
     ASSERT_NE(g.Find("CanvasNotice"), nullptr) << c.locale;
     EXPECT_EQ(g.Text("CanvasNotice/TextNotice").rfind(c.start, 0), 0u) << c.locale << ": " << g.Text("CanvasNotice/TextNotice");
     g.Press("CanvasNotice/ButtonNoticeOk");
