@@ -8,9 +8,11 @@
 #
 # Options:
 #   --build-dir DIR   build folder holding server/orbshrine-cloud (default: $ORB_BUILD_DIR or ./build)
-#   --data-dir DIR    the game's data folder; the backend's pid, log, store and
-#                     outbox go to DIR/cloud/
-#                     (default: $XDG_DATA_HOME/orbshrine or ~/.local/share/orbshrine)
+#   --data-dir DIR    the backend's own folder: its pid, log, SQLite store and
+#                     mail outbox (default: $XDG_DATA_HOME/orbshrine-cloud or
+#                     ~/.local/share/orbshrine-cloud). Not a device's save folder:
+#                     every copy of the game on this machine, each with its own
+#                     --data-dir, talks to the one backend.
 #   --settings FILE   settings file used instead of the per-user one, as with the game
 #   --cert FILE --key FILE
 #                     certificate and key, needed when the endpoints use https:// on loopback
@@ -46,14 +48,14 @@ done
 
 if [ -z "$DATA_DIR" ]; then
   if [ -n "${XDG_DATA_HOME:-}" ] && [ "${XDG_DATA_HOME#/}" != "$XDG_DATA_HOME" ]; then
-    DATA_DIR=$XDG_DATA_HOME/orbshrine
+    DATA_DIR=$XDG_DATA_HOME/orbshrine-cloud
   elif [ -n "${HOME:-}" ]; then
-    DATA_DIR=$HOME/.local/share/orbshrine
+    DATA_DIR=$HOME/.local/share/orbshrine-cloud
   else
     die "no data folder: set XDG_DATA_HOME or HOME, or give --data-dir"
   fi
 fi
-CLOUD_DIR=$DATA_DIR/cloud
+CLOUD_DIR=$DATA_DIR
 PID_FILE=$CLOUD_DIR/orbshrine-cloud.pid
 LOG_FILE=$CLOUD_DIR/orbshrine-cloud.log
 BIN=$BUILD_DIR/server/orbshrine-cloud
