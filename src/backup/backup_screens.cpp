@@ -1,6 +1,7 @@
 #include "backup/backup_screens.h"
 
 #include "backup/cloud_connector.h"
+#include "characters/chara_list.h"
 #include "core/game_manager.h"
 #include "core/game_model.h"
 #include "core/keys.h"
@@ -480,7 +481,7 @@ void CanvasRestoreConfirm::Configure(engine::Fields& f) {
   f.Ref("canvasGame", canvasGame);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreConfirm", canvasRestoreConfirm);
-  f.Ref("canvasChara", canvasChara, false);
+  f.Ref("canvasChara", canvasChara);
   f.Ref("cloudConnector", cloudConnector);
   f.Ref("inputFieldId", inputFieldId);
   f.Ref("inputFieldPw", inputFieldPw);
@@ -543,6 +544,8 @@ void CanvasRestoreConfirm::RefreshPlayScreen() {
     for (const auto& child : canvasGame->children())
       if (child->Get<OrbManager>() && !child->destroyed()) scene().Destroy(child.get());
   }
+  // The character list, once built, shows the restored levels in place.
+  if (ScrollControllerChara* list = ScrollControllerChara::Of(canvasChara); list && list->built()) list->RefreshAll();
   if (imageBonz) imageBonz->Image().path = kDefaultCharaPicture;
   ctl->ShowFacilityPictures();
   if (buttonLv100 && buttonLv100->button) buttonLv100->button->interactable = CmnLv100::IsLv100overChara(model.view());

@@ -73,6 +73,16 @@ class CloudScreens : public ::testing::Test {
     Click("CanvasRestore/ButtonOk");
     g.Wait(11);
   }
+  // Any object, shown or hidden.
+  std::string AnyText(const std::string& path) {
+    engine::PathMatch m = g.app->scene()->FindPath(path, true);
+    return m.nodes.size() == 1 && m.nodes[0]->text ? m.nodes[0]->text->text : "<no text at " + path + ">";
+  }
+  // KAPPA's entry in the character list (roster order, four to a row).
+  std::string KappaSlot() {
+    const size_t row = *CmnChara::tableChara().FindRow("ID", "KAPPA");
+    return "CanvasChara/Content/*[" + std::to_string(row / 4) + "]/ButtonSd" + std::to_string(row % 4 + 1);
+  }
   // Runs frames until `seconds` of network time have passed since `since`.
   void WaitSince(const DateTime& since, double seconds) {
     while (connector().Now().SecondsSince(since) < seconds) g.Frames(1);
@@ -439,10 +449,17 @@ TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   g.cloud.AddAccount(kMail, kPass);
   // The backup: gold unlocked by its facility, a big score.
   g.prefs.SetInt("FCLT_AKSIC", 3);
+  g.prefs.SetInt("LEVEL_KAPPA", 25);
   g.gm().model().Commit(ModelChange().SetScore(987654321));
   BackUp();
   Click("CanvasBackup/ButtonCancel");
   g.prefs.SetInt("FCLT_AKSIC", 0);
+  g.prefs.SetInt("LEVEL_KAPPA", 0);
+  // The character list, built once and closed, shows KAPPA as not owned.
+  Click("CanvasGame/ButtonChara");
+  const std::string kappaLevel = KappaSlot() + "/TextLv";
+  EXPECT_EQ(AnyText(kappaLevel), "");
+  Click("CanvasChara/ButtonRtn");
   g.gm().model().Commit(ModelChange().SetScore(5));
   g.Wait(700);
   ASSERT_FALSE(g.Orbs(ORB_KIND::BLUE).empty());
@@ -457,6 +474,7 @@ TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：987,654,321");
   EXPECT_NE(g.gm().model().tiers().maxOrb[5], goldBefore);
   EXPECT_EQ(g.Find("ImageBonz")->image->path, "Images/sd_velka");
+  EXPECT_EQ(AnyText(kappaLevel), "Lv.25");
 }
 
 TEST_F(CloudScreens, AnAccountWithoutABackupCannotRestore) {

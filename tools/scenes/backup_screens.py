@@ -210,7 +210,7 @@ def canvas_restore_confirm():
     fields = {"gameManager": "GameManager", "canvasGame": "CanvasGame", "canvasRestore": "CanvasRestore",
               "canvasRestoreConfirm": "CanvasRestoreConfirm", "cloudConnector": CONNECTOR,
               "inputFieldId": "CanvasRestore/InputFieldId", "inputFieldPw": "CanvasRestore/InputFieldPw",
-              "imageBonz": "ImageBonz", "buttonLv100": "ButtonLv100"}
+              "imageBonz": "ImageBonz", "buttonLv100": "ButtonLv100", "canvasChara": "CanvasChara"}
     return dim_canvas("CanvasRestoreConfirm", [box],
                       behaviours=[{"type": "CanvasRestoreConfirm", "fields": fields}])
 
