@@ -29,6 +29,14 @@ constexpr const char* kDefaultCharaPicture = "Images/sd_velka";
 
 bool Is(const std::string& ret, const char* word) { return ret == word; }
 
+// Whether `last` (a creation, backup or restore) lies less than the interval
+// before `now`. One that never happened holds nothing back, even while the
+// network time is still unknown.
+bool Within(const DateTime& now, const DateTime& last) {
+  if (last.ticks() == 0) return false;
+  return now.TicksSince(last) < static_cast<int64_t>(CloudConnector::INTERVAL_TIME) * DateTime::kTicksPerSecond;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared
@@ -63,8 +71,7 @@ bool CloudScreen::IntervalHolds() const {
   CloudConnector* c = connector();
   if (!c) return false;
   const DateTime now = c->Now();
-  const int64_t interval = static_cast<int64_t>(CloudConnector::INTERVAL_TIME) * DateTime::kTicksPerSecond;
-  return now.TicksSince(c->backup_DT()) < interval || now.TicksSince(c->restore_DT()) < interval;
+  return Within(now, c->backup_DT()) || Within(now, c->restore_DT());
 }
 
 std::string CloudScreen::Pick(const char* en, const char* jp, const char* cs) const {
@@ -165,8 +172,7 @@ void CanvasCreateId::onClickOk() {
   if (!AsciiAlphaNum(pw)) return SetMessage(textMessage, MesPwAlphaNum());
   CloudConnector* c = connector();
   if (!c) return SetMessage(textMessage, MesFailedCreateId());
-  const int64_t interval = static_cast<int64_t>(CloudConnector::INTERVAL_TIME) * DateTime::kTicksPerSecond;
-  if (c->Now().TicksSince(c->createUser_DT()) < interval) return SetMessage(textMessage, MesCannotContin());
+  if (Within(c->Now(), c->createUser_DT())) return SetMessage(textMessage, MesCannotContin());
   Lock(buttonOk, buttonCancel);
   c->cloudCreateUser(id, pw);
   StartCoroutine(DelayCreateUser());

@@ -648,5 +648,36 @@ TEST_F(CloudScreens, MessagesFollowTheLanguage) {
   }
 }
 
+TEST(CloudScreensWithoutTime, ABackupWaitsForTheNetworkTimeButAnAccountDoesNot) {
+  GameFixture g;
+  g.device.locale = "en_US";
+  g.SeedPlayedGame();
+  g.FailNetwork();
+  g.Start();
+  g.Frames(3);
+  g.Press("CanvasGame/ButtonBackup");
+  g.Frames(1);
+  auto type = [&](const std::string& path, const std::string& text) {
+    engine::App::SetInputText(*g.Find(path), text);
+  };
+  type("CanvasBackup/InputFieldId", kMail);
+  type("CanvasBackup/InputFieldPw", kPass);
+  g.Press("CanvasBackup/ButtonOk");
+  g.Frames(1);
+  // A backup could not be stamped with the date: nothing is sent.
+  EXPECT_EQ(g.Text("CanvasBackup/ImageMsgBox/TextMessage"), "Error!!");
+  EXPECT_TRUE(g.cloud.calls().empty());
+  // The first account creation of a run is never held back, time or not.
+  g.Press("CanvasBackup/ButtonCreateId");
+  g.Frames(1);
+  type("CanvasCreateId/InputFieldId", kMail);
+  type("CanvasCreateId/InputFieldPw", kPass);
+  g.Press("CanvasCreateId/ButtonOk");
+  g.Wait(1);
+  EXPECT_EQ(g.cloud.calls(), std::vector<std::string>{"SignUp"});
+  EXPECT_EQ(g.Text("CanvasBackup/ImageMsgBox/TextMessage"),
+            " You have successfully created a new user ID.\r\nPlease back up your data.");
+}
+
 }  // namespace
 }  // namespace orb
