@@ -81,22 +81,23 @@ def id_password_box(canvas, title, h, extra=(), ok_handler=None, cancel_handler=
 def transfer_panel():
     """The transfer test panel: drives the connector directly, shows its log.
     Present only when the settings name a test account."""
-    w, h = 680, 210
+    # Between the backup screen's box and the banner at the bottom.
+    w, h = 680, 122
     p = (w, h)
     bw = 150
     handlers = [("ButtonAuth", "onClick", "Auth"), ("ButtonWrite", "onWriteClick", "Write"),
                 ("ButtonRead", "onReadClick", "Read"), ("ButtonConfirm", "onConfirmClick", "Confirm")]
     children = [panel("Face", 3, 3, w - 6, h - 6, "#1a0c06e0", parent=p)]
     for i, (name, handler, text) in enumerate(handlers):
-        b = picture(name, 14 + i * (bw + 16), 12, bw, 64, "Images/ui_btn", parent=p, button={},
+        b = picture(name, 14 + i * (bw + 16), 8, bw, 50, "Images/ui_btn", parent=p, button={},
                     behaviours=[{"type": "ButtonTransfer", "fields": {
                         "cloudConnector": CONNECTOR, "canvasBackupConfirm": "CanvasBackupConfirm"}}],
                     on={"click": "ButtonTransfer." + handler},
-                    children=[label("Text", 0, 0, bw, 58, text, size=24, parent=(bw, 64), color="#fff7e0")])
+                    children=[label("Text", 0, 0, bw, 46, text, size=22, parent=(bw, 50), color="#fff7e0")])
         children.append(b)
-    children.append(label("TextLog", 16, 86, w - 32, 116, "", size=18, color="#f0e0c0", parent=p, align="left",
+    children.append(label("TextLog", 16, 64, w - 32, 52, "", size=18, color="#f0e0c0", parent=p, align="left",
                           valign="top"))
-    return panel("PanelTransfer", 20, 1050, w, h, "#b47d4d", active=False, children=children)
+    return panel("PanelTransfer", 20, 1044, w, h, "#b47d4d", active=False, children=children)
 
 
 def canvas_backup():
