@@ -84,8 +84,6 @@ BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
 frontend::RenderConfig Config() {
   frontend::RenderConfig c;
   c.assetDir = ORB_ASSET_DIR;
-  std::string err;
-  c.fontPath = frontend::FindFont(err);
   return c;
 }
 

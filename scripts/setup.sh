@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git curl
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
-  libmicrohttpd-dev libpq-dev libsodium-dev libfontconfig-dev fonts-wqy-microhei
+  libmicrohttpd-dev libpq-dev libsodium-dev libfontconfig-dev fonts-noto-cjk fonts-quicksand fonts-wqy-microhei
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 tzdata
 )

@@ -147,7 +147,7 @@ void GameManager::Start() {
   // 2. The device's time zone.
   timeZoneOffsetSeconds = sv.device->UtcOffsetSeconds();
   // 3. The display language, before any localised label starts.
-  app().Shared<LangState>().language = CmnLang::JudgeLanguage(prefs, *sv.device);
+  SetCurrentLanguage(app(), CmnLang::JudgeLanguage(prefs, *sv.device));
   // 4. First play: seed a game and go to the tutorial; the rest still runs on the seeded values.
   // A flag that is stored but cannot be read is not 0: something wrote it, so
   // this is a played game, and seeding would overwrite its progress.

@@ -3,10 +3,23 @@
 #include <cctype>
 #include <vector>
 
+#include "engine/app.h"
 #include "platform/device.h"
 #include "platform/prefs.h"
 
 namespace orb {
+
+void SetCurrentLanguage(engine::App& app, Language lang) {
+  app.Shared<LangState>().language = lang;
+  app.SetTextLanguage(LanguageTag(lang));
+}
+
+const char* LanguageTag(Language lang) {
+  // The language rule: values outside the enumeration are English.
+  if (lang == Language::jp) return "ja";
+  if (IsChinese(lang)) return "zh-Hans";
+  return "en";
+}
 
 std::string SelectText(Language lang, const std::string& en, const std::string& jp, const std::string& cs) {
   switch (lang) {

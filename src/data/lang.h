@@ -8,6 +8,9 @@
 
 namespace orb {
 
+namespace engine {
+class App;
+}  // namespace engine
 namespace platform {
 class PrefStore;
 class Device;
@@ -20,6 +23,12 @@ enum class Language : int { en = 0, jp = 1, cs = 2, ct = 3 };
 struct LangState {
   Language language = Language::jp;
 };
+
+// Makes `lang` the current language: the LangState that screens read, and
+// the App's text language, which picks the fonts and the line-breaking rules.
+void SetCurrentLanguage(engine::App& app, Language lang);
+// The BCP 47 tag of the texts shown in `lang`: "ja", "zh-Hans" or "en".
+const char* LanguageTag(Language lang);
 
 // The language rule. Values outside the enumeration get the English text.
 std::string SelectText(Language lang, const std::string& en, const std::string& jp, const std::string& cs);

@@ -75,6 +75,12 @@ class App {
   // Builds a scene by name without making it active (--check-data).
   LoadResult CheckScene(const std::string& name);
 
+  // The language the screens are written in now (BCP 47: "ja", "zh-Hans",
+  // "en"). The front end draws text in that language's fonts, and line
+  // breaking follows its rules.
+  const std::string& textLanguage() const { return textLanguage_; }
+  void SetTextLanguage(std::string tag) { textLanguage_ = std::move(tag); }
+
   void AddAnimController(std::shared_ptr<const AnimController> c);
   std::shared_ptr<const AnimController> FindAnimController(std::string_view name) const;
 
@@ -138,6 +144,7 @@ class App {
   Input input_;
   std::mt19937_64 rng_{0};
   LogSink logSink_;
+  std::string textLanguage_ = "ja";
 
   std::vector<std::string> sceneNames_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;

@@ -28,6 +28,9 @@ struct TextPart {
   HAlign align = HAlign::Center;
   VAlign valign = VAlign::Middle;
   bool wrap = true;
+  // Above 0, the text shrinks down to this size where it would not fit its
+  // rectangle at fontSize (a score of nineteen digits, a long translation).
+  int minFontSize = 0;
   int outline = 0;  // outline thickness in pixels, 0 = none
   Color outlineColor{0, 0, 0, 1};
 };

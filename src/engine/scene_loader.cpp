@@ -136,7 +136,8 @@ bool ReadVec(const json& j, T& out) {
 }
 
 void Builder::ReadText(const json& j, Node& n) {
-  static const std::set<std::string> own{"text", "size", "color", "align", "valign", "wrap", "outline", "outlineColor"};
+  static const std::set<std::string> own{"text", "size", "minSize", "color", "align", "valign", "wrap",
+                                         "outline", "outlineColor"};
   const BehaviourRegistry::VariantTaker& variants = scene_.app().registry().textVariants();
   auto known = [&](const std::string& k) { return own.count(k) > 0 || variants.fieldOf.count(k) > 0; };
   if (j.is_string()) {
@@ -150,6 +151,7 @@ void Builder::ReadText(const json& j, Node& n) {
   }
   if (j.contains("text")) t.text = j["text"].get<std::string>();
   if (j.contains("size")) t.fontSize = j["size"].get<int>();
+  if (j.contains("minSize")) t.minFontSize = j["minSize"].get<int>();
   if (j.contains("color") && !ReadColor(j["color"], t.color)) Error(&n, "bad text colour");
   if (j.contains("outlineColor") && !ReadColor(j["outlineColor"], t.outlineColor)) Error(&n, "bad outline colour");
   if (j.contains("outline")) t.outline = j["outline"].get<int>();

@@ -4,13 +4,23 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 namespace orb::frontend {
 
 namespace {
 
-constexpr const char* kFamily = "WenQuanYi Micro Hei";
+// Families per language, best first; the last resort comes after them all.
+struct Wanted {
+  const char* family;
+  const char* style;  // "" = the regular face
+};
+constexpr Wanted kJapanese[] = {{"Noto Sans CJK JP", ""}};
+constexpr Wanted kChinese[] = {{"Noto Sans CJK SC", ""}};
+// English labels still show the full-width colon of "P：" and any text not
+// yet translated, which the Japanese face draws.
+constexpr Wanted kEnglish[] = {{"Quicksand", "Bold"}, {"Noto Sans CJK JP", ""}};
+constexpr Wanted kLastResort = {"WenQuanYi Micro Hei", ""};
+
 // One letter of each script the game writes: Latin, katakana, hiragana, kanji/hanzi.
 constexpr FcChar32 kProbeChars[] = {U'A', U'オ', U'の', U'宝', U'珠'};
 
@@ -19,10 +29,10 @@ bool IsFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-bool FamilyMatches(FcPattern* font) {
-  FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-    if (std::string_view(reinterpret_cast<const char*>(family)) == kFamily) return true;
+bool FamilyIs(FcPattern* font, const char* family) {
+  FcChar8* f = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &f) == FcResultMatch; ++i)
+    if (std::string_view(reinterpret_cast<const char*>(f)) == family) return true;
   return false;
 }
 
@@ -34,68 +44,110 @@ bool CoversGameScripts(FcPattern* font) {
   return true;
 }
 
-std::string FileOf(FcPattern* font) {
+FontFace FaceOf(FcPattern* font) {
   FcChar8* file = nullptr;
   if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
-  std::string path = reinterpret_cast<const char*>(file);
-  return IsFile(path) ? path : std::string();
+  int index = 0;
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  FontFace face{reinterpret_cast<const char*>(file), index};
+  return IsFile(face.file) ? face : FontFace{};
 }
 
-// fontconfig always answers with *some* font, so the answer is only taken
-// when it is the family asked for or at least covers every script we need;
-// a Latin-only fallback would draw boxes for every Japanese label.
-std::string AskFontconfig() {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return {};
-  std::string found;
-
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
+// fontconfig always answers with *some* font, so an answer is only taken when
+// it is the family asked for.
+FontFace Match(FcConfig* config, const Wanted& w) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(w.family));
+  if (*w.style) FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(w.style));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
+  FontFace found;
   if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-    if (FamilyMatches(match) || CoversGameScripts(match)) found = FileOf(match);
+    if (FamilyIs(match, w.family)) found = FaceOf(match);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
-
-  if (found.empty()) {
-    FcPattern* byChars = FcPatternCreate();
-    FcCharSet* cs = FcCharSetCreate();
-    for (FcChar32 c : kProbeChars) FcCharSetAddChar(cs, c);
-    FcPatternAddCharSet(byChars, FC_CHARSET, cs);
-    FcConfigSubstitute(config, byChars, FcMatchPattern);
-    FcDefaultSubstitute(byChars);
-    if (FcPattern* match = FcFontMatch(config, byChars, &result)) {
-      if (CoversGameScripts(match)) found = FileOf(match);
-      FcPatternDestroy(match);
-    }
-    FcCharSetDestroy(cs);
-    FcPatternDestroy(byChars);
-  }
-  FcConfigDestroy(config);
   return found;
+}
+
+// Any installed font with Latin, kana and CJK, for a machine with neither
+// Noto CJK nor WenQuanYi: a Latin-only font would draw boxes for every
+// Japanese label.
+FontFace AnyCoveringFont(FcConfig* config) {
+  FcPattern* byChars = FcPatternCreate();
+  FcCharSet* cs = FcCharSetCreate();
+  for (FcChar32 c : kProbeChars) FcCharSetAddChar(cs, c);
+  FcPatternAddCharSet(byChars, FC_CHARSET, cs);
+  FcConfigSubstitute(config, byChars, FcMatchPattern);
+  FcDefaultSubstitute(byChars);
+  FcResult result;
+  FontFace found;
+  if (FcPattern* match = FcFontMatch(config, byChars, &result)) {
+    if (CoversGameScripts(match)) found = FaceOf(match);
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(cs);
+  FcPatternDestroy(byChars);
+  return found;
+}
+
+void AddOnce(std::vector<FontFace>& faces, FontFace f) {
+  if (f.file.empty()) return;
+  for (const FontFace& g : faces)
+    if (g == f) return;
+  faces.push_back(std::move(f));
 }
 
 }  // namespace
 
-std::string FindFont(const std::string& configured, std::string& error) {
-  if (!configured.empty()) {
-    if (IsFile(configured)) return configured;
-    error = "the font file \"" + configured + "\" named in the settings does not exist";
-    return {};
+std::string FontLanguage(std::string_view tag) {
+  if (tag.substr(0, 2) == "zh") return "zh";
+  if (tag.substr(0, 2) == "en") return "en";
+  return "ja";
+}
+
+std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::string& configured, std::string& error) {
+  std::vector<FontFace> faces;
+  std::string file = configured;
+  const char* source = "the settings";
+  if (file.empty()) {
+    if (const char* env = std::getenv("ORBSHRINE_FONT"); env && *env) {
+      file = env;
+      source = "ORBSHRINE_FONT";
+    }
   }
-  if (const char* env = std::getenv("ORBSHRINE_FONT"); env && *env) {
-    if (IsFile(env)) return env;
-    error = "the font file \"" + std::string(env) + "\" named by ORBSHRINE_FONT does not exist";
-    return {};
+  if (!file.empty()) {
+    if (!IsFile(file)) {
+      error = "the font file \"" + file + "\" named by " + source + " does not exist";
+      return {};
+    }
+    faces.push_back({file, 0});
   }
-  std::string found = AskFontconfig();
-  if (found.empty())
+
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config) {
+    const std::string lang = FontLanguage(languageTag);
+    auto add = [&](const auto& list) {
+      for (const Wanted& w : list) AddOnce(faces, Match(config, w));
+    };
+    if (lang == "zh") add(kChinese);
+    else if (lang == "en") add(kEnglish);
+    else add(kJapanese);
+    AddOnce(faces, Match(config, kLastResort));
+    if (faces.empty()) AddOnce(faces, AnyCoveringFont(config));
+    FcConfigDestroy(config);
+  }
+  if (faces.empty())
     error =
-        "no font with Latin, kana and CJK glyphs was found; install fonts-wqy-microhei "
-        "(WenQuanYi Micro Hei) or set ORBSHRINE_FONT to a font file";
-  return found;
+        "no font with Latin, kana and CJK glyphs was found; install fonts-noto-cjk (or fonts-wqy-microhei) "
+        "or set ORBSHRINE_FONT to a font file";
+  return faces;
+}
+
+std::string FindFont(const std::string& configured, std::string& error) {
+  const std::vector<FontFace> faces = FindFontFaces("ja", configured, error);
+  return faces.empty() ? std::string() : faces.front().file;
 }
 
 std::string FindFont(std::string& error) { return FindFont(std::string(), error); }

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   orb::frontend::RenderConfig render;
   render.assetDir = opts.assetDir;
   std::string fontError;
-  render.fontPath = orb::frontend::FindFont(fontError);
+  const bool haveFont = !orb::frontend::FindFont(fontError).empty();
 
   orb::frontend::GameSession session(opts);
   std::string error;
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  if (render.fontPath.empty()) {
+  if (!haveFont) {
     std::cerr << "orbshrine: " << fontError << '\n';
     return 2;
   }

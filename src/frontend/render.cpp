@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/app.h"
@@ -79,14 +80,27 @@ bool Overlaps(const Rect& r, const SDL_Rect& c) {
 
 struct CanvasRenderer::Impl {
   Impl(std::unique_ptr<Painter> p, const RenderConfig& config)
-      : painter(std::move(p)), pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir) {
+      : painter(std::move(p)),
+        pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir),
+        fontPath(config.fontPath) {
     IMG_Init(IMG_INIT_PNG);
-    std::string fontError;
-    const std::string font = FindFont(config.fontPath, fontError);
-    text = std::make_unique<TextCache>(*painter, font);
-    if (font.empty()) error = fontError;
-    else if (!text->ok()) error = text->error();
+    // Japanese is the game's first language: without its fonts nothing can be read.
+    UseLanguage("ja");
+    if (error.empty() && !text->ok()) error = text->error();
     clips.reserve(16);
+  }
+
+  // The text cache of a language, made the first time it is drawn.
+  void UseLanguage(const std::string& tag) {
+    const std::string lang = FontLanguage(tag);
+    auto& slot = texts[lang];
+    if (!slot) {
+      std::string fontError;
+      std::vector<FontFace> faces = FindFontFaces(lang, fontPath, fontError);
+      slot = std::make_unique<TextCache>(*painter, std::move(faces), lang);
+      if (!fontError.empty() && !slot->ok()) error = fontError;
+    }
+    text = slot.get();
   }
 
   void DrawNode(const Node& n, bool dim);
@@ -98,7 +112,9 @@ struct CanvasRenderer::Impl {
 
   std::unique_ptr<Painter> painter;  // before the caches: they free into it
   PictureCache pictures;
-  std::unique_ptr<TextCache> text;
+  std::string fontPath;
+  std::map<std::string, std::unique_ptr<TextCache>> texts;  // by FontLanguage
+  TextCache* text = nullptr;  // the current language's
   std::string error;
   std::vector<SDL_Rect> clips;
   const Node* focus = nullptr;
@@ -205,7 +221,14 @@ PaintImage* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, boo
   TextStyle style;
   style.size = t.fontSize;
   style.rgb = Rgb(c);
-  style.wrapWidth = t.wrap ? std::max(1, static_cast<int>(std::lround(r.w / sx))) : 0;
+  style.wrap = t.wrap;
+  style.minSize = t.minFontSize;
+  // The box matters only to text that wraps or shrinks; other text keeps one
+  // cache entry whatever the size of its object.
+  if (t.wrap || t.minFontSize > 0) {
+    style.width = std::max(1, static_cast<int>(std::lround(r.w / sx)));
+    if (t.minFontSize > 0 || t.wrap) style.height = std::max(1, static_cast<int>(std::lround(r.h / sy)));
+  }
   style.align = static_cast<int>(t.align);
   style.outline = std::max(0, t.outline);
   if (style.outline > 0) style.outlineRgba = (Rgb(t.outlineColor) << 8) | Byte(t.outlineColor.a);
@@ -297,6 +320,7 @@ const std::string& CanvasRenderer::error() const { return impl_->error; }
 void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
   Impl& m = *impl_;
   engine::App& app = scene.app();
+  m.UseLanguage(app.textLanguage());
   m.focus = app.focusedInput();
   m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
   m.clips.clear();
@@ -308,7 +332,7 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
     m.DrawNode(app.overlay(), false);
   }
   m.pictures.EndFrame();
-  m.text->EndFrame();
+  for (auto& [lang, cache] : m.texts) cache->EndFrame();
   for (const auto& w : m.pictures.TakeWarnings()) app.Log(engine::LogLevel::Warning, w);
 }
 

@@ -24,7 +24,7 @@ namespace orb::frontend {
 
 struct RenderConfig {
   std::string assetDir;  // "" = the game's own (FindAssetDir)
-  std::string fontPath;  // "" = FindFont()
+  std::string fontPath;  // "" = each language's own faces (FindFontFaces); else this file first
 };
 
 class CanvasRenderer {
