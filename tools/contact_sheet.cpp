@@ -284,7 +284,7 @@ int runCompose(const std::string& out, std::vector<std::string> args) {
     if (guides) {
         Uint32 cyan = SDL_MapRGB(canvas->format, 0, 230, 255);
         Uint32 mag = SDL_MapRGB(canvas->format, 255, 0, 200);
-        for (int y : {90, 250, 760, 1060, 1168}) {
+        for (int y : {90, 250, 760, 1080, 1168}) {
             SDL_Rect line{0, sz(y), sz(720), 1};
             SDL_FillRect(canvas, &line, cyan);
         }

@@ -51,6 +51,13 @@ int32_t CmnFacility::GetLevelForCost(const platform::PrefStore& prefs, const std
   return prefs.GetInt(key, 0);
 }
 
+bool CmnFacility::KindUnlocked(const platform::PrefStore& prefs, ORB_KIND kind) {
+  if (kind == ORB_KIND::BLUE) return true;
+  for (const Info& f : Catalogue())
+    if (f.kind == kind && GetLevel(prefs, f.key) > 0) return true;
+  return false;
+}
+
 int32_t CmnFacility::getProdPointByKey(const platform::PrefStore& prefs, const std::string& keyFclt) {
   const int i = IndexOf(keyFclt);
   if (i < 0) return 0;

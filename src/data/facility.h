@@ -101,6 +101,11 @@ class CmnFacility {
   // every facility. Differs from GetLevel only while "FCLT_TORO" is unset.
   static int32_t GetLevelForCost(const platform::PrefStore& prefs, const std::string& key);
 
+  // Whether a kind's orbs can appear at all: at least one facility feeding it
+  // has level 1 or more (a tier with none is locked). Blue, fed by the
+  // lantern that every game starts with, is never locked.
+  static bool KindUnlocked(const platform::PrefStore& prefs, ORB_KIND kind);
+
   // Production of one facility at its stored level; 0 for an unknown key.
   static int32_t getProdPointByKey(const platform::PrefStore& prefs, const std::string& keyFclt);
   static int32_t getProdOrbBlue(const platform::PrefStore& prefs);

@@ -291,6 +291,17 @@ void App::OpenDropdown(Node& n) {
   list->raycastTarget = true;
   auto alive = n.AliveToken();
   Node* owner = &n;
+  // The items read like the closed control: its label's alignment, size,
+  // colour and margins.
+  const Node* label = n.Child("Label");
+  const Rect lr = label && label->text ? label->WorldRect() : Rect{r.x + 16, r.y, r.w - 32, r.h};
+  TextPart look;
+  look.fontSize = 26;
+  if (label && label->text) {
+    look = *label->text;
+    look.minFontSize = look.minFontSize > 0 ? look.minFontSize : look.fontSize * 3 / 4;
+  }
+  look.wrap = false;
   for (size_t i = 0; i < n.dropdown->options.size(); ++i) {
     Node* item = list->AddChild("Item" + std::to_string(i));
     item->anchor = {0.5f, 1};
@@ -298,9 +309,14 @@ void App::OpenDropdown(Node& n) {
     item->size = {r.w - 8, rowH - 4};
     item->position = {0, -(rowH * i + 2), 0};
     item->Image().color = static_cast<int>(i) == n.dropdown->value ? Color{1, 0.85f, 0.6f, 1} : Color{1, 1, 1, 1};
-    TextPart& t = item->Text();
+    Node* text = item->AddChild("Label");
+    text->anchor = {0, 0.5f};
+    text->pivot = {0, 0.5f};
+    text->position = {lr.x - (r.x + 4), 0, 0};
+    text->size = {lr.w, rowH - 4};
+    TextPart& t = text->Text();
+    t = look;
     t.text = n.dropdown->options[i];
-    t.fontSize = 26;
     item->Button().onClick = [this, alive, owner, i] {
       if (!alive.expired()) SetDropdown(*owner, static_cast<int>(i));
       CloseDropdown();

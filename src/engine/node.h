@@ -44,6 +44,10 @@ struct ImagePart {
 
 struct ButtonPart {
   bool interactable = true;
+  // Shown in place of the node's picture while the button cannot be used;
+  // the button and its labels are then drawn as they are, not dimmed (a
+  // price on a button the player cannot afford yet must stay readable).
+  std::string disabledPicture;
   std::function<void()> onClick;
 };
 

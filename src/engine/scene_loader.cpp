@@ -253,6 +253,8 @@ Node* Builder::Build(const json& j, Node* parent, const Node* before) {
       n->Button();
       if (j["button"].is_object() && j["button"].contains("interactable"))
         n->button->interactable = j["button"]["interactable"].get<bool>();
+      if (j["button"].is_object() && j["button"].contains("disabledPicture"))
+        n->button->disabledPicture = j["button"]["disabledPicture"].get<std::string>();
     }
     if (j.contains("toggle")) {
       n->toggle = std::make_unique<TogglePart>();

@@ -294,10 +294,13 @@ void LayParagraph(std::string_view text, size_t begin, size_t end, float maxWidt
   // cost[l][j]: pieces 0..j laid in l + 1 lines, the last ending with piece j.
   std::vector<std::vector<float>> cost(L, std::vector<float>(m, inf));
   std::vector<std::vector<int>> from(L, std::vector<int>(m, -1));
+  // A paragraph's lines may end short at a good break: unevenness weighs a
+  // quarter there of what it weighs in a short label.
+  const float evenness = balance ? 1.f : 0.25f;
   auto lineCost = [&](float w, bool last) {
     if (last && !balance) return 0.f;
     const float slack = (maxWidth - w) / em;
-    return slack * slack;
+    return evenness * slack * slack;
   };
   for (size_t j = 0; j < m; ++j) {
     // Line from piece i to j, for every i from which it still fits.

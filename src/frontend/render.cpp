@@ -104,7 +104,7 @@ struct CanvasRenderer::Impl {
   }
 
   void DrawNode(const Node& n, bool dim);
-  void DrawImage(const Node& n, const Rect& rect, bool dim);
+  void DrawImage(const Node& n, const Rect& rect, bool dim, const std::string* picture = nullptr);
   void DrawText(const Node& n, const Rect& rect, bool dim);
   PaintImage* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
   void DrawCaret(const Node& input);
@@ -123,7 +123,9 @@ struct CanvasRenderer::Impl {
 
 void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
   if (!n.activeSelf()) return;
-  if (IsControl(n)) dim = !Interactable(n);
+  // A button with a picture of its own for the disabled state shows that, undimmed.
+  const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
+  if (IsControl(n)) dim = !Interactable(n) && !ownDisabledLook;
 
   // Parts that would not show are skipped before any layout is computed.
   const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
@@ -131,7 +133,7 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
   const bool clip = n.clipChildren && n.parent();
   if (showImage || showText || clip) {
     const Rect rect = n.WorldRect();
-    if (showImage) DrawImage(n, rect, dim);
+    if (showImage) DrawImage(n, rect, dim, ownDisabledLook ? &n.button->disabledPicture : nullptr);
     if (showText) DrawText(n, rect, dim);
     if (clip) {
       SDL_RendererFlip unused;
@@ -156,7 +158,7 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
   if (&n == focus && n.input) DrawCaret(n);
 }
 
-void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) {
+void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim, const std::string* picture) {
   const engine::ImagePart& im = *n.image;
   Color c = im.color;
   c.a *= n.animAlpha;
@@ -172,11 +174,12 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim) 
   if (fill <= 0 || d.w < 0.5f || d.h < 0.5f || Byte(c.a) == 0 || !Overlaps(d, CurrentClip())) return;
 
   const Tint tint{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
-  if (im.path.empty()) {
+  const std::string& path = picture ? *picture : im.path;
+  if (path.empty()) {
     painter->Fill(SDL_FRect{d.x, d.y, d.w * fill, d.h}, tint);
     return;
   }
-  PictureCache::Picture* pic = pictures.Find(im.path);
+  PictureCache::Picture* pic = pictures.Find(path);
   if (!pic) {
     // A hole in the content must be visible, not a crash or a silent gap.
     painter->Outline(SDL_FRect{d.x, d.y, d.w, d.h}, Tint{255, 0, 255, 255});

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,22 @@ constexpr int kChannels = 32;
 constexpr int kPlayerChannels = 8;
 constexpr int kOneShotGroup = 1;
 
+// ALSA reports every step of a failed device lookup on stderr (nine lines on
+// a machine without a sound card) before SDL can say "no device". Its error
+// handler is process-wide: pointed at a function that drops the messages, the
+// game falls back to silence quietly and says so once in its own log. The
+// library is opened here only to set that; SDL opens the same copy.
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void* QuietAlsa() {
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return nullptr;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&DropAlsaMessage);
+  return lib;
+}
+
 int MixVolume(float linear) { return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
 
 }  // namespace
@@ -37,6 +54,7 @@ struct SdlAudio::Impl {
   engine::App& app;
   std::string assetDir;
   bool subsystem = false;  // this object holds a reference on SDL's audio subsystem
+  void* alsa = nullptr;    // held while SDL may use ALSA, so our handler stays set
   bool open = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks;  // null = missing, reported once
   std::map<std::string, int> playerChannels;            // source name -> channel
@@ -50,6 +68,7 @@ SdlAudio::Impl::~Impl() {
     Mix_CloseAudio();
   }
   if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (alsa) dlclose(alsa);
 }
 
 Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
@@ -117,6 +136,7 @@ void SdlAudio::Impl::Handle(const engine::AudioEvent& e) {
 
 SdlAudio::SdlAudio(engine::App& app, std::string assetDir)
     : impl_(std::make_unique<Impl>(app, assetDir.empty() ? FindAssetDir() : std::move(assetDir))) {
+  impl_->alsa = QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     app.Log(engine::LogLevel::Warning, std::string("no sound: audio is not available (") + SDL_GetError() + ")");
     return;

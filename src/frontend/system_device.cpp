@@ -34,6 +34,10 @@ class SystemDevice : public platform::Device {
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
     return SDL_OpenURL(url.c_str()) == 0;
   }
+  bool CopyToClipboard(const std::string& text) override {
+    // The clipboard belongs to the video subsystem, which the window has started.
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) == 0;
+  }
   std::string DataDir() const override { return dataDir_; }
   int UtcOffsetSeconds() const override {
     return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(std::time(nullptr));

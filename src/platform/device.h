@@ -1,6 +1,7 @@
 #pragma once
-// What the game asks of the device: its language, version text, browser and
-// data folder, and its time zone. Headless runs fill it from options.
+// What the game asks of the device: its language, version text, browser,
+// clipboard and data folder, and its time zone. Headless runs fill it from
+// options.
 #include <string>
 
 namespace orb::platform {
@@ -12,6 +13,8 @@ class Device {
   virtual std::string SystemLocale() const = 0;
   virtual std::string VersionText() const = 0;
   virtual bool OpenUrl(const std::string& url) = 0;
+  // Puts text on the system clipboard for the player to paste elsewhere.
+  virtual bool CopyToClipboard(const std::string& text) = 0;
   virtual std::string DataDir() const = 0;
   // Base offset of the local zone from UTC in seconds (standard time). Asked
   // each time the play screen starts; the zone may have changed in between.
@@ -29,11 +32,16 @@ class FixedDevice : public Device {
   int utcOffset = 9 * 3600;
   double deviceClock = 0;
   std::string lastOpenedUrl;
+  std::string clipboard;
 
   std::string SystemLocale() const override { return locale; }
   std::string VersionText() const override { return version; }
   bool OpenUrl(const std::string& url) override {
     lastOpenedUrl = url;
+    return true;
+  }
+  bool CopyToClipboard(const std::string& text) override {
+    clipboard = text;
     return true;
   }
   std::string DataDir() const override { return dataDir; }

@@ -10,14 +10,18 @@
 #include "characters/gacha_tickets.h"
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
+#include "core/score_popup.h"
+#include "core/tier_marks.h"
 #include "engine/app.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
+#include "facilities/row_marks.h"
 #include "platform/embedded.h"
 #include "scenes/ads_share_behaviours.h"
 #include "scenes/animations.h"
 #include "scenes/backup_registry.h"
 #include "scenes/menu_behaviours.h"
+#include "scenes/scroll_indicator.h"
 #include "scenes/startup_notice.h"
 #include "scenes/widget_localizers.h"
 #include "tutorial/button_skip.h"
@@ -42,7 +46,8 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   RegisterMenuBehaviours(r);
   RegisterAdsAndShareBehaviours(r);
   RegisterBackupBehaviours(r);
-  r.Register<StartupNotice>("StartupNotice");
+  r.Register<StartupNotice>("StartupNotice")
+      .On("CopyPath", &StartupNotice::CopyPath);
   r.Register<ButtonHide>("ButtonHide")
       .On("OnClick", &ButtonHide::OnClick);
   // Gacha.
@@ -60,6 +65,10 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
       .On("finishGacha", &InvisibleGachaTouch::finishGacha)
       .On("finishGacha10", &InvisibleGachaTouch::finishGacha10);
   r.Register<GachaView>("GachaView");
+  r.Register<TierMarks>("TierMarks");
+  r.Register<FcltRowMarks>("FcltRowMarks");
+  r.Register<ScrollIndicator>("ScrollIndicator");
+  r.Register<ScorePopupMotion>("ScorePopupMotion");
 }
 
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {

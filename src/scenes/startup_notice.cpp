@@ -7,6 +7,7 @@
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene_loader.h"
+#include "platform/device.h"
 #include "platform/prefs.h"
 #include "platform/sqlite_prefs.h"
 
@@ -14,21 +15,11 @@ namespace orb {
 
 namespace {
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::string SaveFileSetAside(Language lang, const std::string& file) {
-  return SelectText(lang, "Your saved data could not be read, so a new game has started.\nThe old data was kept as\n" + file,
-                    "保存データを読み込めなかったため、新しいゲームを始めました。\n元のデータは次の名前で保管しています。\n" + file,
-                    "无法读取存档，已开始新游戏。\n原数据已保存为\n" + file);
-}
-
-std::string JournalSetAside(Language lang, const std::string& file) {
-  return SelectText(lang,
-                    "A journal file that did not belong to your saved data was kept as\n" + file +
-                        "\nYour saved game was not changed.",
-                    "保存データに属さないジャーナルファイルを次の名前で保管しました。\n" + file +
-                        "\n保存データは変更していません。",
-                    "一个不属于存档的日志文件已保存为\n" + file + "\n存档未被更改。");
+// The whole path, so that a copy of it finds the file from anywhere.
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 std::string ValuesSetAside(Language lang, const std::vector<platform::SetAsideValue>& values) {
@@ -55,22 +46,71 @@ std::string SaveProblemText(Language lang, platform::SaveProblem p) {
 
 }  // namespace
 
+std::string StartupNotice::MesSaveSetAside(Language lang) {
+  return SelectText(lang,
+                    "Your saved game could not be read, so a new game has started. The old save was not deleted: it "
+                    "is kept in the game's data folder, under a name with the date it was set aside.",
+                    "保存データを読み込めなかったため、新しいゲームを始めました。元のデータは消さずに、"
+                    "ゲームのデータフォルダに日付を付けた名前で残してあります。",
+                    "无法读取存档，已开始新游戏。原存档没有删除，已加上日期改名，保存在游戏的数据文件夹中。");
+}
+
+std::string StartupNotice::MesJournalSetAside(Language lang) {
+  return SelectText(lang,
+                    "A journal file beside your saved game did not belong to it. It was kept in the game's data "
+                    "folder under a name with the date; your saved game was not changed.",
+                    "保存データに属さないジャーナルファイルがあったため、ゲームのデータフォルダに日付を付けた名前で"
+                    "残しました。保存データは変更していません。",
+                    "存档旁有一个不属于它的日志文件，已加上日期改名，保存在游戏的数据文件夹中。存档未被更改。");
+}
+
+std::string StartupNotice::MesPathCopied(Language lang) { return SelectText(lang, "Copied", "コピーしました", "已复制"); }
+
+std::string StartupNotice::MesCopyFailed(Language lang) {
+  return SelectText(lang, "Cannot copy", "コピーできません", "无法复制");
+}
+
 void StartupNotice::Configure(engine::Fields& f) {
   f.Ref("canvasNotice", canvasNotice);
   f.Ref("textNotice", textNotice);
+  f.Ref("pathBox", pathBox, false);
+  f.Ref("textPath", textPath, false);
+  f.Ref("buttonCopy", buttonCopy, false);
+  f.Ref("textCopy", textCopy, false);
   f.Ref("saveWarning", saveWarning, false);
   f.Ref("textSaveWarning", textSaveWarning, false);
 }
 
 void StartupNotice::Start() {
+  if (textCopy && textCopy->text) copyCaption_ = textCopy->text->text;
+  ShowPaths(false);
   TellWhatWasSetAside();
   ShowSaveProblem();
 }
 
 void StartupNotice::Update() {
+  // The notice box also carries other messages once this one is closed.
+  if (!paths_.empty() && canvasNotice && !canvasNotice->activeSelf()) {
+    paths_.clear();
+    ShowPaths(false);
+  }
   // Values are found unreadable when a screen first reads them, not only at start.
   TellWhatWasSetAside();
   ShowSaveProblem();
+}
+
+void StartupNotice::ShowPaths(bool show) {
+  if (textPath) textPath->Text().text = show ? paths_ : std::string();
+  if (pathBox) pathBox->SetActive(show);
+  if (buttonCopy) buttonCopy->SetActive(show);
+  if (textCopy && !copyCaption_.empty()) textCopy->Text().text = copyCaption_;
+}
+
+void StartupNotice::CopyPath() {
+  GameServices& sv = Services(app());
+  const bool copied = !paths_.empty() && sv.device && sv.device->CopyToClipboard(paths_);
+  const Language lang = app().Shared<LangState>().language;
+  if (textCopy) textCopy->Text().text = copied ? MesPathCopied(lang) : MesCopyFailed(lang);
 }
 
 void StartupNotice::TellWhatWasSetAside() {
@@ -79,17 +119,27 @@ void StartupNotice::TellWhatWasSetAside() {
   // tutorial) leaves the notice to the next one.
   if (app().HasPendingLoad() || !sv.prefs) return;
   const Language lang = app().Shared<LangState>().language;
-  std::vector<std::string> parts;
-  if (!sv.setAsideSaveFile.empty()) parts.push_back(SaveFileSetAside(lang, FileName(sv.setAsideSaveFile)));
-  if (!sv.setAsideJournalFile.empty()) parts.push_back(JournalSetAside(lang, FileName(sv.setAsideJournalFile)));
+  std::vector<std::string> parts, files;
+  if (!sv.setAsideSaveFile.empty()) {
+    parts.push_back(MesSaveSetAside(lang));
+    files.push_back(FullPath(sv.setAsideSaveFile));
+  }
+  if (!sv.setAsideJournalFile.empty()) {
+    parts.push_back(MesJournalSetAside(lang));
+    files.push_back(FullPath(sv.setAsideJournalFile));
+  }
   if (const auto values = sv.prefs->TakeSetAside(); !values.empty()) parts.push_back(ValuesSetAside(lang, values));
   sv.setAsideSaveFile.clear();
   sv.setAsideJournalFile.clear();
   if (parts.empty()) return;
   // Still open from an earlier notice in this scene: add to it.
-  std::string text = canvasNotice && canvasNotice->activeSelf() && textNotice ? textNotice->Text().text : "";
+  const bool open = canvasNotice && canvasNotice->activeSelf();
+  std::string text = open && textNotice ? textNotice->Text().text : "";
   for (const std::string& p : parts) text += (text.empty() ? "" : "\n\n") + p;
   if (textNotice) textNotice->Text().text = text;
+  if (!open) paths_.clear();
+  for (const std::string& f : files) paths_ += (paths_.empty() ? "" : "\n") + f;
+  ShowPaths(!paths_.empty());
   if (canvasNotice) canvasNotice->SetActive(true);
 }
 

@@ -46,6 +46,12 @@ bool ToggleOn(const Node* n) { return n && n->toggle && n->toggle->isOn; }
 
 }  // namespace
 
+std::vector<std::string> Config::LanguageLabels(Language lang) {
+  if (lang == Language::jp) return {};
+  const auto& labels = IsChinese(lang) ? kLabelsCs : kLabelsEn;
+  return {labels.begin(), labels.end()};
+}
+
 int Config::LanguageEntry(const std::string& stored, bool present) {
   if (!present) return 0;
   for (int i = 0; i < 4; ++i)
@@ -85,10 +91,7 @@ void Config::Start() {
   if (dropdownLanguage && dropdownLanguage->dropdown) {
     engine::DropdownPart& d = *dropdownLanguage->dropdown;
     // 4. Labels in the current language (the laid-out ones are Japanese).
-    if (lang != Language::jp) {
-      const auto& labels = IsChinese(lang) ? kLabelsCs : kLabelsEn;
-      d.options.assign(labels.begin(), labels.end());
-    }
+    if (lang != Language::jp) d.options = LanguageLabels(lang);
     // 3. Selection; a value the list does not know keeps the laid-out one.
     int entry = LanguageEntry(bfLanguage, hasLang);
     if (entry < 0) entry = d.value;

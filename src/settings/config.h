@@ -8,6 +8,7 @@
 // and "SEVol" and as the stored "VOL_BGM" / "VOL_SE" (range in
 // docs/settings_screen.md).
 #include <string>
+#include <vector>
 
 #include "engine/behaviour.h"
 
@@ -17,6 +18,8 @@ class Node;
 }  // namespace orb::engine
 
 namespace orb {
+
+enum class Language : int;
 
 class Config : public engine::Behaviour {
  public:
@@ -40,6 +43,9 @@ class Config : public engine::Behaviour {
   // The list entry of a stored "lang" value (missing counts as "auto"); -1
   // for a value the list does not know.
   static int LanguageEntry(const std::string& stored, bool present);
+  // The language list's labels in `lang`; empty in Japanese, where the list
+  // keeps the labels it is laid out with.
+  static std::vector<std::string> LanguageLabels(Language lang);
 
   engine::Node* gameManager = nullptr;
   engine::Node* canvasConfig = nullptr;

@@ -2,6 +2,8 @@
 // screen that stays tells the player once, in the player's language.
 #include <gtest/gtest.h>
 
+#include "data/lang.h"
+#include "scenes/startup_notice.h"
 #include "support/game_fixture.h"
 
 namespace orb {
@@ -32,9 +34,14 @@ TEST(StartupNotice, ShownOnceOnTheFirstScreenThatStays) {
     ASSERT_EQ(g.app->ActiveSceneName(), c.scene);
     engine::Node* notice = g.Find("CanvasNotice");
     ASSERT_NE(notice, nullptr) << c.locale;
+    // Words for the player; the raw file name only in the path box, whole, and copyable.
     const std::string text = g.Text("CanvasNotice/TextNotice");
     EXPECT_NE(text.find(c.wording), std::string::npos) << text;
-    EXPECT_NE(text.find("prefs.sqlite3.corrupt-20240102-030405"), std::string::npos) << text;
+    EXPECT_EQ(text.find("prefs.sqlite3"), std::string::npos) << text;
+    EXPECT_EQ(g.Text("CanvasNotice/TextPath"), "/data/prefs.sqlite3.corrupt-20240102-030405");
+    g.Press("ButtonCopyPath");
+    EXPECT_EQ(g.device.clipboard, "/data/prefs.sqlite3.corrupt-20240102-030405");
+    EXPECT_EQ(g.Text("ButtonCopyPath/Text"), StartupNotice::MesPathCopied(g.app->Shared<LangState>().language));
     g.Press("ButtonNoticeOk");
     EXPECT_EQ(g.Find("CanvasNotice"), nullptr);
     // Told once: the next scene load does not show it again.

@@ -303,7 +303,10 @@ TEST_F(InputTest, DropdownOpensAListAndPickingSetsTheValue) {
   Node* d = Place(canvas, "DropdownLang", {360, 300}, {300, 60});  // 210..510, 270..330
   d->dropdown = std::make_unique<DropdownPart>();
   d->dropdown->options = {"English", "日本語", "中文"};
-  Node* label = d->AddChild("Label");
+  // The closed control shows its choice left-aligned, 20 pixels in.
+  Node* label = Place(d, "Label", {340, 300}, {220, 60});
+  label->Text().align = HAlign::Left;
+  label->Text().fontSize = 24;
   std::vector<int> changes;
   d->dropdown->onValueChanged = [&](int v) { changes.push_back(v); };
   AddButton(canvas, "Behind", {360, 450}, {700, 200});  // under where the list opens
@@ -311,7 +314,15 @@ TEST_F(InputTest, DropdownOpensAListAndPickingSetsTheValue) {
   Tap({360, 300});
   PathMatch items = scene->FindPath("DropdownList/*", false);
   ASSERT_EQ(items.nodes.size(), 3u);
-  EXPECT_EQ(items.nodes[1]->text->text, "日本語");
+  // The open list's items read the same way: left-aligned, the same size, the same margin.
+  for (Node* item : items.nodes) {
+    const Node* t = item->Child("Label");
+    ASSERT_TRUE(t && t->text) << item->name;
+    EXPECT_EQ(t->text->align, HAlign::Left) << item->name;
+    EXPECT_EQ(t->text->fontSize, 24) << item->name;
+    EXPECT_FLOAT_EQ(t->WorldRect().x, label->WorldRect().x) << item->name;
+  }
+  EXPECT_EQ(items.nodes[1]->Child("Label")->text->text, "日本語");
   const Rect first = items.nodes[0]->WorldRect();
   EXPECT_GE(first.y, 330);  // below the control
   const Vec2 pick = items.nodes[2]->WorldRect().Center();

@@ -4,6 +4,7 @@
 // follow the players and the mixer.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,34 @@ TEST_F(SdlAudioTest, WithoutADeviceTheGamePlaysOnSilently) {
   out.SetPaused(true);
   EXPECT_TRUE(app.audio().Drain().empty());  // drained, not piling up
   EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(SdlAudioTest, NoSoundCardFallsBackQuietlyAndSaysSoOnceInTheLog) {
+  // ALSA asked for a device it does not have, as on a machine without a sound card.
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "alsa");
+  ScopedEnv device("AUDIODEV", "orbshrine_no_such_device");
+  const fs::path errFile = assets.path / "stderr.txt";
+  fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  bool open = true;
+  {
+    SdlAudio out(app, assets.path.string());
+    open = out.open();
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(errFile);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_FALSE(open);
+  EXPECT_EQ(printed.str().find("ALSA"), std::string::npos) << printed.str();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("no sound"), std::string::npos) << log[0];
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 """The play-screen backdrop (720x1280) and the growing facility stages placed over it.
 
 Screen bands (y from the top): 0-90 score bar, 90-250 tier panels, 250-760 shrine scene,
-760-1060 open courtyard for orbs, 1060-1168 menu buttons, 1168-1280 ad banner. The box
+760-1080 open courtyard for orbs, 1080-1168 menu buttons, 1168-1280 ad banner. The box
 x 250-470, y 470-760 stays free for the main character and the striking instrument.
 """
 import json
@@ -59,8 +59,8 @@ def backdrop(out):
     for x, h, w in ((30, 170, 90), (110, 150, 80), (620, 176, 92), (700, 150, 80)):
         s.add(cedar(x, 505, h, w, '#24504a'))
     # ground: warm gravel courtyard with a stone approach path
-    ground = s.lg('ground', [(0, '#a79a8c'), (0.25, '#c8b8a0'), (0.7, '#d8c8ac'), (1, '#b9a78c')], user=True, x1=0, y1=470, x2=0, y2=1060)
-    s.add(rect(0, 470, W, 600, fill=ground))
+    ground = s.lg('ground', [(0, '#a79a8c'), (0.25, '#c8b8a0'), (0.7, '#d8c8ac'), (1, '#b9a78c')], user=True, x1=0, y1=470, x2=0, y2=1080)
+    s.add(rect(0, 470, W, 620, fill=ground))
     # low vermilion fence
     for side in (0, 1):
         x0, x1 = (0, 196) if side == 0 else (524, 720)
@@ -68,12 +68,12 @@ def backdrop(out):
         for x in range(int(x0) + 6, int(x1), 22):
             s.add(rect(x, 456, 6, 30, fill=VERM, stroke=VERM_D, stroke_width=1))
     # the approach path widening toward the player
-    s.add(polygon([(318, 500), (402, 500), (560, 1060), (160, 1060)], fill='#ddd2bf'))
-    s.add(polyline([(318, 500), (160, 1060)], fill='none', stroke='#b4a68f', stroke_width=3),
-          polyline([(402, 500), (560, 1060)], fill='none', stroke='#b4a68f', stroke_width=3))
+    s.add(polygon([(318, 500), (402, 500), (566, 1080), (154, 1080)], fill='#ddd2bf'))
+    s.add(polyline([(318, 500), (154, 1080)], fill='none', stroke='#b4a68f', stroke_width=3),
+          polyline([(402, 500), (566, 1080)], fill='none', stroke='#b4a68f', stroke_width=3))
     y = 520.0
     step = 14.0
-    while y < 1060:
+    while y < 1080:
         t = (y - 500) / 560.0
         xl, xr = 318 - 158 * t, 402 + 158 * t
         s.add(line(xl, y, xr, y, stroke='#c4b7a1', stroke_width=1.5 + t))
@@ -81,16 +81,16 @@ def backdrop(out):
         y += step
     # gravel speckles, sparse in the orb courtyard so orbs read well
     for i in range(260):
-        x, y = rnd.uniform(0, W), rnd.uniform(490, 1060)
+        x, y = rnd.uniform(0, W), rnd.uniform(490, 1080)
         t = (y - 470) / 600.0
         if 160 + 0 < x < 560 and y > 500 and abs(x - 360) < 42 + 200 * t:
             continue
-        if 760 < y < 1060 and rnd.random() < 0.6:
+        if 760 < y < 1080 and rnd.random() < 0.6:
             continue
         s.add(ellipse(x, y, 1.2 + 2 * t, 0.8 + 1.2 * t, fill=rnd.choice(('#9c8f7e', '#e8dcc6', '#b3a48e')), fill_opacity=0.7))
     # bottom strip for menus and the banner: dark wood, calm
-    wood = s.lg('deck', [(0, '#6b4a32'), (1, '#3e2a1e')], user=True, x1=0, y1=1060, x2=0, y2=1280)
-    s.add(rect(0, 1060, W, 220, fill=wood), rect(0, 1060, W, 6, fill='#8a6244'),
+    wood = s.lg('deck', [(0, '#6b4a32'), (1, '#3e2a1e')], user=True, x1=0, y1=1080, x2=0, y2=1280)
+    s.add(rect(0, 1080, W, 200, fill=wood), rect(0, 1080, W, 6, fill='#8a6244'),
           rect(0, 1166, W, 3, fill='#2e1f16', fill_opacity=0.6))
     for y in (1100, 1134, 1200, 1240):
         s.add(line(0, y, W, y, stroke='#2e1f16', stroke_width=1.2, stroke_opacity=0.4))

@@ -94,10 +94,34 @@ def row(out):
     out.save('ui_row', s)
 
 
+# Level-up buttons carry a price the player reads to plan: the cream caption
+# (#fff7e0) keeps a contrast of at least 4.5:1 on the face in both states.
+LEVELUP_FACE = '#b5301b'      # deep vermilion: 5.7:1 under the caption
+LEVELUP_FACE_OFF = '#66584e'  # dark taupe, no gold: "not yet", and still 6:1
+
+
+def flat_button(s, w, h, col, name, trim=True):
+    """A raised button whose face stays one colour under its caption (the gloss
+    only touches the top edge), so the caption's contrast holds everywhere."""
+    r = h * 0.28
+    out = [rect(2, 6, w - 4, h - 8, r, fill=darker(col, 0.45)),
+           rect(2, 2, w - 4, h - 10, r, fill=col, stroke=darker(col, 0.5), stroke_width=2),
+           rect(12, 5, w - 24, 6, 3, fill='#ffffff', fill_opacity=0.18)]
+    if trim:
+        out.append(rect(7, 7, w - 14, h - 20, r * 0.8, fill='none', stroke=GOLD_L, stroke_width=1.6, stroke_opacity=0.6))
+    else:
+        out.append(rect(7, 7, w - 14, h - 20, r * 0.8, fill='none', stroke='#ffffff', stroke_width=1.2, stroke_opacity=0.12))
+    return out
+
+
 def buttons(out):
     for name, w, h, col in (('ui_btn', 240, 90, VERM), ('ui_btn_small', 160, 70, VERM), ('ui_btn_disabled', 240, 90, '#a49e96')):
         s = Svg(w, h)
         s.add(button(s, w, h, col, name))
+        out.save(name, s)
+    for name, col, trim in (('ui_btn_levelup', LEVELUP_FACE, True), ('ui_btn_levelup_off', LEVELUP_FACE_OFF, False)):
+        s = Svg(240, 90)
+        s.add(flat_button(s, 240, 90, col, name, trim))
         out.save(name, s)
     s = Svg(120, 120)
     s.add(circle(60, 64, 54, fill=darker(VERM, 0.45)),
@@ -305,8 +329,90 @@ def mokugyo(out):
     out.save('mokugyo_stick', s)
 
 
+def marks(out):
+    """Small state marks: a padlock for a locked tier or kind, a check for a full tier."""
+    s = Svg(48, 48)
+    s.add(path('M15,22 L15,15 Q15,5 24,5 Q33,5 33,15 L33,22', fill='none', stroke=darker(STONE_D, 0.35), stroke_width=7,
+               stroke_linecap='round'),
+          path('M15,22 L15,15 Q15,5 24,5 Q33,5 33,15 L33,22', fill='none', stroke=STONE_L, stroke_width=3.5,
+               stroke_linecap='round'),
+          rect(7, 20, 34, 25, 6, fill=darker(GOLD_D, 0.35)),
+          rect(7, 18, 34, 25, 6, fill=s.lg('lk', [(0, GOLD_L), (0.5, GOLD), (1, GOLD_D)]), stroke='#6a4210', stroke_width=2),
+          circle(24, 28, 4, fill='#4a2c0c'), rect(22, 29, 4, 8, 1.5, fill='#4a2c0c'))
+    out.save('ui_lock', s)
+    s = Svg(48, 48)
+    s.add(circle(24, 26, 20, fill=darker(GREEN, 0.45)),
+          circle(24, 24, 20, fill=s.rg('fl', [(0, GREEN_L), (1, GREEN)], cx='40%', cy='35%', r='70%'), stroke=GOLD, stroke_width=3),
+          path('M14,24 L21,31 L34,17', fill='none', stroke='#ffffff', stroke_width=5.5, stroke_linecap='round',
+               stroke_linejoin='round'))
+    out.save('ui_full', s)
+
+
+def menubar(out):
+    """The play screen's menu bar (720x88): dark lacquered wood under the eight
+    buttons, with a groove between them; and the same bar plain (ui_bar), under
+    a menu's return button."""
+    for name, grooves in (('ui_menubar', True), ('ui_bar', False)):
+        s = Svg(720, 88)
+        s.add(rect(0, 0, 720, 88, fill=s.lg('mb', [(0, '#5a3522'), (1, '#34200f')])),
+              rect(0, 0, 720, 4, fill=GOLD_D), rect(0, 4, 720, 2, fill='#2a160c', fill_opacity=0.6))
+        for x in range(90, 720, 90) if grooves else ():
+            s.add(line(x, 14, x, 78, stroke='#22130a', stroke_width=2, stroke_opacity=0.5),
+                  line(x + 1.5, 14, x + 1.5, 78, stroke='#7a5032', stroke_width=1, stroke_opacity=0.5))
+        out.save(name, s)
+
+
+def seigaiha(cx, cy, r, cols):
+    """One scale of the wave pattern: concentric half circles, outermost first."""
+    out = []
+    for i, col in enumerate(cols):
+        rr = r * (1 - i / len(cols))
+        out.append(path('M%s,%s A%s,%s 0 0 1 %s,%s Z' % (f(cx - rr), f(cy), f(rr), f(rr), f(cx + rr), f(cy)), fill=col))
+    return out
+
+
+def footer(out):
+    """The bottom strip (720x112) where the banner goes: lacquer with a wave
+    pattern, gold trim and a small shrine crest, finished on its own whenever
+    no banner shows."""
+    s = Svg(720, 112)
+    s.add(rect(0, 0, 720, 112, fill='#2b1710'))
+    # seigaiha waves in two dark tones, rows offset by half a scale
+    cols = ('#3a2016', '#2b1710', '#35201a', '#2b1710')
+    r = 24
+    for row in range(6):
+        y = 16 + row * 14
+        off = 0 if row % 2 == 0 else r
+        for i in range(-1, 720 // (2 * r) + 2):
+            s.add(seigaiha(i * 2 * r + off, y + r, r, cols))
+    s.add(rect(0, 0, 720, 112, fill=s.lg('ft', [(0, '#1a0c06', 0.1), (1, '#1a0c06', 0.6)])))
+    # trim: gold over vermilion along the top, a thin gold line near the bottom
+    s.add(rect(0, 0, 720, 3, fill=GOLD), rect(0, 3, 720, 3, fill=VERM_D), rect(0, 106, 720, 1.5, fill=GOLD_D, fill_opacity=0.7))
+    # the crest: a small torii between two orbs, on a dark medallion
+    cx, cy = 360, 58
+    s.add(ellipse(cx, cy, 66, 30, fill='#1a0c06', fill_opacity=0.55),
+          ellipse(cx, cy, 66, 30, fill='none', stroke=GOLD_D, stroke_width=1.5, stroke_opacity=0.8))
+    s.add(path('M%s,%s Q%s,%s %s,%s L%s,%s Q%s,%s %s,%s Z' % (f(cx - 30), f(cy - 16), f(cx), f(cy - 22), f(cx + 30), f(cy - 16),
+                                                              f(cx + 28), f(cy - 11), f(cx), f(cy - 16), f(cx - 28), f(cy - 11)),
+               fill=GOLD),
+          rect(cx - 24, cy - 8, 48, 4, fill=GOLD),
+          rect(cx - 19, cy - 12, 5, 32, fill=GOLD), rect(cx + 14, cy - 12, 5, 32, fill=GOLD),
+          rect(cx - 2, cy - 12, 4, 6, fill=GOLD))
+    for sx in (-1, 1):
+        ox = cx + sx * 46
+        s.add(circle(ox, cy + 2, 9, fill=s.rg('fo%d' % (sx + 1), [(0, GOLD_L), (1, GOLD_D)], cx='40%', cy='35%', r='70%')),
+              circle(ox, cy + 2, 9, fill='none', stroke='#6a4210', stroke_width=1.2))
+    # small lanterns of light along the strip
+    for x in (90, 200, 520, 630):
+        s.add(circle(x, 58, 3, fill=GOLD_L, fill_opacity=0.55), circle(x, 58, 7, fill=GOLD, fill_opacity=0.12))
+    out.save('ui_footer', s)
+
+
 def build(out):
     scorebar(out)
+    marks(out)
+    menubar(out)
+    footer(out)
     tierpanel(out)
     panel(out)
     row(out)

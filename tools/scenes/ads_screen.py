@@ -10,15 +10,22 @@ INK_RED = "#8a1c0c"
 BTN_TEXT = "#fff7e0"
 
 
+def banner_plaque(name):
+    """The bottom strip's own plaque, finished on its own: what shows there
+    whenever no banner does (and in the tutorial, which has no ads)."""
+    return picture(name, 0, 1168, 720, 112, "Images/ui_banner_house", children=[
+        label("TextBannerHouse", 90, 20, 540, 72, "今日も陰陽玉をなぞって集めよう", size=30,
+              color="#fde39a", parent=(720, 112), en="Swipe the Yin Yang balls, grow the shrine",
+              cs="今天也来滑动收集阴阳球吧", outline=2, outline_color="#24120a", min_size=20),
+    ])
+
+
 def banner_strip():
     """Over the play screen's bottom strip. The ads service draws its banner on top of this; without
     one (ads switched off, or none to be had) the plaque stays."""
-    return picture("AdBanner", 0, 1168, 720, 112, "Images/ui_banner_house",
-                   behaviours=["CameraManager"], children=[
-                       label("TextBannerHouse", 90, 20, 540, 72, "今日も陰陽玉をなぞって集めよう", size=30,
-                             color="#fde39a", parent=(720, 112), en="Swipe the orbs, grow the shrine",
-                             cs="今天也来滑动收集阴阳球吧", outline=2, outline_color="#24120a"),
-                   ])
+    strip = banner_plaque("AdBanner")
+    strip["behaviours"] = ["CameraManager"]
+    return strip
 
 
 def share_button():
@@ -72,7 +79,7 @@ def reward_dialog():
               en="Bonus chance!", cs="奖励机会！"),
         label("TextMsg", 50, 120, pw - 100, 120,
               "動画を見ると、いま出ている赤・銀・金の陰陽玉のポイントが2倍になります。", size=26, color=INK,
-              parent=p, en="Watch a video and the red, silver and gold orbs waiting now pay double.",
+              parent=p, en="Watch a video and the red, silver and gold Yin Yang balls waiting now pay double.",
               cs="观看视频后，现在出现的红、银、金阴阳球的积分翻倍。"),
         counts, points, yes, no,
     ], behaviours=[{"type": "DialogReward", "fields": {

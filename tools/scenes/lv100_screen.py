@@ -60,13 +60,13 @@ def help_picture():
               en="Level 100 bonus", cs="Lv100奖励"),
         label("TextHelp", 40, 110, 540, 360,
               "レベル100以上のキャラがピラミッドに並びます。\n"
-              "光っているキャラをタップすると、1日1回チケットと金・銀・赤の玉がもらえます。\n"
+              "光っているキャラをタップすると、1日1回チケットと金・銀・赤の陰陽玉がもらえます。\n"
               "上の段ほど報酬が大きくなります。",
               size=27, color=INK, parent=(620, 560),
               en="Characters at level 100 and above line up in the pyramid.\n"
-                 "Tap a glowing character once a day for tickets and gold, silver and red orbs.\n"
+                 "Tap a glowing character once a day for tickets and gold, silver and red Yin Yang balls.\n"
                  "The higher the shelf, the bigger the reward.",
-              cs="等级100以上的角色会排列在金字塔中。\n每天可点击发光的角色一次，获得扭蛋券和金、银、红宝珠。\n越上层奖励越丰厚。",
+              cs="等级100以上的角色会排列在金字塔中。\n每天可点击发光的角色一次，获得扭蛋券和金、银、红阴阳球。\n越上层奖励越丰厚。",
               en_size=26),
         label("TextHelpClose", 20, 480, 580, 50, "タップして閉じる", size=24, color="#7a4a2a", parent=(620, 560),
               en="Tap to close", cs="点击关闭"),

@@ -6,7 +6,7 @@ and block touches to it while open.
 Texts are laid out in Japanese with English and Chinese variants; every box
 is sized for the longest of the three (checked on screenshots in ja_JP,
 en_US and zh_CN)."""
-from layout import CANVAS_H, CANVAS_W, label, obj, panel, picture
+from layout import CANVAS_H, CANVAS_W, STRIP_Y, label, obj, panel, picture, score_bar
 
 KINDS = ["Blue", "Green", "Purple", "Red", "Silver", "Gold"]
 ORB_PICTURES = ["Images/orb_" + k.lower() for k in KINDS]
@@ -18,7 +18,8 @@ CARD = "#fff6e2"
 CARD_EDGE = "#b47d4d"
 
 ROW_W, ROW_H, ROW_PITCH = 640, 170, 176
-LIST_X, LIST_Y, LIST_W, LIST_H = 30, 370, 660, 680
+LIST_X, LIST_Y, LIST_W, LIST_H = 30, 370, 660, 694
+FOOTER_Y = LIST_Y + LIST_H + 4  # the return button's bar, down to the banner strip
 
 
 def card(name, x, y, w, h, parent=(CANVAS_W, CANVAS_H), children=(), edge=CARD_EDGE, fill=CARD, **extra):
@@ -35,7 +36,7 @@ def dim_canvas(name, children, behaviours=None):
     return c
 
 
-def return_button(canvas, handler="ButtonRtn.OnClick", behaviours=True, x=260, y=1080, w=200, h=96,
+def return_button(canvas, handler="ButtonRtn.OnClick", behaviours=True, x=260, y=1076, w=200, h=88,
                   parent=(CANVAS_W, CANVAS_H)):
     """The common return button: a red button with "戻る"."""
     b = picture("ButtonRtn", x, y, w, h, "Images/ui_btn", parent=parent, button={}, on={"click": handler},
@@ -52,26 +53,31 @@ def info_panel():
     w, h = 680, 250
     cw, ch = 330, 66
     children = [label("TextInfoTitle", 16, 8, w - 32, 34, "生産ポイント / 生産時間", size=22, color=INK_RED,
-                      parent=(w, h), en="Points per orb / respawn time", cs="每个球的积分 / 生产时间")]
+                      parent=(w, h), en="Points per Yin Yang ball / respawn time", cs="每个阴阳球的积分 / 生产时间",
+                      min_size=16)]
     for i, kind in enumerate(KINDS):
         col, row = i % 2, i // 2
         x, y = 10 + col * (cw + 0), 44 + row * ch
         badge = picture("Text", 32, 30, 34, 34, "Images/ui_badge", parent=(60, 60))
-        badge["text"] = {"text": "0", "size": 18, "color": "#ffffff", "outline": 2, "outlineColor": "#5a1a0a"}
+        badge["text"] = {"text": "0", "size": 18, "minSize": 11, "color": "#ffffff", "outline": 2,
+                         "outlineColor": "#5a1a0a"}
         children.append(picture("ImageOrb" + kind, x + 4, y + 3, 60, 60, ORB_PICTURES[i], parent=(w, h),
                                 children=[badge]))
         children.append(label("TextProdOrb" + kind, x + 72, y, cw - 80, ch, ":0 / -", size=22, color=INK,
-                              parent=(w, h), align="left"))
+                              parent=(w, h), align="left", min_size=15, wrap=False))
     return card("ImageInfo", 20, 104, w, h, children=children)
 
 
 def facility_row():
-    """One row of the list; ScrollController fills it and places it."""
+    """One row of the list; ScrollController fills it and places it, FcltRowMarks
+    adds what the numbers alone do not say."""
     w, h = ROW_W, ROW_H
     p = (w, h)
-    bw, bh = 240, 78  # wide enough for the top price, 69,014,933,154,270
+    bw, bh = 240, 84  # wide enough for the top price, 69,014,933,154,270
     bx = w - bw - 12
-    button = picture("Button", bx, 16, bw, bh, "Images/ui_btn", parent=p, button={},
+    b = (bw, bh)
+    button = picture("Button", bx, 12, bw, bh, "Images/ui_btn_levelup", parent=p,
+                     button={"disabledPicture": "Images/ui_btn_levelup_off"},
                      behaviours=[{"type": "ButtonFclty", "fields": {
                          "imageFclty": "Image", "txtId": "txtId", "txtLv": "txtLv", "txtName": "txtName",
                          "txtCost": "txtCost", "txtAddProd": "TextAddProd", "button": "Button",
@@ -79,34 +85,57 @@ def facility_row():
                          "gameSoundShot": "gameSoundShot", "optionSoundShot": "optionSoundShot",
                          "gachaSoundShot": "gachaSoundShot"}}],
                      on={"click": "ButtonFclty.OnClick"},
-                     children=[label("Text", 6, 0, bw - 12, bh - 8, "0", size=24, parent=(bw, bh), color="#fff7e0",
-                                     outline=2, outline_color="#5a1a0a")])
+                     children=[
+                         # What the button does, above the price it costs.
+                         label("TextAction", 10, 6, bw - 20, 24, "レベルアップ", size=17, parent=b, color="#fff7e0",
+                               en="Level up", cs="升级", min_size=12),
+                         label("Text", 8, 28, bw - 16, 44, "0", size=28, parent=b, color="#fff7e0",
+                               outline=2, outline_color="#4a1206", min_size=16, wrap=False),
+                     ])
     return {"name": "FcltRow", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [w, h],
-            "image": {"path": "Images/ui_row"}, "children": [
-                label("txtName", 154, 10, bx - 160, 44, "", size=28, color=INK, parent=p, align="left"),
+            "image": {"path": "Images/ui_row"},
+            "behaviours": [{"type": "FcltRowMarks", "fields": {
+                "txtId": "txtId", "imageOrb": "ImageOrb", "lockMark": "ImageOrb/ImageLock",
+                "textUnlock": "TextUnlock", "textGainCaption": "TextAddProdCaption"}}],
+            "children": [
+                label("txtName", 154, 10, bx - 160, 44, "", size=28, color=INK, parent=p, align="left", min_size=18,
+                      wrap=False),
                 label("txtId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
                 obj("Image", 50, 22, 96, 96, p, image={"path": "Images/fclt_toro", "preserveAspect": True}),
-                label("txtLv", 154, 56, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
-                # Shown once the row knows its orb kind (not for a row built at level 100).
-                picture("ImageOrb", 154, 98, 32, 32, "", parent=p, color="#ffffff00"),
-                label("txtCost", 192, 94, bx - 196, 40, "+0", size=26, color=INK, parent=p, align="left"),
+                label("txtLv", 154, 54, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
+                # Shown once the row knows its orb kind; a lock over it while that kind is locked.
+                picture("ImageOrb", 154, 96, 32, 32, "", parent=p, color="#ffffff00", children=[
+                    picture("ImageLock", 14, 14, 22, 22, "Images/ui_lock", parent=(32, 32), active=False),
+                ]),
+                label("txtCost", 192, 92, bx - 196, 40, "+0", size=26, color=INK, parent=p, align="left", min_size=16,
+                      wrap=False),
+                label("TextUnlock", 60, 136, bx - 64, 30, "", size=18, color="#7a3a12", parent=p, align="left",
+                      min_size=13, wrap=False, active=False),
                 button,
-                label("TextAddProd", bx, 98, bw, 36, "P:+0", size=24, color="#1f7a34", parent=p),
+                # What the gain is: the points per orb that the next level adds.
+                label("TextAddProdCaption", bx, 100, 96, 34, "次のLv", size=17, color="#5a3a1e", parent=p,
+                      align="right", min_size=12, wrap=False),
+                label("TextAddProd", bx + 100, 98, bw - 100, 38, "P:+0", size=24, color="#1f6a2e", parent=p,
+                      align="left", min_size=14, wrap=False),
             ]}
 
 
 def canvas_menu():
-    score = picture("ImageUIBack", 0, 0, 720, 90, "Images/ui_scorebar", children=[
-        label("TextScore", 40, 10, 640, 70, "P：0", size=44, color="#fff4c2", parent=(720, 90),
-              outline=3, outline_color="#5a1a0a"),
-    ])
     content = {"name": "Content", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, -4],
                "size": [ROW_W, ROW_PITCH * 12],
                "behaviours": [{"type": "ScrollController", "fields": dict(
                    {"gameManager": "GameManager", "canvasMenu": "CanvasMenu", "rowTemplate": "FcltRow",
                     "rowHeight": ROW_PITCH},
                    **{"TextProdOrb" + k: "CanvasMenu/ImageInfo/TextProdOrb" + k for k in KINDS})}]}
-    scroll = panel("ScrollView", LIST_X, LIST_Y, LIST_W, LIST_H, "#1a0c0660", children=[content])
+    # The scroll bar: how much of the list shows, and that more rows wait below.
+    lp = (LIST_W, LIST_H)
+    track = panel("ScrollTrack", LIST_W - 9, 8, 6, LIST_H - 16, "#00000040", parent=lp, children=[
+        panel("ScrollThumb", 0, 0, 6, 120, "#f2c14ee6", parent=(6, LIST_H - 16)),
+    ])
+    scroll = panel("ScrollView", LIST_X, LIST_Y, LIST_W, LIST_H, "#1a0c0660", children=[content, track],
+                   behaviours=[{"type": "ScrollIndicator", "fields": {
+                       "track": "CanvasMenu/ScrollView/ScrollTrack",
+                       "thumb": "CanvasMenu/ScrollView/ScrollTrack/ScrollThumb"}}])
     scroll["scroll"] = {"content": "Content"}
     tutorial_box = picture("ImageTutorialMsgBox", 40, 700, 640, 330, "Images/ui_panel", active=False, children=[
         label("Text", 40, 40, 560, 250, "", size=28, color=INK, parent=(640, 330), valign="top", align="left"),
@@ -114,9 +143,9 @@ def canvas_menu():
     touch = {"name": "ImageTouchScreen", "stretch": True, "active": False, "raycast": True,
              "image": {"path": "", "color": "#00000000"}}
     # The play screen's menu bar would show through around the return button.
-    footer = panel("ImageFooter", 0, 1056, 720, 112, "#1a0c06e0")
-    return dim_canvas("CanvasMenu", [score, info_panel(), scroll, footer, return_button("CanvasMenu"),
-                                     tutorial_box, touch])
+    footer = picture("ImageFooter", 0, FOOTER_Y, 720, STRIP_Y - FOOTER_Y, "Images/ui_bar")
+    return dim_canvas("CanvasMenu", [score_bar((CANVAS_W, CANVAS_H)), info_panel(), scroll, footer,
+                                     return_button("CanvasMenu"), tutorial_box, touch])
 
 
 # ---------------------------------------------------------------- settings panel

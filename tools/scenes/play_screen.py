@@ -3,7 +3,7 @@ character with the striking instrument, the menu buttons and the overlays."""
 import json
 import os
 
-from layout import label, obj, panel, picture
+from layout import BAR_H, BAR_Y, CANVAS_H, CANVAS_W, label, obj, panel, picture, play_canvas, score_bar
 
 try:  # the menu screens' opening buttons, when the menus are laid out
     from menus import MENU_BUTTON_BEHAVIOURS
@@ -20,6 +20,7 @@ MENU_BUTTON_BEHAVIOURS = {**MENU_BUTTON_BEHAVIOURS, **LV100_BUTTON_BEHAVIOURS, *
                           **GACHA_BUTTON_BEHAVIOURS, **BACKUP_BUTTON_BEHAVIOURS}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 
 TIERS = [  # suffix, kind, orb picture, caption
     ("3S", "Blue", "Images/orb_blue"),
@@ -73,24 +74,34 @@ def tier_panels():
     for i, (suffix, kind, pic) in enumerate(TIERS):
         x = x0 + i * (w + gap)
         pw, ph = (w, 150)
+        p = (pw, ph)
         children = [
-            picture("ImageOrb" + kind, 29, 8, 56, 56, pic, parent=(pw, ph)),
+            picture("ImageOrb" + kind, 29, 8, 56, 56, pic, parent=p),
             # The countdown colours (cyan, yellow, white) read on a dark pill.
-            panel("ImageRemTimeBack", 8, 68, w - 16, 36, "#1c2440d8", parent=(pw, ph)),
-            label("TextRemTime_" + suffix, 2, 66, w - 4, 40, "-", size=30, color="#00ffff", parent=(pw, ph),
-                  outline=2, outline_color="#101830"),
-            label("TextFreeCaption", 4, 108, 56, 34, "空き", size=20, color="#7a4a2a", parent=(pw, ph),
-                  en="Room", cs="空位", en_size=18, align="right"),
-            label("TextMaxOrb_" + suffix, 62, 106, 48, 38, "0", size=26, color="#ffffff", parent=(pw, ph),
-                  align="left", outline=2, outline_color="#101830"),
+            panel("ImageRemTimeBack", 8, 68, w - 16, 36, "#1c2440d8", parent=p, children=[
+                # Beside the "-": a lock while no facility of the tier is built, a check while it is full.
+                picture("ImageLock", 6, 4, 28, 28, "Images/ui_lock", parent=(w - 16, 36), active=False),
+                picture("ImageFull", 6, 4, 28, 28, "Images/ui_full", parent=(w - 16, 36), active=False),
+            ]),
+            label("TextRemTime_" + suffix, 2, 66, w - 4, 40, "-", size=30, color="#00ffff", parent=p,
+                  outline=2, outline_color="#101830", min_size=20),
+            # "Room 135" keeps clear of the card's edge: the pair sits left of centre.
+            label("TextFreeCaption", 6, 110, 48, 32, "空き", size=19, color="#7a4a2a", parent=p,
+                  en="Room", cs="空位", en_size=16, align="right", min_size=13),
+            label("TextMaxOrb_" + suffix, 57, 108, 50, 36, "0", size=25, color="#ffffff", parent=p,
+                  align="left", outline=2, outline_color="#101830", min_size=14),
         ]
-        out.append(picture("PanelOrb" + kind, x, 96, pw, ph, "Images/ui_tierpanel", children=children))
+        out.append(picture("PanelOrb" + kind, x, 96, pw, ph, "Images/ui_tierpanel", children=children,
+                           behaviours=[{"type": "TierMarks", "fields": {
+                               "gameManager": "GameManager", "tier": i + 1,
+                               "lockMark": "PanelOrb%s/ImageLock" % kind, "fullMark": "PanelOrb%s/ImageFull" % kind,
+                               "orbIcon": "PanelOrb%s/ImageOrb%s" % (kind, kind)}}]))
     return out
 
 
 def menu_buttons():
     out = []
-    w = 90
+    w, h = 90, BAR_H
     for i, (name, icon, ja, en, cs) in enumerate(MENU_BUTTONS):
         behaviours = []
         on = {}
@@ -107,11 +118,11 @@ def menu_buttons():
                 "canvasNotice": "CanvasNotice", "message": ja_msg, "messageEn": en_msg, "messageCs": cs_msg}}]
             on = {"click": "ButtonNotYet.OnClick"}
         children = [
-            picture("Icon", 8, 4, 74, 74, icon, parent=(w, 108)),
-            label("Caption", 0, 76, w, 30, ja, size=20, color="#fff7e0", parent=(w, 108), en=en, cs=cs,
-                  en_size=18, outline=2, outline_color="#5a1a0a"),
+            picture("Icon", 14, 3, 62, 62, icon, parent=(w, h)),
+            label("Caption", 0, 62, w, 25, ja, size=19, color="#fff7e0", parent=(w, h), en=en, cs=cs,
+                  en_size=17, outline=2, outline_color="#3a1206", min_size=13),
         ]
-        b = obj(name, i * w, 1060, w, 108, button={}, children=children, image={"path": "", "color": "#00000000"})
+        b = obj(name, i * w, BAR_Y, w, h, button={}, children=children, image={"path": "", "color": "#00000000"})
         if behaviours:
             b["behaviours"] = behaviours
             b["on"] = on
@@ -126,17 +137,14 @@ def canvas_game():
     children += [bonz, chara_screen.main_chara(bonz)]
     children += [
         picture("ImageMokugyo", 285, 610, 150, 116, "Images/mokugyo", animator="Animations/ImageMokugyo"),
-        picture("ImageUIBack", 0, 0, 720, 90, "Images/ui_scorebar", children=[
-            label("TextScore", 40, 10, 640, 70, "P：0", size=44, color="#fff4c2", parent=(720, 90),
-                  outline=3, outline_color="#5a1a0a"),
-        ]),
+        score_bar((CANVAS_W, CANVAS_H)),
     ]
     children += tier_panels()
-    children += [panel("MenuBar", 0, 1056, 720, 112, "#3a1d0ecc")]
+    children += [picture("MenuBar", 0, BAR_Y, 720, BAR_H, "Images/ui_menubar")]
     children += menu_buttons()
-    children += [panel("BannerArea", 0, 1168, 720, 112, "#1b1410")]
+    # The bottom strip (the game's own plaque under the banner) and the share button.
     children += ads_screen.play_screen_objects()
-    return {"name": "CanvasGame", "stretch": True, "children": children}
+    return play_canvas(children)
 
 
 def overlays():
@@ -160,22 +168,39 @@ def notice_overlay():
 
     The behaviour sits on an object of its own: the overlay starts hidden, and
     a hidden object's behaviours do not start. The strip takes no input, so
-    the game stays playable under it."""
+    the game stays playable under it. The notice's words say what was set
+    aside and where; the files' full paths are shown small below them, with a
+    button that copies them (both shown only when there is a file)."""
+    bw, bh = 600, 480
+    b = (bw, bh)
     return {"name": "StartupNotice", "stretch": True, "behaviours": [{"type": "StartupNotice", "fields": {
         "canvasNotice": "CanvasNotice", "textNotice": "CanvasNotice/TextNotice",
+        "pathBox": "CanvasNotice/PathBox", "textPath": "CanvasNotice/TextPath",
+        "buttonCopy": "CanvasNotice/ButtonCopyPath", "textCopy": "CanvasNotice/ButtonCopyPath/Text",
         "saveWarning": "ImageSaveWarning", "textSaveWarning": "ImageSaveWarning/TextSaveWarning"}}], "children": [
         panel("ImageSaveWarning", 0, 248, 720, 72, "#8b1a1ae6", active=False, children=[
-            label("TextSaveWarning", 16, 4, 688, 64, "", size=24, color="#ffffff", parent=(720, 72)),
+            label("TextSaveWarning", 16, 4, 688, 64, "", size=24, color="#ffffff", parent=(720, 72), min_size=16),
         ]),
         {"name": "CanvasNotice", "stretch": True, "active": False, "raycast": True,
               "image": {"path": "", "color": "#000000a0"},
               "children": [
-                  picture("ImageMsgBox", 60, 400, 600, 420, "Images/ui_panel", children=[
-                      label("TextNotice", 30, 30, 540, 260, "", size=26, color="#3a1d0e", parent=(600, 420)),
-                      picture("ButtonNoticeOk", 180, 310, 240, 90, "Images/ui_btn", parent=(600, 420), button={},
+                  picture("ImageMsgBox", 60, 380, bw, bh, "Images/ui_panel", children=[
+                      label("TextNotice", 36, 40, bw - 72, 190, "", size=26, color="#3a1d0e", parent=b,
+                            align="left", valign="top", min_size=20),
+                      panel("PathBox", 36, 240, bw - 72, 92, "#3a1d0e1c", parent=b, active=False, children=[
+                          label("TextPath", 12, 6, bw - 96, 80, "", size=18, color="#3a1d0e", parent=(bw - 72, 92),
+                                align="left", min_size=13),
+                      ]),
+                      picture("ButtonCopyPath", 36, 352, 250, 86, "Images/ui_btn", parent=b, button={}, active=False,
+                              on={"click": "StartupNotice:StartupNotice.CopyPath"},
+                              children=[label("Text", 10, 0, 230, 78, "パスをコピー", size=26, parent=(250, 86),
+                                              en="Copy path", cs="复制路径", color="#fff7e0", outline=2,
+                                              outline_color="#5a1a0a", min_size=16)]),
+                      picture("ButtonNoticeOk", bw - 36 - 250, 352, 250, 86, "Images/ui_btn", parent=b, button={},
                               behaviours=[{"type": "ButtonHide", "fields": {"target": "CanvasNotice"}}],
                               on={"click": "ButtonHide.OnClick"},
-                              children=[label("Text", 0, 0, 240, 90, "OK", size=34, parent=(240, 90))]),
+                              children=[label("Text", 0, 0, 250, 78, "OK", size=34, parent=(250, 86),
+                                              color="#fff7e0", outline=2, outline_color="#5a1a0a")]),
                   ]),
               ]}]}
 
@@ -205,10 +230,11 @@ def templates():
            "behaviours": [{"type": "OrbManager", "fields": {"orbPicture": [p for _, _, p in TIERS]}}],
            "on": {"pointerDown": "OrbManager.TouchOrb", "pointerEnter": "OrbManager.TouchOrb"},
            "children": [{"name": "TextCnt", "active": False, "pos": [0, 0], "size": [96, 60],
-                         "text": {"text": "", "size": 30, "color": "#ffffff", "outline": 2,
+                         "text": {"text": "", "size": 30, "minSize": 16, "color": "#ffffff", "outline": 2,
                                   "outlineColor": "#000000"}}]}
-    popup = {"name": "ScorePopup", "size": [400, 60], "animator": "Animations/ScorePopup",
-             "text": {"text": "", "size": 40, "color": "#ffffff", "outline": 3, "outlineColor": "#2a1508"}}
+    popup = {"name": "ScorePopup", "size": [400, 60], "behaviours": ["ScorePopupMotion"],
+             "text": {"text": "", "size": 38, "minSize": 20, "color": "#ffffff", "outline": 3,
+                      "outlineColor": "#2a1508"}}
     levelup = {"name": "LevelUpEffect", "size": [256, 256], "image": {"path": "Images/fx_levelup"},
                "animator": "Animations/LevelUp"}
     tap = {"name": "TapEffect", "size": [96, 96], "image": {"path": "Images/fx_tap"}, "animator": "Animations/TapEffect"}

@@ -1,0 +1,36 @@
+#pragma once
+// How a score popup moves. Every collected orb has its own popup at the same
+// spot, so a swipe over eleven orbs makes eleven of them within a few frames:
+// each new popup waits until the one before it has risen clear, then rises
+// fast and fades at the end of its half second, and the swipe reads as a
+// quick column of numbers going up to the score. The spot and the lifetime
+// stay as the game sets them; only the motion is this behaviour's.
+#include "engine/behaviour.h"
+
+namespace orb {
+
+class ScorePopupMotion : public engine::Behaviour {
+ public:
+  void Start() override;
+  void Update() override;
+
+  // When this popup starts to rise, in the App's real time.
+  double startAt() const { return startAt_; }
+  int lane() const { return lane_; }
+
+  // Rising speed (pixels a second), the time a popup waits for the one
+  // before it (the text's height at that speed), and the longest wait: a
+  // popup always shows for at least what is left of its life after it.
+  static constexpr float kSpeed = 900;
+  static constexpr float kSpacing = 0.045f;
+  static constexpr float kLongestWait = 0.3f;
+  static constexpr float kLife = 0.5f;
+  // Neighbours in a column lean left and right of the spot by this much.
+  static constexpr float kLean = 18;
+
+ private:
+  double bornAt_ = 0, startAt_ = 0;
+  int lane_ = 0;
+};
+
+}  // namespace orb
