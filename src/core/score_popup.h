@@ -19,11 +19,12 @@ class ScorePopupMotion : public engine::Behaviour {
   int lane() const { return lane_; }
 
   // Rising speed (pixels a second), the time a popup waits for the one
-  // before it (the text's height at that speed), and the longest wait: a
-  // popup always shows for at least what is left of its life after it.
-  static constexpr float kSpeed = 900;
-  static constexpr float kSpacing = 0.045f;
-  static constexpr float kLongestWait = 0.3f;
+  // before it (a line of text at that speed), and the longest wait (eleven
+  // orbs of one swipe still each get a place in the column; the last one
+  // shows for what is left of its half second).
+  static constexpr float kSpeed = 1000;
+  static constexpr float kSpacing = 0.036f;
+  static constexpr float kLongestWait = 0.36f;
   static constexpr float kLife = 0.5f;
   // Neighbours in a column lean left and right of the spot by this much.
   static constexpr float kLean = 18;

@@ -106,6 +106,7 @@ struct CanvasRenderer::Impl {
   void DrawNode(const Node& n, bool dim);
   void DrawImage(const Node& n, const Rect& rect, bool dim, const std::string* picture = nullptr);
   void DrawText(const Node& n, const Rect& rect, bool dim);
+  TextStyle StyleOf(const Node& n, const Rect& r, float sx, float sy, bool dim);
   PaintImage* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
   void DrawCaret(const Node& input);
   SDL_Rect CurrentClip() const { return clips.empty() ? SDL_Rect{0, 0, kCanvasW, kCanvasH} : clips.back(); }
@@ -206,19 +207,14 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim, 
   painter->Draw(*img, src, SDL_FRect{d.x, d.y, d.w * fill, d.h}, tint, flip);
 }
 
-PaintImage* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst) {
+TextStyle CanvasRenderer::Impl::StyleOf(const Node& n, const Rect& r, float sx, float sy, bool dim) {
   const engine::TextPart& t = *n.text;
-  const engine::Vec2 s = n.WorldScale();
-  const float sx = std::fabs(s.x), sy = std::fabs(s.y);
-  if (sx < 1e-4f || sy < 1e-4f) return nullptr;
   Color c = t.color;
   if (dim) {
     c.r *= kDisabledShade;
     c.g *= kDisabledShade;
     c.b *= kDisabledShade;
   }
-  SDL_RendererFlip unused;
-  const Rect r = Normalised(rect, unused);
   // Text is laid out at its own size and scaled with the object, so a label
   // that pops (scale tween) keeps one texture instead of one per frame.
   TextStyle style;
@@ -235,7 +231,17 @@ PaintImage* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, boo
   style.align = static_cast<int>(t.align);
   style.outline = std::max(0, t.outline);
   if (style.outline > 0) style.outlineRgba = (Rgb(t.outlineColor) << 8) | Byte(t.outlineColor.a);
-  PaintImage* img = text->Get(t.text, style);
+  return style;
+}
+
+PaintImage* CanvasRenderer::Impl::PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst) {
+  const engine::TextPart& t = *n.text;
+  const engine::Vec2 s = n.WorldScale();
+  const float sx = std::fabs(s.x), sy = std::fabs(s.y);
+  if (sx < 1e-4f || sy < 1e-4f) return nullptr;
+  SDL_RendererFlip unused;
+  const Rect r = Normalised(rect, unused);
+  PaintImage* img = text->Get(t.text, StyleOf(n, r, sx, sy, dim));
   if (!img) return nullptr;
   dst.w = img->w * sx;
   dst.h = img->h * sy;
@@ -337,6 +343,32 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
   m.pictures.EndFrame();
   for (auto& [lang, cache] : m.texts) cache->EndFrame();
   for (const auto& w : m.pictures.TakeWarnings()) app.Log(engine::LogLevel::Warning, w);
+}
+
+LabelLayout CanvasRenderer::Layout(const engine::Node& label) {
+  LabelLayout out;
+  Impl& m = *impl_;
+  if (!label.text || label.text->text.empty()) return out;
+  if (const engine::Scene* s = label.scene()) m.UseLanguage(s->app().textLanguage());
+  if (!m.text->ok()) return out;
+  const engine::Vec2 sc = label.WorldScale();
+  const float sx = std::fabs(sc.x), sy = std::fabs(sc.y);
+  SDL_RendererFlip unused;
+  const Rect r = Normalised(label.WorldRect(), unused);
+  const TextStyle style = m.StyleOf(label, r, std::max(sx, 1e-4f), std::max(sy, 1e-4f), false);
+  const TextFit fit = m.text->Fit(label.text->text, style);
+  out.fontSize = fit.size;
+  out.lines = fit.lines;
+  out.width = static_cast<int>(std::lround(fit.width * sx));
+  out.height = static_cast<int>(std::lround(fit.height * sy));
+  // Against the whole rectangle, also for labels that neither wrap nor shrink.
+  TextStyle boxed = style;
+  boxed.width = std::max(1, static_cast<int>(std::lround(r.w / std::max(sx, 1e-4f))));
+  boxed.height = std::max(1, static_cast<int>(std::lround(r.h / std::max(sy, 1e-4f))));
+  boxed.minSize = fit.size;
+  boxed.size = fit.size;
+  out.fits = m.text->Fit(label.text->text, boxed).fits;
+  return out;
 }
 
 // ---------------------------------------------------------------- software canvas

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Surface;
 
 namespace orb::engine {
+class Node;
 class Scene;
 }
 
@@ -25,6 +27,15 @@ namespace orb::frontend {
 struct RenderConfig {
   std::string assetDir;  // "" = the game's own (FindAssetDir)
   std::string fontPath;  // "" = each language's own faces (FindFontFaces); else this file first
+};
+
+// How a label is drawn: at what size (after shrinking to fit), in which
+// lines, and whether it stays inside its rectangle.
+struct LabelLayout {
+  int fontSize = 0;
+  std::vector<std::string> lines;
+  int width = 0, height = 0;  // on the canvas
+  bool fits = true;
 };
 
 class CanvasRenderer {
@@ -49,6 +60,10 @@ class CanvasRenderer {
   // over what is on the renderer; does not clear or present.
   // Problems (a missing picture) go to the scene's App log, once each.
   void Draw(const engine::Scene& scene, bool withOverlay = true);
+  // The layout Draw gives a label now, in its App's text language. A label
+  // fits when no line is wider than its rectangle and, with several lines,
+  // they stay inside its height.
+  LabelLayout Layout(const engine::Node& label);
 
  private:
   struct Impl;
@@ -73,6 +88,7 @@ class SoftwareCanvas {
   bool SavePng(const std::string& path, std::string& error) const;
   // The pixel at canvas (x, y) as 0xAARRGGBB; 0 outside the canvas.
   uint32_t Pixel(int x, int y) const;
+  LabelLayout Layout(const engine::Node& label) { return canvas_ ? canvas_->Layout(label) : LabelLayout{}; }
 
  private:
   SDL_Surface* surface_ = nullptr;

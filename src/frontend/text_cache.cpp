@@ -150,6 +150,13 @@ int TextCache::FaceFor(char32_t c) {
   return found;
 }
 
+std::string TextCache::FaceFamily(int face) {
+  if (face < 0 || face >= static_cast<int>(faces_.size())) return {};
+  TTF_Font* f = Font(face, 28, 0);
+  const char* name = f ? TTF_FontFaceFamilyName(f) : nullptr;
+  return name ? name : "";
+}
+
 std::vector<TextCache::Run> TextCache::Runs(std::string_view text) {
   std::vector<Run> runs;
   for (size_t i = 0; i < text.size();) {

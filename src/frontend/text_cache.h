@@ -65,6 +65,8 @@ class TextCache {
   // Which face draws a character: its index in faces(), or -1 when none has
   // it and it would show as the missing-glyph box.
   int FaceFor(char32_t c);
+  // The family name of a face ("Noto Sans CJK JP").
+  std::string FaceFamily(int face);
 
   // Width in pixels of one line of text at a font size (0 when it cannot tell).
   int Measure(std::string_view text, int size);
