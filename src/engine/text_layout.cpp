@@ -287,7 +287,7 @@ void LayParagraph(std::string_view text, size_t begin, size_t end, float maxWidt
   // Among the layouts with that many lines, the one whose break points and
   // line lengths cost least. Short texts weigh the last line too, which
   // balances them; long ones leave it free.
-  const bool balance = fewest <= 3;
+  const bool balance = fewest <= 4;
   const float em = std::max(1.f, style.em);
   const float inf = std::numeric_limits<float>::infinity();
   const int L = fewest;
@@ -298,8 +298,9 @@ void LayParagraph(std::string_view text, size_t begin, size_t end, float maxWidt
   // quarter there of what it weighs in a short label.
   const float evenness = balance ? 1.f : 0.25f;
   auto lineCost = [&](float w, bool last) {
-    if (last && !balance) return 0.f;
     const float slack = (maxWidth - w) / em;
+    // A paragraph's last line may be short, but not a word or two on its own.
+    if (last && !balance) return w < maxWidth / 3 ? evenness * slack * slack : 0.f;
     return evenness * slack * slack;
   };
   for (size_t j = 0; j < m; ++j) {

@@ -10,9 +10,9 @@
 // - Among the allowed breaks some are better than others: after punctuation,
 //   between a particle and the next word, before a bracket. Splitting a
 //   katakana word ("ポ / イント") or a kanji compound costs the most.
-// - Short texts (up to three lines) get balanced lines, so a label never
+// - Short texts (up to four lines) get balanced lines, so a label never
 //   leaves one kana alone on its last line; longer paragraphs fill each line
-//   and leave the last one ragged.
+//   and leave the last one ragged, though not down to a word or two.
 // - A single word wider than the line is split between characters, as a last
 //   resort, and the layout says so (a shrinking label takes a smaller size).
 //

@@ -212,7 +212,11 @@ TextFit TextCache::Layout(std::string_view text, const TextStyle& style, int siz
   fit.ascent = ascent;
   fit.lineHeight = lineH;
   fit.pitch = pitch;
-  fit.width = static_cast<int>(std::ceil(lay.widest)) + 2 * o;
+  // Each line measured whole, as it is drawn: the pieces the breaking
+  // measured one by one add up a pixel or so short of it.
+  float widest = 0;
+  for (const std::string& line : fit.lines) widest = std::max(widest, Measure(line, size));
+  fit.width = static_cast<int>(std::ceil(widest)) + 2 * o;
   fit.height = (static_cast<int>(fit.lines.size()) - 1) * pitch + lineH + 2 * o;
   if (style.width > 0 && (style.wrap || style.minSize > 0)) {
     fit.fits = fit.width <= style.width + 1 && !lay.splitWord;
