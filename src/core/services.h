@@ -22,6 +22,8 @@ class App;
 
 namespace orb {
 
+enum class Language : int;
+
 struct GameServices {
   platform::PrefStore* prefs = nullptr;
   platform::HttpClient* http = nullptr;
@@ -43,5 +45,9 @@ struct GameServices {
 };
 
 GameServices& Services(engine::App& app);
+
+// Makes `lang` the current language: the LangState that screens read, and
+// the App's text language, which picks the fonts and the line-breaking rules.
+void SetCurrentLanguage(engine::App& app, Language lang);
 
 }  // namespace orb

@@ -3,16 +3,10 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/app.h"
 #include "platform/device.h"
 #include "platform/prefs.h"
 
 namespace orb {
-
-void SetCurrentLanguage(engine::App& app, Language lang) {
-  app.Shared<LangState>().language = lang;
-  app.SetTextLanguage(LanguageTag(lang));
-}
 
 const char* LanguageTag(Language lang) {
   // The language rule: values outside the enumeration are English.

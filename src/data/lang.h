@@ -8,9 +8,6 @@
 
 namespace orb {
 
-namespace engine {
-class App;
-}  // namespace engine
 namespace platform {
 class PrefStore;
 class Device;
@@ -24,9 +21,6 @@ struct LangState {
   Language language = Language::jp;
 };
 
-// Makes `lang` the current language: the LangState that screens read, and
-// the App's text language, which picks the fonts and the line-breaking rules.
-void SetCurrentLanguage(engine::App& app, Language lang);
 // The BCP 47 tag of the texts shown in `lang`: "ja", "zh-Hans" or "en".
 const char* LanguageTag(Language lang);
 

@@ -5,7 +5,7 @@
 // next-level gain ("Next Lv." before "P:+10"; "Max level" at 100).
 #include <string>
 
-#include "core/orb_kind.h"
+#include "data/orb_kind.h"
 #include "engine/behaviour.h"
 
 namespace orb {

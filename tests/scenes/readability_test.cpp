@@ -45,8 +45,14 @@ class Readability : public ::testing::Test {
     return Luminance(c.r, c.g, c.b);
   }
 
+  static RenderConfig Config() {
+    RenderConfig c;
+    c.assetDir = ORB_ASSET_DIR;
+    return c;
+  }
+
   testing::GameFixture g;
-  SoftwareCanvas canvas{RenderConfig{}};
+  SoftwareCanvas canvas{Config()};
 };
 
 TEST_F(Readability, ThePriceReadsOnItsButtonAffordableOrNot) {
@@ -60,8 +66,9 @@ TEST_F(Readability, ThePriceReadsOnItsButtonAffordableOrNot) {
     Node* action = Row(c.row, "Button/TextAction");
     ASSERT_TRUE(button && price && action) << c.row;
     ASSERT_EQ(button->button->interactable, c.affordable) << c.row;
-    // The face beside the caption, inside the button's trim.
+    // The face beside the caption, inside the button's trim (drawn: not the black canvas).
     const double face = DrawnAt(*button, 0.06f, 0.55f);
+    ASSERT_GT(face, 0.02) << "row " << c.row << ": the button's picture is not drawn";
     EXPECT_GE(Contrast(TextLuminance(*price), face), 4.5) << "price on row " << c.row;
     EXPECT_GE(Contrast(TextLuminance(*action), DrawnAt(*button, 0.06f, 0.2f)), 4.5) << "caption on row " << c.row;
   }
@@ -72,7 +79,8 @@ TEST_F(Readability, TheGainReadsOnTheRow) {
     Node* gain = Row(row, "TextAddProd");
     Node* caption = Row(row, "TextAddProdCaption");
     ASSERT_TRUE(gain && caption);
-    // The card just right of the gain's text.
+    // The card just right of the gain's text (drawn: not the black canvas).
+    ASSERT_GT(DrawnAt(*gain, 0.98f, 0.5f), 0.3) << "row " << row << ": the card is not drawn";
     EXPECT_GE(Contrast(TextLuminance(*gain), DrawnAt(*gain, 0.98f, 0.5f)), 4.5) << row;
     EXPECT_GE(Contrast(TextLuminance(*caption), DrawnAt(*caption, 0.02f, 0.5f)), 4.5) << row;
   }
