@@ -118,7 +118,9 @@ bool IsClosingBracket(char32_t c) {
   }
 }
 
-bool Japanese(std::string_view lang) { return lang.substr(0, 2) == "ja" || lang.substr(0, 2) == "en" || lang.empty(); }
+// Whether kana and kanji runs are weighed as Japanese: in Japanese, and in
+// English, where CJK text can only be a Japanese label left untranslated.
+bool Japanese(std::string_view lang) { return lang.substr(0, 2) != "zh"; }
 
 // The weight of a break between a character of `a` and the next of `b`, or
 // nothing where no break may fall.
