@@ -362,57 +362,10 @@ def menubar(out):
         out.save(name, s)
 
 
-def seigaiha(cx, cy, r, cols):
-    """One scale of the wave pattern: concentric half circles, outermost first."""
-    out = []
-    for i, col in enumerate(cols):
-        rr = r * (1 - i / len(cols))
-        out.append(path('M%s,%s A%s,%s 0 0 1 %s,%s Z' % (f(cx - rr), f(cy), f(rr), f(rr), f(cx + rr), f(cy)), fill=col))
-    return out
-
-
-def footer(out):
-    """The bottom strip (720x112) where the banner goes: lacquer with a wave
-    pattern, gold trim and a small shrine crest, finished on its own whenever
-    no banner shows."""
-    s = Svg(720, 112)
-    s.add(rect(0, 0, 720, 112, fill='#2b1710'))
-    # seigaiha waves in two dark tones, rows offset by half a scale
-    cols = ('#3a2016', '#2b1710', '#35201a', '#2b1710')
-    r = 24
-    for row in range(6):
-        y = 16 + row * 14
-        off = 0 if row % 2 == 0 else r
-        for i in range(-1, 720 // (2 * r) + 2):
-            s.add(seigaiha(i * 2 * r + off, y + r, r, cols))
-    s.add(rect(0, 0, 720, 112, fill=s.lg('ft', [(0, '#1a0c06', 0.1), (1, '#1a0c06', 0.6)])))
-    # trim: gold over vermilion along the top, a thin gold line near the bottom
-    s.add(rect(0, 0, 720, 3, fill=GOLD), rect(0, 3, 720, 3, fill=VERM_D), rect(0, 106, 720, 1.5, fill=GOLD_D, fill_opacity=0.7))
-    # the crest: a small torii between two orbs, on a dark medallion
-    cx, cy = 360, 58
-    s.add(ellipse(cx, cy, 66, 30, fill='#1a0c06', fill_opacity=0.55),
-          ellipse(cx, cy, 66, 30, fill='none', stroke=GOLD_D, stroke_width=1.5, stroke_opacity=0.8))
-    s.add(path('M%s,%s Q%s,%s %s,%s L%s,%s Q%s,%s %s,%s Z' % (f(cx - 30), f(cy - 16), f(cx), f(cy - 22), f(cx + 30), f(cy - 16),
-                                                              f(cx + 28), f(cy - 11), f(cx), f(cy - 16), f(cx - 28), f(cy - 11)),
-               fill=GOLD),
-          rect(cx - 24, cy - 8, 48, 4, fill=GOLD),
-          rect(cx - 19, cy - 12, 5, 32, fill=GOLD), rect(cx + 14, cy - 12, 5, 32, fill=GOLD),
-          rect(cx - 2, cy - 12, 4, 6, fill=GOLD))
-    for sx in (-1, 1):
-        ox = cx + sx * 46
-        s.add(circle(ox, cy + 2, 9, fill=s.rg('fo%d' % (sx + 1), [(0, GOLD_L), (1, GOLD_D)], cx='40%', cy='35%', r='70%')),
-              circle(ox, cy + 2, 9, fill='none', stroke='#6a4210', stroke_width=1.2))
-    # small lanterns of light along the strip
-    for x in (90, 200, 520, 630):
-        s.add(circle(x, 58, 3, fill=GOLD_L, fill_opacity=0.55), circle(x, 58, 7, fill=GOLD, fill_opacity=0.12))
-    out.save('ui_footer', s)
-
-
 def build(out):
     scorebar(out)
     marks(out)
     menubar(out)
-    footer(out)
     tierpanel(out)
     panel(out)
     row(out)
