@@ -41,8 +41,9 @@ def orb_count(name, x, pic, text_name, parent):
     w = 150
     return obj(name, x, 0, w, 110, parent, children=[
         picture("Image", 0, 10, 90, 90, pic, parent=(w, 110)),
-        label("TextX", 84, 34, 24, 50, "×", size=28, color=INK, parent=(w, 110)),
-        label(text_name, 104, 28, 46, 60, "0", size=38, color=INK, parent=(w, 110), align="left"),
+        # The CJK faces draw "×" full width: its box holds one em.
+        label("TextX", 84, 34, 28, 50, "×", size=26, color=INK, parent=(w, 110)),
+        label(text_name, 110, 28, 46, 60, "0", size=38, color=INK, parent=(w, 110), align="left", min_size=20),
     ])
 
 
