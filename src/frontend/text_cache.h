@@ -68,8 +68,9 @@ class TextCache {
   // The family name of a face ("Noto Sans CJK JP").
   std::string FaceFamily(int face);
 
-  // Width in pixels of one line of text at a font size (0 when it cannot tell).
-  int Measure(std::string_view text, int size);
+  // Width in pixels of one line of text at a font size, each run in its own
+  // face (0 when it cannot tell).
+  float Measure(std::string_view text, int size);
 
   void EndFrame();
 
@@ -86,7 +87,6 @@ class TextCache {
   };
   TTF_Font* Font(int face, int size, int outline);
   std::vector<Run> Runs(std::string_view text);
-  float Measure(std::string_view text, int size);
   TextFit Layout(std::string_view text, const TextStyle& style, int size);
   PaintImage* Render(std::string_view text, const TextStyle& style);
 
