@@ -63,28 +63,12 @@ void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
       .On("OnClick", &ButtonConfig::OnClick);
   r.Register<ButtonPolicy>("ButtonPolicy")
       .On("OnClick", &ButtonPolicy::OnClick);
-  r.Register<ButtonNotYet>("ButtonNotYet")
-      .On("OnClick", &ButtonNotYet::OnClick);
 }
 
 void ButtonHide::Configure(engine::Fields& f) { f.Ref("target", target); }
 
 void ButtonHide::OnClick() {
   if (target) target->SetActive(false);
-}
-
-void ButtonNotYet::Configure(engine::Fields& f) {
-  f.Ref("canvasNotice", canvasNotice);
-  f.ChildOf(canvasNotice, "TextNotice", textNotice);
-  f.Value("message", message);
-  f.Value("messageEn", messageEn);
-  f.Value("messageCs", messageCs);
-}
-
-void ButtonNotYet::OnClick() {
-  const Language lang = app().Shared<LangState>().language;
-  if (textNotice) textNotice->Text().text = SelectText(lang, messageEn, message, messageCs);
-  if (canvasNotice) canvasNotice->SetActive(true);
 }
 
 }  // namespace orb

@@ -10,18 +10,6 @@ namespace orb::engine {
 class BehaviourRegistry;
 class Node;
 class Fields;
-// A play-screen button whose screen this version does not have yet: it says
-// so on the notice overlay, in the player's language, instead of doing
-// nothing.
-class ButtonNotYet : public engine::Behaviour {
- public:
-  void Configure(engine::Fields& f) override;
-  void OnClick();
-  engine::Node* canvasNotice = nullptr;
-  engine::Node* textNotice = nullptr;
-  std::string message, messageEn, messageCs;
-};
-
 }  // namespace orb::engine
 
 namespace orb {
@@ -34,18 +22,6 @@ class ButtonHide : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void OnClick();
   engine::Node* target = nullptr;
-};
-
-// A play-screen button whose screen this version does not have yet: it says
-// so on the notice overlay, in the player's language, instead of doing
-// nothing.
-class ButtonNotYet : public engine::Behaviour {
- public:
-  void Configure(engine::Fields& f) override;
-  void OnClick();
-  engine::Node* canvasNotice = nullptr;
-  engine::Node* textNotice = nullptr;
-  std::string message, messageEn, messageCs;
 };
 
 }  // namespace orb

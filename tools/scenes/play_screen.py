@@ -50,10 +50,6 @@ MENU_BUTTONS = [  # object, icon, ja, en, cs
 ]
 
 
-# Buttons whose screens this version does not have yet say so when pressed.
-NOT_YET = {}
-
-
 def facility_pictures():
     with open(os.path.join(ROOT, "assets", "Images", "stage_layout.json"), encoding="utf-8") as f:
         layout = json.load(f)
@@ -112,11 +108,6 @@ def menu_buttons():
             behaviour, handler = MENU_BUTTON_BEHAVIOURS[name]
             behaviours = [behaviour]
             on = {"click": handler}
-        elif name in NOT_YET:
-            ja_msg, en_msg, cs_msg = NOT_YET[name]
-            behaviours = [{"type": "ButtonNotYet", "fields": {
-                "canvasNotice": "CanvasNotice", "message": ja_msg, "messageEn": en_msg, "messageCs": cs_msg}}]
-            on = {"click": "ButtonNotYet.OnClick"}
         children = [
             picture("Icon", 14, 3, 62, 62, icon, parent=(w, h)),
             label("Caption", 0, 62, w, 25, ja, size=19, color="#fff7e0", parent=(w, h), en=en, cs=cs,
