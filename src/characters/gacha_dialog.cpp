@@ -256,7 +256,8 @@ void DialogGacha::BeginPresentation() {
   EndPresentation();
   running_ = std::make_shared<bool>(true);
   if (!audioMixer) TakeSources();
-  const float volBgm = Services(app()).prefs->GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM);
+  // The level the settings slider shows, whatever a tool stored (NaN, +inf, above 0 dB).
+  const float volBgm = ReadVolumeDb(*Services(app()).prefs, Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM);
   audioMixer->SetFloat("GachaVol", DrawGachaVol(volBgm));
   audioSourceGacha->PlayOneShot(jingleGachaSE);
   audioSourceGacha->PlayOneShot(gachaSE);

@@ -265,7 +265,7 @@ void ButtonTicket::Sparkle() {
 
 void ButtonTicket::PlaySound() {
   const platform::PrefStore& prefs = *Services(app()).prefs;
-  if (audioMixer) audioMixer->SetFloat("GachaVol", TicketGachaVol(prefs.GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)));
+  if (audioMixer) audioMixer->SetFloat("GachaVol", TicketGachaVol(ReadVolumeDb(prefs, Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE)));
   if (audioSourceGacha) audioSourceGacha->PlayOneShot(levelUpSE);
 }
 

@@ -1,6 +1,7 @@
 // Gacha draws in the play scene: what a press changes, all of it at once and
 // in one commit, and what the play screen learns from it.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -281,6 +282,35 @@ TEST_F(Draws, DrawVolumeFollowsTheMusic) {
   OpenWith(100, 1);
   DrawOne();
   EXPECT_FLOAT_EQ(g.app->audio().mixer.GetFloat("GachaVol", -99), -22) << "the music's level, not the effects'";
+}
+
+TEST_F(Draws, AStoredVolumeOutsideTheSlidersIsTakenAsTheSlidersShowIt) {
+  // A database tool can store any float: the purchase and the draw raise the
+  // level the settings show (within -80..0 dB), not what is stored.
+  struct Case {
+    const char* what;
+    float stored;
+    float gachaVol;
+  } cases[] = {
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), 8},
+      {"above the top of the slider", 50, 8},
+      {"infinitely loud", std::numeric_limits<float>::infinity(), 8},
+      {"infinitely quiet", -std::numeric_limits<float>::infinity(), -72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool draw : {false, true}) {
+      SCOPED_TRACE(draw ? "draw, the music's level" : "purchase, the effects' level");
+      store = RecordingPrefs();
+      g.NewApp();
+      Services(*g.app).prefs = &store;
+      store.SetFloat(draw ? "VOL_BGM" : "VOL_SE", c.stored);
+      OpenWith(1000, 1);
+      if (draw) DrawOne();
+      else g.Press("CanvasDialogGacha/ButtonTicket");
+      EXPECT_FLOAT_EQ(g.app->audio().mixer.GetFloat("GachaVol", -99), c.gachaVol);
+    }
+  }
 }
 
 TEST_F(Draws, TheCharacterListShowsTheNewLevelsOnceBuilt) {
