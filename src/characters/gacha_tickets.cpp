@@ -66,6 +66,26 @@ void CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log
     model.Commit(ModelChange().SetInt(KEY_TICKET_BUY_CNT, 0));
 }
 
+void CmnGacha::MendImpossibleBuyDate(GameModel& model, const platform::Log& log, const std::string& todayDate,
+                                     const std::string& latestPossible) {
+  const std::string stored = model.view().GetString(KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE);
+  const auto date = ParseDate(stored), latest = ParseDate(latestPossible);
+  if (!date || !latest || !ParseDate(todayDate) || *date <= *latest) return;
+  log.Warn("ticket purchase date " + stored + " lies beyond " + latestPossible + "; taken as " + todayDate);
+  model.Commit(ModelChange().SetString(KEY_TICKET_BUY_DATE, todayDate));
+}
+
+namespace {
+
+// What a new local date (or a newly fetched one) changes in the ladder.
+void TurnTheDay(PlayController& ctl, const platform::Log& log, const std::string& today) {
+  if (const auto latest = ctl.LatestPossibleLocalDate())
+    CmnGacha::MendImpossibleBuyDate(ctl.model(), log, today, *latest);
+  CmnGacha::resetTodayTicketBuyCnt(ctl.model(), log, today);
+}
+
+}  // namespace
+
 TicketOffer CurrentTicketOffer(PlayController& ctl) {
   GameModel& m = ctl.model();
   const platform::PrefStore& v = m.view();
@@ -121,7 +141,7 @@ void ButtonGacha::OnClick() {
   }
   // 1. A new day starts the price ladder again; without today's date no day turns over.
   if (!ctl->model().practice()) {
-    if (const auto today = ctl->GetLocalDate()) CmnGacha::resetTodayTicketBuyCnt(ctl->model(), *sv.log, *today);
+    if (const auto today = ctl->GetLocalDate()) TurnTheDay(*ctl, *sv.log, *today);
   }
   // 2. Music down while the dialog is open. The dialog's place in the draw
   // order is the scene's: over the menus, under the error overlay.
@@ -186,7 +206,7 @@ void ButtonTicket::Update() {
   const std::optional<std::string> today = ctl->GetLocalDate();
   if (today.value_or("") == shownDate_) return;
   // Midnight passed, or the network told us the date at last.
-  if (today) CmnGacha::resetTodayTicketBuyCnt(ctl->model(), *Services(app()).log, *today);
+  if (today) TurnTheDay(*ctl, *Services(app()).log, *today);
   ShowOffer();
 }
 

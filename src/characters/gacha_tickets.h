@@ -50,6 +50,12 @@ class CmnGacha : public keys::CmnGachaKeys {
   // Whether a stored purchase date belongs to a day before `todayDate`
   // (a date that does not read as a number counts as long ago).
   static bool IsEarlierDay(const std::string& storedDate, const std::string& todayDate);
+  // A stored purchase date later than `latestPossible` was given by a clock
+  // since proved wrong (a time answer from the future): left alone it would
+  // hold today's count, sold out included, until that date. The purchases
+  // are taken as today's: the count stays and the day turns tomorrow.
+  static void MendImpossibleBuyDate(GameModel& model, const platform::Log& log, const std::string& todayDate,
+                                    const std::string& latestPossible);
   // The price after `boughtToday` purchases; nothing once all twenty are sold.
   // A count below 0 (an edited store) is taken as 0.
   static std::optional<int64_t> Price(int boughtToday);

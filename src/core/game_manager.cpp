@@ -487,6 +487,11 @@ std::optional<std::string> GameManager::GetLocalDate() const {
   return orb::GetLocalDate(ntpPastDateTimeGmt, timeZoneOffsetSeconds);
 }
 
+std::optional<std::string> GameManager::LatestPossibleLocalDate() const {
+  if (!timeFresh_) return std::nullopt;
+  return orb::GetLocalDate(ntpPastDateTimeGmt.AddSeconds(24 * 3600), timeZoneOffsetSeconds);
+}
+
 void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
   const int k = static_cast<int>(orbKind);
   if (k < 0 || k >= kTiers) return;

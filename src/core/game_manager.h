@@ -66,6 +66,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   void setScore(int64_t s);
   // Today's local date "yyyyMMdd", or nothing before the first network time.
   std::optional<std::string> GetLocalDate() const override;
+  std::optional<std::string> LatestPossibleLocalDate() const override;
 
   // The play scene's model and players, for the screens.
   GameModel& model() override;

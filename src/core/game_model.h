@@ -170,6 +170,11 @@ class PlayController {
   // Today's local date "yyyyMMdd" for daily resets; nothing while network
   // time is unknown, and nothing in the tutorial.
   virtual std::optional<std::string> GetLocalDate() const = 0;
+  // The latest local date anything can have been done on by now: tomorrow,
+  // by a time fetched since the last anchoring (a player who flew west finds
+  // their last purchase dated a day ahead). Nothing while the clock runs on
+  // an earlier fetch, which lags the truth by the time away, nor in the tutorial.
+  virtual std::optional<std::string> LatestPossibleLocalDate() const { return std::nullopt; }
   virtual engine::AudioSource* SourceSE() = 0;
   virtual engine::AudioSource* SourceBGM() = 0;
   virtual engine::AudioSource* SourceGacha() = 0;
