@@ -56,6 +56,19 @@ long long DateValue(const std::string& d) {
   }
 }
 
+// A stored date beyond the latest one network time allows came from a wrong
+// time answer (one from the year 2095, say). It counts as today: the slot is
+// spent for today and free tomorrow, instead of locked for decades, and the
+// totals start again instead of never.
+std::string Plausible(const std::string& date, const std::string& today, const std::optional<std::string>& latest) {
+  return latest && !today.empty() && DateValue(date) > DateValue(*latest) ? today : date;
+}
+
+// Whether the totals stored under `rewardDate` are a day before `today`.
+bool TotalsAreOld(const std::string& rewardDate, const std::string& today, const std::optional<std::string>& latest) {
+  return DateValue(rewardDate) < DateValue(today) || (latest && DateValue(rewardDate) > DateValue(*latest));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CanvasLv100
@@ -98,11 +111,12 @@ void CanvasLv100::DispPyramidChara() {
       CmnLv100::SplitClaims(m.view().GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE));
   // Without today's date no slot can tell whether it was claimed today.
   const std::string today = ctl->GetLocalDate().value_or("");
-  for (size_t p = 0; p < panels.size(); ++p) ShowPanel(p, panels[p], claims, today);
+  const std::optional<std::string> latest = ctl->LatestPossibleLocalDate();
+  for (size_t p = 0; p < panels.size(); ++p) ShowPanel(p, panels[p], claims, today, latest);
 }
 
 void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::vector<std::string>& claims,
-                            const std::string& today) {
+                            const std::string& today, const std::optional<std::string>& latest) {
   const size_t count = static_cast<size_t>(panel.spec.slots);
   for (size_t i = 0; i < count; ++i) {
     Slot& s = slots[p][i];
@@ -119,7 +133,7 @@ void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::v
   // Every hidden character that claimed today holds back one shown one.
   int locked = 0;
   for (const auto& [key, level] : panel.hidden)
-    if (!today.empty() && CmnLv100::ClaimDate(claims, key) == today) ++locked;
+    if (!today.empty() && Plausible(CmnLv100::ClaimDate(claims, key), today, latest) == today) ++locked;
   for (size_t i = 0; i < panel.shown.size() && i < count; ++i) {
     const auto& [key, level] = panel.shown[i];
     Slot& s = slots[p][i];
@@ -127,7 +141,7 @@ void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::v
     SetText(s.textId, key);
     SetText(s.textLevel, "Lv." + std::to_string(level));
     if (today.empty()) continue;
-    if (DateValue(CmnLv100::ClaimDate(claims, key)) >= DateValue(today)) continue;
+    if (DateValue(Plausible(CmnLv100::ClaimDate(claims, key), today, latest)) >= DateValue(today)) continue;
     if (locked > 0) {
       --locked;
       continue;
@@ -143,7 +157,7 @@ void CanvasLv100::DispTodayReward() {
   GameModel& m = ctl->model();
   if (const auto today = ctl->GetLocalDate()) {
     const std::string stored = m.view().GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE);
-    if (DateValue(stored) < DateValue(*today)) {
+    if (TotalsAreOld(stored, *today, ctl->LatestPossibleLocalDate())) {
       m.Commit(ModelChange()
                    .SetInt(Keys::KEY_LV100_TICKET_CNT, 0)
                    .SetInt(Keys::KEY_LV100_GOLD_CNT, 0)
@@ -199,8 +213,8 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
   // The totals belong to their reward date. A day that began while the
   // screen was open starts its own totals with this claim, as the next
   // opening would have; added to yesterday's, they would be wiped then.
-  const bool newDay =
-      DateValue(v.GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE)) < DateValue(today);
+  const bool newDay = TotalsAreOld(v.GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE), today,
+                                    ctl->LatestPossibleLocalDate());
   auto total = [&](const char* k) { return newDay ? 0 : v.GetInt(k, Keys::DEF_LV100_CNT); };
   ModelChange change;
   if (newDay) change.SetString(Keys::KEY_LV100_REWARD_DATE, today);
@@ -270,6 +284,30 @@ void ButtonLv100::repairLv100ButtonDate() {
   }
 }
 
+void ButtonLv100::MendImpossibleClaimDates() {
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl) return;
+  const auto today = ctl->GetLocalDate();
+  const auto latest = ctl->LatestPossibleLocalDate();
+  if (!today || !latest) return;
+  GameModel& m = ctl->model();
+  const std::string stored = m.view().GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE);
+  std::vector<std::string> claims = CmnLv100::SplitClaims(stored);
+  bool changed = false;
+  // Entries after the empty first one come in pairs: key, date.
+  for (size_t i = 2; i < claims.size(); i += 2) {
+    if (DateValue(claims[i]) > DateValue(*latest)) {
+      claims[i] = *today;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  std::string out;
+  for (size_t i = 0; i < claims.size(); ++i) out += (i ? "," : "") + claims[i];
+  Services(app()).log->Warn("LV100_BUTTON_DATE held dates beyond " + *latest + "; taken as " + *today);
+  m.Commit(ModelChange().SetString(Keys::KEY_LV100_BUTTON_DATE, out));
+}
+
 void ButtonLv100::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Lv100 Button click!");
@@ -279,8 +317,10 @@ void ButtonLv100::OnClick() {
     sv.log->Error("Lv100: the screen or the play controller is missing");
     return;
   }
-  // 1. The claim list.
+  // 1. The claim list, and dates in it that a wrong time answer put beyond
+  // what can be today.
   repairLv100ButtonDate();
+  MendImpossibleClaimDates();
   // 2. The screen's own music.
   if (engine::AudioSource* bgm = ctl->SourceBGM()) {
     bgm->SetClip(screen->bgmLv100);
@@ -326,8 +366,9 @@ void ButtonLv100Chara::OnClick() {
   // gone back since (a new network time after a resume) must not pay a day
   // that this character has claimed already.
   const platform::PrefStore& v = ctl->model().view();
-  const std::string last =
-      CmnLv100::ClaimDate(CmnLv100::SplitClaims(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE)), key);
+  const std::string last = Plausible(
+      CmnLv100::ClaimDate(CmnLv100::SplitClaims(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE)), key),
+      *today, ctl->LatestPossibleLocalDate());
   if (DateValue(last) >= DateValue(*today)) {
     sv.log->Warn("Lv100 claim refused: " + key + " claimed on " + last + ", today is " + *today);
     StopWaiting();

@@ -10,6 +10,7 @@
 // Nothing is reset or claimed while the network date is unknown: the slots
 // stay disabled and the totals show what is stored.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ class CanvasLv100 : public engine::Behaviour {
 
  private:
   void ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::vector<std::string>& claims,
-                 const std::string& today);
+                 const std::string& today, const std::optional<std::string>& latest);
   void ShowTotals();
   engine::Routine DelayPopupItem(std::string imageFileName, engine::Node* button, float second);
   engine::Routine DelayHelp();
@@ -80,6 +81,9 @@ class ButtonLv100 : public engine::Behaviour {
   void OnClick();
   // Cuts the stored claim list back before its first ",,".
   void repairLv100ButtonDate();
+  // Claim dates later than the latest local date network time allows (one
+  // wrong answer from far ahead) become today: spent today, free tomorrow.
+  void MendImpossibleClaimDates();
 
   engine::Node* gameManager = nullptr;
   engine::Node* canvasLv100 = nullptr;

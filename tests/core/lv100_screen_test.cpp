@@ -231,5 +231,43 @@ TEST_F(Lv100Screen, NothingIsResetOrClaimedWhileTheDateIsUnknown) {
   EXPECT_EQ(g.prefs.GetString("LV100_BUTTON_DATE", ""), "");
 }
 
+// One wrong time answer from far ahead must not lock a slot, nor freeze the
+// totals, for decades: a stored date beyond what network time allows counts
+// as today (spent today, free tomorrow).
+TEST_F(Lv100Screen, DatesFromAWrongFutureAnswerCountAsToday) {
+  struct Case {
+    const char* what;
+    const char* claim;   // PONTA's stored claim date
+    bool freeToday;      // its slot on 2024-01-01
+    bool freeTomorrow;   // and on 2024-01-02
+  };
+  const Case cases[] = {
+      {"claimed in 2095", "20951229", false, true},
+      {"claimed two days ahead", "20240103", false, true},
+      // A date one day ahead can be real; it holds until it has passed.
+      {"claimed a day ahead (a player who flew west)", "20240102", false, false},
+      {"claimed yesterday", "20231231", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.prefs.SetString("LV100_BUTTON_DATE", std::string(",PONTA,") + c.claim);
+    g.prefs.SetString("LV100_REWARD_DATE", c.claim);
+    g.prefs.SetInt("LV100_GOLD_CNT", 7);
+    Play(kNewYear, {{"PONTA", 100}});
+    Open();
+    EXPECT_EQ(Enabled(100, 1), c.freeToday);
+    Reopen(kNewYear + kDay);
+    Open();
+    EXPECT_EQ(Enabled(100, 1), c.freeTomorrow);
+  }
+  // Totals stamped with a date no fetched time allows start again.
+  g.prefs.SetString("LV100_REWARD_DATE", "20951229");
+  g.prefs.SetInt("LV100_GOLD_CNT", 7);
+  Reopen(kNewYear);
+  Open();
+  EXPECT_EQ(g.Text("CanvasLv100/TextGoldCnt"), "0");
+  EXPECT_EQ(g.prefs.GetString("LV100_REWARD_DATE", ""), "20240101");
+}
+
 }  // namespace
 }  // namespace orb
