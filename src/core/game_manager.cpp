@@ -289,7 +289,13 @@ void GameManager::Update() {
   const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
   if (canvasError) canvasError->SetActive(allFailed);
   // 4. Tiers.
+  const std::array<int, kTiers> before = currentOrb;
   for (int t = 1; t <= kTiers; ++t) TierStep(t);
+  if (landed && onTimeLanded) {
+    std::array<int, kTiers> made{};
+    for (int i = 0; i < kTiers; ++i) made[i] = std::max(0, currentOrb[i] - before[i]);
+    onTimeLanded(ntpPastDateTime, made);
+  }
 }
 
 bool GameManager::TierUnlocked(int tier) const {

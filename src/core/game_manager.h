@@ -7,6 +7,7 @@
 // push new capacities and respawn times after a level changes.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,15 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   std::string BGM_main, BGM_lv100;
 
   NetClockState& clock() const;
+
+  // Told in the frame in which a fetched network time lands, after the tiers
+  // took in the time that passed: the network time then, and how many orbs
+  // each tier made in that frame (those of the time away, on a start or a
+  // resume).
+  std::function<void(const DateTime& now, const std::array<int, kTiers>& made)> onTimeLanded;
+  // A network time has been fetched since the play screen started or the app
+  // last resumed: ntpPastDateTime is the time, not a guess.
+  bool timeFresh() const { return timeFresh_; }
 
  private:
   bool TierUnlocked(int tier) const;

@@ -127,5 +127,14 @@ struct NtpAccessKeys {
   static constexpr const char* szkey = "SyokaiZikansa";
 };
 
+// packed time: the network time at which the player was last on the play
+// screen (kept while it runs and when the app goes to the background); the
+// "while you were away" summary counts the time away from it. "" until the
+// play screen has had a network time. Not in the cloud backup record.
+struct AwaySummaryKeys {
+  static constexpr const char* KEY_AWAY_LAST_SEEN = "AWAY_LAST_SEEN";
+  static constexpr const char* DEF_AWAY_LAST_SEEN = "";
+};
+
 }  // namespace keys
 }  // namespace orb

@@ -14,6 +14,7 @@ class CloudService;
 class AdsService;
 class ShareSheet;
 class ScreenCapture;
+class LocalBackups;
 }  // namespace orb::platform
 
 namespace orb::engine {
@@ -42,6 +43,12 @@ struct GameServices {
   std::string setAsideSaveFile;
   // A journal that did not belong to the saved game was moved to this file.
   std::string setAsideJournalFile;
+  // The rotating copies of the store; null where the store is not a file
+  // (tests in memory).
+  platform::LocalBackups* backups = nullptr;
+  // Said once on the first screen that stays (a restore or an import that
+  // restarted the play screen), in the player's language already.
+  std::string pendingNotice;
 };
 
 GameServices& Services(engine::App& app);

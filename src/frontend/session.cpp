@@ -22,6 +22,7 @@
 #include "platform/http_cloud.h"
 #include "platform/data_dir.h"
 #include "platform/device.h"
+#include "platform/local_backups.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/sqlite_prefs.h"
@@ -109,6 +110,7 @@ class TimeScriptHttp : public platform::HttpClient {
 struct GameSession::Impl {
   std::unique_ptr<platform::Device> device;
   std::unique_ptr<platform::SqlitePrefs> prefs;
+  std::unique_ptr<platform::LocalBackups> backups;
   std::unique_ptr<platform::CurlHttpClient> curl;
   std::unique_ptr<TimeScriptHttp> http;
   std::unique_ptr<platform::HttpCloudService> cloud;
@@ -175,6 +177,12 @@ bool GameSession::Open(std::string& error) {
     return false;
   }
   impl_->prefs = std::move(opened.store);
+  // A copy of the game as the player left it, before this run writes anything.
+  impl_->backups = std::make_unique<platform::LocalBackups>(*impl_->prefs, dir, settings_->LocalBackupsKept(), *log_);
+  if (!impl_->prefs->empty()) {
+    std::string why;
+    if (impl_->backups->Take(std::time(nullptr), why).empty()) log_->Warn("local backups: the copy at start failed: " + why);
+  }
 
   // The network outlives a restart, as the world outside the phone does.
   if (!impl_->curl) {
@@ -237,6 +245,7 @@ bool GameSession::Open(std::string& error) {
   sv.share = impl_->share.get();
   sv.capture = impl_->capture.get();
   impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, impl_->share.get());
+  sv.backups = impl_->backups.get();
   RegisterGame(*app_);
   started_ = false;
   return true;
@@ -266,6 +275,7 @@ void GameSession::Close() {
   impl_->share.reset();
   impl_->houseAds = nullptr;
   impl_->ads.reset();
+  impl_->backups.reset();
   impl_->prefs.reset();
   impl_->device.reset();
   started_ = false;

@@ -87,6 +87,8 @@ class MemoryPrefs : public PrefStore {
   SaveProblem saveProblem() const override { return saveProblem_; }
 
   int flushCount() const { return flushCount_; }
+  // Nothing stored at all (a store just made).
+  bool empty() const { return values_.empty() && unreadable_.empty(); }
   void setMisuseReporter(Reporter r) { onMisuse_ = std::move(r); }
 
   // Test double: a value that has no form the store can hold (what a real

@@ -17,6 +17,12 @@ namespace {
 using nlohmann::json;
 
 constexpr double kMaxSeconds = 120;
+constexpr double kMaxMinutes = 7 * 24 * 60;
+constexpr double kMaxCount = 100;
+
+bool IsNumberKind(SettingKind k) {
+  return k == SettingKind::Seconds || k == SettingKind::Fraction || k == SettingKind::Minutes || k == SettingKind::Count;
+}
 
 const SettingInfo* FindInfo(std::string_view key) {
   for (const SettingInfo& i : SettingsCatalogue())
@@ -75,6 +81,8 @@ const std::vector<SettingInfo>& SettingsCatalogue() {
       {"ads_rewarded_seconds", SettingKind::Seconds},
       {"ads_catalogue", SettingKind::AdCatalogue},
       {"share_url_template", SettingKind::ShareUrl},
+      {"away_summary_minutes", SettingKind::Minutes},
+      {"local_backups_kept", SettingKind::Count},
   };
   return kKeys;
 }
@@ -101,8 +109,7 @@ bool Settings::Store(const SettingInfo& info, const std::string& text, double nu
   auto reject = [&](const std::string& why) {
     std::string keeping;
     if (auto it = values_.find(info.key); it != values_.end())
-      keeping = info.kind == SettingKind::Seconds || info.kind == SettingKind::Fraction
-                    ? FormatNumber(it->second.number)
+      keeping = IsNumberKind(info.kind) ? FormatNumber(it->second.number)
                 : info.kind == SettingKind::Secret || info.kind == SettingKind::AdCatalogue ? "the earlier value"
                                                                                             : Quote(it->second.text);
     problems_.push_back(where + ": " + why + (keeping.empty() ? "" : "; keeping " + keeping));
@@ -116,6 +123,21 @@ bool Settings::Store(const SettingInfo& info, const std::string& text, double nu
       if (!std::isfinite(number) || number <= 0 || number > kMaxSeconds)
         return reject("expected seconds above 0 and at most " + FormatNumber(kMaxSeconds) + ", got " +
                       FormatNumber(number));
+      v.number = number;
+      v.text = FormatNumber(number);
+      break;
+    case SettingKind::Minutes:
+      if (!isNumber) return reject("expected a number of minutes, got " + Quote(text));
+      if (!std::isfinite(number) || number <= 0 || number > kMaxMinutes)
+        return reject("expected minutes above 0 and at most " + FormatNumber(kMaxMinutes) + ", got " +
+                      FormatNumber(number));
+      v.number = number;
+      v.text = FormatNumber(number);
+      break;
+    case SettingKind::Count:
+      if (!isNumber) return reject("expected a whole number, got " + Quote(text));
+      if (!std::isfinite(number) || number != std::floor(number) || number < 1 || number > kMaxCount)
+        return reject("expected a whole number from 1 to " + FormatNumber(kMaxCount) + ", got " + FormatNumber(number));
       v.number = number;
       v.text = FormatNumber(number);
       break;
@@ -187,9 +209,7 @@ bool Settings::ApplyJson(std::string_view text, const std::string& origin) {
     } else {
       // true, null, arrays, objects: never a valid setting.
       problems_.push_back(where + ": expected " +
-                          (info->kind == SettingKind::Seconds || info->kind == SettingKind::Fraction
-                               ? std::string("a number")
-                               : std::string("a text")) +
+                          (IsNumberKind(info->kind) ? std::string("a number") : std::string("a text")) +
                           ", got " + value.type_name() + "; keeping the earlier value");
     }
   }
@@ -202,7 +222,7 @@ bool Settings::SetText(const std::string& key, const std::string& value, const s
     problems_.push_back(origin + ": unknown setting " + Quote(key));
     return false;
   }
-  if (info->kind == SettingKind::Seconds || info->kind == SettingKind::Fraction) {
+  if (IsNumberKind(info->kind)) {
     // Whole text must be a number: "10s" is a mistake, not 10.
     char* end = nullptr;
     const double n = std::strtod(value.c_str(), &end);
@@ -245,7 +265,7 @@ std::vector<std::string> Settings::Describe() const {
       continue;
     }
     std::string shown = info.kind == SettingKind::Secret ? (it->second.text.empty() ? "(empty)" : "(set)")
-                        : info.kind == SettingKind::Seconds || info.kind == SettingKind::Fraction ? it->second.text
+                        : IsNumberKind(info.kind)           ? it->second.text
                                                             : Quote(it->second.text);
     out.push_back(std::string(info.key) + " = " + shown + " (" + it->second.origin + ")");
   }

@@ -28,6 +28,8 @@ enum class SettingKind {
   Fraction,     // a number from 0 to 1
   AdCatalogue,  // a JSON array of house ads (platform/house_ads.h), kept as its JSON text
   ShareUrl,     // "" for none, or an http:// or https:// address holding "{text}"
+  Minutes,      // a number of minutes in (0, 10080] (a week)
+  Count,        // a whole number from 1 to 100
 };
 
 struct SettingInfo {
@@ -76,6 +78,8 @@ class Settings {
   std::string CloudAddress() const { return Text("cloud_address"); }
   std::string PrivacyPolicyUrl() const { return Text("privacy_policy_url"); }
   bool AdsEnabled() const { return Text("ads_enabled") != "off"; }
+  double AwaySummaryMinutes() const { return Number("away_summary_minutes"); }
+  int LocalBackupsKept() const { return static_cast<int>(Number("local_backups_kept")); }
 
  private:
   struct Value {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -310,6 +311,25 @@ void Bind(sqlite3_stmt* s, int idx, const StoredCell& c) {
     case SQLITE_BLOB: sqlite3_bind_blob(s, idx, c.bytes.data(), static_cast<int>(c.bytes.size()), SQLITE_STATIC); break;
     default: sqlite3_bind_null(s, idx); break;
   }
+}
+
+// Writes one value with the store's upsert statement.
+void Upsert(sqlite3* db, sqlite3_stmt* s, const std::string& key, const PrefValue& v) {
+  sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (const auto* iv = std::get_if<int32_t>(&v)) {
+    sqlite3_bind_int(s, 2, kTypeInt);
+    sqlite3_bind_int(s, 3, *iv);
+  } else if (const auto* fv = std::get_if<float>(&v)) {
+    sqlite3_bind_int(s, 2, kTypeFloat);
+    sqlite3_bind_double(s, 3, static_cast<double>(*fv));
+  } else {
+    const std::string& sv = std::get<std::string>(v);
+    sqlite3_bind_int(s, 2, kTypeString);
+    sqlite3_bind_text(s, 3, sv.data(), static_cast<int>(sv.size()), SQLITE_STATIC);
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) Fail(db, rc, "writing \"" + key + "\": " + sqlite3_errmsg(db));
 }
 
 }  // namespace
@@ -653,24 +673,7 @@ bool SqlitePrefs::Flush() {
         sqlite3_reset(ins.get());
       }
     }
-    for (const std::string& key : dirty_) {
-      const PrefValue& v = values_.at(key);
-      sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      if (const auto* iv = std::get_if<int32_t>(&v)) {
-        sqlite3_bind_int(s, 2, kTypeInt);
-        sqlite3_bind_int(s, 3, *iv);
-      } else if (const auto* fv = std::get_if<float>(&v)) {
-        sqlite3_bind_int(s, 2, kTypeFloat);
-        sqlite3_bind_double(s, 3, static_cast<double>(*fv));
-      } else {
-        const std::string& sv = std::get<std::string>(v);
-        sqlite3_bind_int(s, 2, kTypeString);
-        sqlite3_bind_text(s, 3, sv.data(), static_cast<int>(sv.size()), SQLITE_STATIC);
-      }
-      const int rc = sqlite3_step(s);
-      sqlite3_reset(s);
-      if (rc != SQLITE_DONE) Fail(db_, rc, "writing \"" + key + "\": " + sqlite3_errmsg(db_));
-    }
+    for (const std::string& key : dirty_) Upsert(db_, s, key, values_.at(key));
     Exec(db_, tokenSql_);
     Exec(db_, "COMMIT");
   } catch (const SqlError& e) {
@@ -692,6 +695,112 @@ bool SqlitePrefs::SimulateFullDiskForTest(bool full) {
   // max_page_count cannot go below the current size, so 1 means "no growth".
   const char* sql = full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 2147483646";
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlitePrefs::CopyTo(const std::string& dest, std::string& error, const std::function<void()>& afterStep,
+                         int pagesPerStep) {
+  if (!Flush()) {
+    error = "the progress in memory could not be saved first";
+    return false;
+  }
+  if (Exists(dest) || Exists(dest + "-journal")) {
+    error = dest + " already exists";
+    return false;
+  }
+  sqlite3* out = nullptr;
+  auto fail = [&](const std::string& why) {
+    if (out) sqlite3_close_v2(out);
+    std::error_code ec;
+    fs::remove(dest, ec);
+    fs::remove(dest + "-journal", ec);
+    error = why;
+    return false;
+  };
+  if (const int rc = sqlite3_open_v2(dest.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
+      rc != SQLITE_OK)
+    return fail(out ? sqlite3_errmsg(out) : sqlite3_errstr(rc));
+  sqlite3_backup* copy = sqlite3_backup_init(out, "main", db_, "main");
+  if (!copy) return fail(sqlite3_errmsg(out));
+  int rc;
+  while ((rc = sqlite3_backup_step(copy, std::max(1, pagesPerStep))) == SQLITE_OK)
+    if (afterStep) afterStep();
+  const int finished = sqlite3_backup_finish(copy);
+  if (rc != SQLITE_DONE) return fail(std::string("copying the saved data: ") + sqlite3_errstr(rc));
+  if (finished != SQLITE_OK) return fail(std::string("copying the saved data: ") + sqlite3_errmsg(out));
+  // The pages carry the store's mark of write-ahead logging; the copy is to
+  // be one file that any tool opens read-only without companions.
+  try {
+    const std::string mode = StepText(out, Prepare(out, "PRAGMA journal_mode=DELETE").get());
+    if (mode != "delete") return fail("the copy kept journal mode " + mode);
+  } catch (const SqlError& e) {
+    return fail(e.what());
+  }
+  if (sqlite3_close(out) != SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(out);
+    out = nullptr;  // close_v2 in fail() would close it a second time
+    return fail(why);
+  }
+  return true;
+}
+
+bool SqlitePrefs::ReplaceRows(const std::function<void()>& fill, std::string& error) {
+  if (!dirty_.empty() || !pendingAside_.empty()) {
+    error = "the progress in memory has not been saved yet";
+    return false;
+  }
+  try {
+    Exec(db_, "BEGIN IMMEDIATE");
+    Exec(db_, "DELETE FROM prefs");
+    fill();
+    Exec(db_, tokenSql_);
+    Exec(db_, "COMMIT");
+  } catch (const SqlError& e) {
+    if (upsert_) sqlite3_clear_bindings(upsert_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    error = e.what();
+    return false;
+  }
+  if (upsert_) sqlite3_clear_bindings(upsert_);
+  values_.clear();
+  unreadable_.clear();
+  try {
+    Load();
+  } catch (const SqlError& e) {
+    // Committed, but not read back: the next start reads the file.
+    log_->Error(std::string("preference store: the replaced values could not be read back: ") + e.what());
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePrefs::ReplaceAllFrom(const std::string& source, std::string& error) {
+  // ATTACH would make an empty file where none is.
+  if (!Exists(source)) {
+    error = source + " does not exist";
+    return false;
+  }
+  try {
+    Stmt attach = Prepare(db_, "ATTACH DATABASE ?1 AS source");
+    sqlite3_bind_text(attach.get(), 1, source.data(), static_cast<int>(source.size()), SQLITE_STATIC);
+    StepDone(db_, attach.get(), "opening " + source);
+  } catch (const SqlError& e) {
+    error = e.what();
+    return false;
+  }
+  const bool ok = ReplaceRows([&] { Exec(db_, "INSERT INTO main.prefs(key, type, value) SELECT key, type, value FROM source.prefs"); },
+                              error);
+  sqlite3_exec(db_, "DETACH DATABASE source", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+bool SqlitePrefs::ReplaceAll(const std::map<std::string, PrefValue>& values, std::string& error) {
+  return ReplaceRows(
+      [&] {
+        for (const auto& [key, value] : values) Upsert(db_, upsert_, key, value);
+      },
+      error);
 }
 
 void SqlitePrefs::Close() {

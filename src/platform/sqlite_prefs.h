@@ -22,6 +22,8 @@
 // "set_aside" (key, type, value, why, set_at) in the same transaction as the
 // next flush, so the write that replaces one never commits without it.
 #include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -95,6 +97,24 @@ class SqlitePrefs : public MemoryPrefs {
   // Tests: makes the file unable to grow, as on a full disk.
   bool SimulateFullDiskForTest(bool full);
 
+  // A consistent copy of the whole store, made with SQLite's online backup
+  // API into `dest` (a file that must not exist yet), after flushing what is
+  // pending. The copy is one self-contained file (no journal beside it).
+  // `afterStep` runs after each step of `pagesPerStep` pages. On failure the
+  // partial file is removed and `error` says why. Making the copy durable
+  // and giving it its final name is the caller's business.
+  bool CopyTo(const std::string& dest, std::string& error, const std::function<void()>& afterStep = {},
+              int pagesPerStep = 64);
+
+  // Every stored value replaced by the values of the store file `source`
+  // (its "prefs" table as it stands, stored types and all), in one
+  // transaction, and read into memory again. Pending writes must have been
+  // flushed; on any failure nothing changes and `error` says why. The
+  // set-aside record stays as it is: what was kept there is never dropped.
+  bool ReplaceAllFrom(const std::string& source, std::string& error);
+  // The same with the values given.
+  bool ReplaceAll(const std::map<std::string, PrefValue>& values, std::string& error);
+
  protected:
   void OnSet(const std::string& key) override { dirty_.insert(key); }
   bool OnSetAside(const SetAsideValue& v) const override;
@@ -108,6 +128,9 @@ class SqlitePrefs : public MemoryPrefs {
   void Load();
   void PrepareStatements();
   void Close();
+  // Runs `fill` inside one transaction after emptying the prefs table, then
+  // reloads every value from the file.
+  bool ReplaceRows(const std::function<void()>& fill, std::string& error);
 
   Log* log_;
   std::string path_;

@@ -8,6 +8,8 @@
 #include "characters/gacha_animations.h"
 #include "characters/gacha_dialog.h"
 #include "characters/gacha_tickets.h"
+#include "core/away_summary.h"
+#include "core/daily_backup.h"
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
 #include "core/score_popup.h"
@@ -69,6 +71,8 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<FcltRowMarks>("FcltRowMarks");
   r.Register<ScrollIndicator>("ScrollIndicator");
   r.Register<ScorePopupMotion>("ScorePopupMotion");
+  r.Register<AwaySummary>("AwaySummary");
+  r.Register<DailyBackup>("DailyBackup");
 }
 
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {

@@ -1,0 +1,41 @@
+#include "core/daily_backup.h"
+
+#include <ctime>
+
+#include "core/encodings.h"
+#include "core/game_manager.h"
+#include "core/services.h"
+#include "engine/app.h"
+#include "engine/node.h"
+#include "engine/scene_loader.h"
+#include "platform/local_backups.h"
+#include "platform/log.h"
+
+namespace orb {
+
+void DailyBackup::Configure(engine::Fields& f) { f.Ref("gameManager", gameManager); }
+
+void DailyBackup::Start() { gm_ = gameManager ? gameManager->Get<GameManager>() : nullptr; }
+
+void DailyBackup::Update() {
+  GameServices& sv = Services(app());
+  if (!gm_ || !sv.backups || !gm_->timeFresh()) return;
+  const double now = app().realtimeSinceStartup();
+  if (lastCheck_ >= 0 && now - lastCheck_ < kCheckEverySeconds) return;
+  lastCheck_ = now;
+  const std::optional<std::string> today = gm_->GetLocalDate();
+  if (!today) return;
+  std::string& day = app().Shared<BackupDay>().day;
+  // Every start makes a copy (when there is a game to copy): the first day
+  // seen in a run has had its copy.
+  if (day.empty()) {
+    day = *today;
+    return;
+  }
+  if (!IsLaterDay(day, *today, *sv.log)) return;
+  day = *today;
+  std::string error;
+  if (sv.backups->Take(std::time(nullptr), error).empty()) sv.log->Warn("local backups: the daily copy failed: " + error);
+}
+
+}  // namespace orb

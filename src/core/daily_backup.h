@@ -1,0 +1,37 @@
+#pragma once
+// One local backup a local day while the game stays open (every start makes
+// one already, see frontend/session.cpp): when the player's local date on
+// network time moves on, the store is copied into the backups folder.
+#include <string>
+
+#include "engine/behaviour.h"
+
+namespace orb::engine {
+class Node;
+}
+
+namespace orb {
+
+class GameManager;
+
+// The local date of the last copy in this run ("" before the first date was known).
+struct BackupDay {
+  std::string day;
+};
+
+class DailyBackup : public engine::Behaviour {
+ public:
+  static constexpr double kCheckEverySeconds = 30;
+
+  void Configure(engine::Fields& f) override;
+  void Start() override;
+  void Update() override;
+
+  engine::Node* gameManager = nullptr;
+
+ private:
+  GameManager* gm_ = nullptr;
+  double lastCheck_ = -1;
+};
+
+}  // namespace orb
