@@ -53,7 +53,9 @@ void AwaySummary::Configure(engine::Fields& f) {
   f.Ref("gameManager", gameManager);
   f.Ref("canvasAway", canvasAway);
   f.ChildOf(canvasAway, "TextDuration", textDuration);
-  f.ChildOf(canvasAway, "TextWorth", textWorth);
+  f.ChildOf(canvasAway, "TextTotal", textWorth);
+  f.ChildOf(canvasAway, "ImageAwayBox", box);
+  f.ChildOf(canvasAway, "ButtonAwayOk", buttonOk);
   for (int k = 0; k < kOrbKindCount; ++k) {
     const std::string cell = std::string("Cell") + kKindNames[k];
     f.ChildOf(canvasAway, cell.c_str(), cells[k]);
@@ -69,6 +71,15 @@ void AwaySummary::Start() {
   // The cells fill from the first place on: the layout's places, in order.
   for (int k = 0; k < kOrbKindCount; ++k)
     if (cells[k]) cellX_[k] = cells[k]->position.x, cellY_[k] = cells[k]->position.y;
+  if (box) {
+    boxHeight_ = box->size.y;
+    for (const auto& c : box->children()) {
+      bool cell = false;
+      for (Node* n : cells) cell = cell || n == c.get();
+      if (cell) continue;
+      (c.get() == textWorth || c.get() == buttonOk ? below_ : above_).emplace_back(c.get(), c->position.y);
+    }
+  }
   waiting_ = true;
 }
 
@@ -156,6 +167,17 @@ void AwaySummary::Show() {
     ++place;
     if (cellCounts[k]) cellCounts[k]->Text().text = "× " + FormatN0(n);
     if (cellWorths[k]) cellWorths[k]->Text().text = "P：" + FormatN0(worth);
+  }
+  // Rows of two cells; the box loses the height of the rows not in use.
+  if (box && place > 0) {
+    const int rows = (place + 1) / 2, allRows = (kOrbKindCount + 1) / 2;
+    const float pitch = allRows > 1 ? cellY_[0] - cellY_[2] : 0;
+    const float cut = pitch * static_cast<float>(allRows - rows);
+    box->size.y = boxHeight_ - cut;
+    for (auto& [n, y] : above_) n->position.y = y - cut / 2;
+    for (auto& [n, y] : below_) n->position.y = y + cut / 2;
+    for (int k = 0; k < kOrbKindCount; ++k)
+      if (cells[k]) cells[k]->position.y -= cut / 2;
   }
   if (textWorth)
     textWorth->Text().text = SelectText(lang, "Worth P：" + FormatN0(total) + " in all", "合計 P：" + FormatN0(total),

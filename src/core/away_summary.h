@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/datetime.h"
 #include "data/lang.h"
@@ -53,6 +55,9 @@ class AwaySummary : public engine::Behaviour {
   engine::Node* canvasAway = nullptr;
   engine::Node* textDuration = nullptr;
   engine::Node* textWorth = nullptr;
+  // The box, and what sits below the cells: the box shrinks to the rows in use.
+  engine::Node* box = nullptr;
+  engine::Node* buttonOk = nullptr;
   // One cell per kind (blue ... gold) with "TextCount" and "TextWorth".
   std::array<engine::Node*, kOrbKindCount> cells{};
   std::array<engine::Node*, kOrbKindCount> cellCounts{};
@@ -72,6 +77,9 @@ class AwaySummary : public engine::Behaviour {
   bool waiting_ = false;  // a start or resume whose landing is still to come
   double lastStored_ = -1;
   std::array<float, kOrbKindCount> cellX_{}, cellY_{};
+  // Laid-out heights and positions, by which the box is shrunk.
+  float boxHeight_ = 0;
+  std::vector<std::pair<engine::Node*, float>> above_, below_;
   int64_t shownSeconds_ = 0;
   std::array<int64_t, kOrbKindCount> shownCounts_{};
 };

@@ -41,7 +41,7 @@ struct SaveSummary {
 SaveSummary SummarizeSave(const std::map<std::string, platform::PrefValue>& values);
 // "Velka Lv.12" in the player's language, or a dash when no character is owned.
 std::string BestCharaText(const SaveSummary& s, Language lang);
-// "2024-01-02 03:04" from "2024-01-02T03:04:05" or "20240102-030405"; the text itself otherwise.
+// "2024-01-02 03:04:05" from "2024-01-02T03:04:05" or "20240102-030405"; the text itself otherwise.
 std::string SaveDateText(const std::string& stamp);
 
 struct ExportedSave {

@@ -10,6 +10,7 @@
 #include "facilities/facility_screen.h"
 #include "lv100/lv100_screen.h"
 #include "settings/config.h"
+#include "settings/saved_games.h"
 
 namespace orb {
 
@@ -63,6 +64,16 @@ void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
       .On("OnClick", &ButtonConfig::OnClick);
   r.Register<ButtonPolicy>("ButtonPolicy")
       .On("OnClick", &ButtonPolicy::OnClick);
+  // Local backups, export and import, from the settings panel.
+  r.Register<SavedGames>("SavedGames")
+      .On("ShowBackups", &SavedGames::ShowBackups)
+      .On("ShowImports", &SavedGames::ShowImports)
+      .On("Export", &SavedGames::Export)
+      .On("Close", &SavedGames::Close)
+      .On("Yes", &SavedGames::Yes)
+      .On("No", &SavedGames::No);
+  r.Register<SaveRowButton>("SaveRowButton")
+      .On("OnClick", &SaveRowButton::OnClick);
 }
 
 void ButtonHide::Configure(engine::Fields& f) { f.Ref("target", target); }

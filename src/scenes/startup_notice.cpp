@@ -129,8 +129,10 @@ void StartupNotice::TellWhatWasSetAside() {
     files.push_back(FullPath(sv.setAsideJournalFile));
   }
   if (const auto values = sv.prefs->TakeSetAside(); !values.empty()) parts.push_back(ValuesSetAside(lang, values));
+  if (!sv.pendingNotice.empty()) parts.push_back(sv.pendingNotice);
   sv.setAsideSaveFile.clear();
   sv.setAsideJournalFile.clear();
+  sv.pendingNotice.clear();
   if (parts.empty()) return;
   // Still open from an earlier notice in this scene: add to it.
   const bool open = canvasNotice && canvasNotice->activeSelf();

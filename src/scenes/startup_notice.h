@@ -2,7 +2,8 @@
 // What the player must be told about the saved game, in the player's
 // language: once, on the first screen that stays, that an unreadable saved
 // game, a journal that did not belong to it, or single unreadable values were
-// set aside; and for as long as it lasts, that progress cannot be saved (a
+// set aside, or what a restore or an import that restarted the play screen
+// did; and for as long as it lasts, that progress cannot be saved (a
 // full disk). Also the words for a start the store refused, which the front
 // end shows before any scene exists.
 //

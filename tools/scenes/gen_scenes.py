@@ -18,6 +18,7 @@ import tutorial_screen  # noqa: E402
 import lv100_screen  # noqa: E402
 import chara_screen  # noqa: E402
 import backup_screens  # noqa: E402
+import saved_games  # noqa: E402
 
 try:
     import menus  # noqa: E402
@@ -48,6 +49,10 @@ def main():
     objects += chara_screen.objects()
     templates.update(lv100_screen.templates())
     objects += lv100_screen.objects()
+    # Over the menus (the backups list over the settings panel), under the
+    # gacha and the ads, which open by themselves.
+    templates.update(saved_games.templates())
+    objects += saved_games.objects()
     templates.update(gacha.templates())
     objects += gacha.objects()
     objects += backup_screens.objects()

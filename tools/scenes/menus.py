@@ -172,7 +172,8 @@ def toggle_row(name, x, y, w, h, parent, handler, labels):
 
 
 def canvas_config():
-    pw, ph = 640, 940
+    from saved_games import config_rows
+    pw, ph = 640, 1080
     p = (pw, ph)
     rw = pw - 96  # a switch with its labels, across the panel's inner width
     tw = rw - 106  # label width right of the switch
@@ -205,15 +206,16 @@ def canvas_config():
         anime,
         one,
         label("TextVersion", 60, 748, pw - 120, 36, "Ver.", size=22, color="#7a4a2a", parent=p, align="right"),
-        picture("ButtonPolicy", 60, 800, 270, 86, "Images/ui_btn", parent=p, button={},
+        *config_rows(796, p),
+        picture("ButtonPolicy", 60, 946, 270, 86, "Images/ui_btn", parent=p, button={},
                 behaviours=["ButtonPolicy"], on={"click": "ButtonPolicy.OnClick"},
                 children=[label("Text", 8, 0, 254, 78, "プライバシーポリシー", size=22, parent=(270, 86),
                                 en="Privacy policy", cs="隐私政策", en_size=26, cs_size=26, color="#fff7e0",
                                 outline=2, outline_color="#5a1a0a")]),
-        return_button("CanvasConfig", handler="CanvasConfig:Config.ButtonRtn", behaviours=False, x=370, y=800,
+        return_button("CanvasConfig", handler="CanvasConfig:Config.ButtonRtn", behaviours=False, x=370, y=946,
                       w=210, h=86, parent=p),
     ]
-    panel_obj = picture("Panel", 40, 150, pw, ph, "Images/ui_panel", children=children)
+    panel_obj = picture("Panel", 40, 88, pw, ph, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasConfig": "CanvasConfig",
               "textVersion": "CanvasConfig/TextVersion", "dropdownLanguage": "CanvasConfig/DropdownLanguage",
               "toggleDisableOrbAnime": "CanvasConfig/ToggleDisableOrbAnime",
