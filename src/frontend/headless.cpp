@@ -22,6 +22,7 @@
 #include "platform/house_ads.h"
 #include "platform/prefs.h"
 #include "platform/share_sheet.h"
+#include "scenes/saved_game_actions.h"
 
 namespace orb::frontend {
 
@@ -397,6 +398,27 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     if (a.size() != 1) return "usage: screenshot FILE.png";
     std::string err;
     if (!SaveScreenshot(*session_.app().scene(), render_, a[0], err)) return "screenshot failed: " + err;
+    return "";
+  });
+  // The saved game in a file: what the settings panel's buttons do.
+  auto printLines = [](const std::string& text, std::ostream& out) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) out << line << '\n';
+  };
+  Add("export", true, [this, printLines](const auto& a, std::ostream& out) -> std::string {
+    if (!a.empty()) return "usage: export";
+    std::string shown;
+    if (std::string err = ExportSave(session_.app(), shown); !err.empty()) return err;
+    RunFrames(1);
+    printLines(shown, out);
+    return "";
+  });
+  Add("import", true, [this, printLines](const auto& a, std::ostream& out) -> std::string {
+    if (a.size() != 1) return "usage: import FILE";
+    std::string shown;
+    if (std::string err = AskImportSave(session_.app(), a[0], shown); !err.empty()) return err;
+    RunFrames(1);
+    printLines(shown, out);
     return "";
   });
   Add("quit", false, [this](const auto&, std::ostream&) -> std::string {

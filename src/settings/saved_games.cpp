@@ -74,7 +74,10 @@ void SavedGames::Configure(engine::Fields& f) {
 
 std::string SavedGames::ExportFolder() const {
   const GameServices& sv = Services(app());
-  return (fs::path(sv.device ? sv.device->DataDir() : std::string(".")) / kExportFolder).string();
+  // Absolute: the player is shown where to find the file.
+  std::error_code ec;
+  const fs::path dir = fs::absolute(sv.device ? sv.device->DataDir() : std::string("."), ec);
+  return (dir.lexically_normal() / kExportFolder).string();
 }
 
 void SavedGames::ShowBackups() {
@@ -229,7 +232,7 @@ void SavedGames::Choose(int i) {
   }
   if (mode_ == Mode::Imports && !e.imported.ok()) {
     Services(app()).log->Warn("import: " + e.path + " refused: " + e.imported.detail);
-    Tell(ImportProblemText(e.imported, lang) + "\n" + Unchanged(lang));
+    Tell(ImportProblemText(e.imported, lang) + "\n\n" + Unchanged(lang));
     return;
   }
   const std::string what = "P：" + FormatN0(e.summary.score) + "   " + BestCharaText(e.summary, lang);
@@ -281,7 +284,7 @@ void SavedGames::Yes() {
     // The file is read again: it may have changed since the list was made.
     const Entry again = ReadImport(e.path);
     if (!again.imported.ok()) {
-      Tell(ImportProblemText(again.imported, lang) + "\n" + Unchanged(lang));
+      Tell(ImportProblemText(again.imported, lang) + "\n\n" + Unchanged(lang));
       return;
     }
     ok = sv.backups->Replace(again.imported.values, now, error);
