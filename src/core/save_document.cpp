@@ -222,6 +222,8 @@ std::string ImportProblemText(const ImportedSave& s, Language lang) {
   const std::string& k = s.key;
   switch (s.problem) {
     case ImportProblem::None: return "";
+    case ImportProblem::CannotOpen:
+      return SelectText(lang, "This file cannot be opened.", "このファイルを開けません。", "无法打开此文件。");
     case ImportProblem::TooLarge:
       return SelectText(lang, "This file is too large to be a saved game.",
                         "ファイルが大きすぎます。セーブデータではありません。", "文件过大，不是存档。");

@@ -55,6 +55,7 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
 
 enum class ImportProblem {
   None,
+  CannotOpen,    // no such file, or it cannot be read
   TooLarge,
   NotJson,       // not readable as JSON: damaged or cut short
   NotASave,      // JSON, but not a saved game of this game

@@ -120,14 +120,18 @@ SavedGames::Entry SavedGames::ReadImport(const std::string& path) const {
   e.path = path;
   e.date = fs::path(path).filename().string();
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) {
-    e.imported.problem = ImportProblem::NotJson;
-    e.imported.detail = ec.message();
+  const bool file = fs::is_regular_file(path, ec);
+  const auto size = file ? fs::file_size(path, ec) : 0;
+  std::ifstream in;
+  if (file && !ec && size <= kLargestSaveFile) in.open(path, std::ios::binary);
+  if (!file || ec || (size <= kLargestSaveFile && !in)) {
+    e.imported.problem = ImportProblem::CannotOpen;
+    e.imported.detail = ec ? ec.message() : file ? "cannot be read" : "not a file";
   } else if (size > kLargestSaveFile) {
+    // Not read at all: it could be any size.
     e.imported.problem = ImportProblem::TooLarge;
+    e.imported.detail = std::to_string(size) + " bytes";
   } else {
-    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     e.imported = ParseSaveDocument(text.str());
@@ -170,7 +174,8 @@ void SavedGames::ShowImports() {
 
 void SavedGames::Fill() {
   const Language lang = app().Shared<LangState>().language;
-  for (Node* r : rows_) scene().Destroy(r);
+  // At once, not at the end of the frame: the new rows take the same names.
+  for (Node* r : rows_) scene().DestroyImmediate(r);
   rows_.clear();
   if (content) {
     for (size_t i = 0; i < entries_.size() && rowTemplate; ++i) {

@@ -122,6 +122,17 @@ TEST(AwaySummary, OnlyARealAbsenceWithOrbsToShowOpensIt) {
   EXPECT_FALSE(full.Shown());
 }
 
+TEST(AwaySummary, TheSettingSaysHowLongCountsAsAway) {
+  for (const auto& [minutes, shown] : {std::pair{30, false}, std::pair{8, true}}) {
+    SCOPED_TRACE(minutes);
+    AwayGame g;
+    g.settings.ApplyJson("{\"away_summary_minutes\": " + std::to_string(minutes) + "}", "test");
+    g.FirstVisit();
+    g.ComeBackAfter(600);
+    EXPECT_EQ(g.Shown(), shown);
+  }
+}
+
 TEST(AwaySummary, TimePlayedWithoutNetworkIsNoTimeAway) {
   AwayGame g;
   g.FirstVisit();

@@ -14,6 +14,7 @@
 namespace orb {
 namespace {
 
+using keys::AwaySummaryKeys;
 using keys::ButtonLv100Keys;
 using keys::CmnGachaKeys;
 using keys::CmnLv100Keys;
@@ -64,6 +65,7 @@ const KeyCase kKeys[] = {
     {ToggleMainCharaKeys::KEY_MAIN_CHARA, "main_chara", ToggleMainCharaKeys::DEF_MAIN_CHARA, "VELKA"},
     {ButtonLv100Keys::KEY_FIRST_LV100, "FIRST_LV100", ButtonLv100Keys::DEF_FIRST_LV100, 0},
     {ToggleFastGachaKeys::KEY_TOGGLE_FAST_GACHA, "TOGGLE_FAST_GACHA", ToggleFastGachaKeys::DEF_TOGGLE_FAST_GACHA, 0},
+    {AwaySummaryKeys::KEY_AWAY_LAST_SEEN, "AWAY_LAST_SEEN", AwaySummaryKeys::DEF_AWAY_LAST_SEEN, ""},
 };
 
 class FreshStoreTest : public ::testing::Test {

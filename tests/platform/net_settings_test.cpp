@@ -41,6 +41,8 @@ TEST(Settings, ShippedDefaultsCoverEveryKeyAndHoldNoSecret) {
   EXPECT_EQ(s.TimeEndpoint(2).rfind("https://", 0), 0u);
   EXPECT_GT(s.FetchTimeoutSeconds(), 0);
   EXPECT_EQ(s.CloudAddress(), "http://127.0.0.1:8787");
+  EXPECT_EQ(s.AwaySummaryMinutes(), 5);
+  EXPECT_EQ(s.LocalBackupsKept(), 5);
 }
 
 TEST(Settings, LaterLayersWinAndNameTheirOrigin) {
@@ -78,6 +80,13 @@ TEST(Settings, ABadValueIsReportedAndTheEarlierOneKept) {
       {R"({"cloud_address": null})", "cloud_address", "expected a text"},
       {R"j({"store_link_ios": "javascript:alert(1)"})j", "store_link_ios", "or \"\""},
       {R"({"hashtags_en": ["#a", "#b"]})", "hashtags_en", "expected a text"},
+      {R"({"away_summary_minutes": 0})", "away_summary_minutes", "above 0"},
+      {R"({"away_summary_minutes": 20000})", "away_summary_minutes", "at most 10080"},
+      {R"({"away_summary_minutes": "5"})", "away_summary_minutes", "expected a number of minutes"},
+      {R"({"local_backups_kept": 0})", "local_backups_kept", "from 1 to 100"},
+      {R"({"local_backups_kept": 2.5})", "local_backups_kept", "from 1 to 100"},
+      {R"({"local_backups_kept": 1000})", "local_backups_kept", "from 1 to 100"},
+      {R"({"local_backups_kept": "five"})", "local_backups_kept", "expected a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -1,0 +1,271 @@
+// Local backups, export and import from the settings panel, on a real store
+// in a folder of its own: what the player is asked and told, and that a
+// refused file or a "No" changes nothing.
+#include "settings/saved_games.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/daily_backup.h"
+#include "core/keys.h"
+#include "platform/local_backups.h"
+#include "platform/sqlite_prefs.h"
+#include "support/game_fixture.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GameFixture;
+
+constexpr double kSt = 1704034800;  // 2024-01-01 00:00:00 in Japan
+
+std::vector<std::string> RowsOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return {"<cannot open>"};
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT key, type, typeof(value), quote(value) FROM prefs ORDER BY key", -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < 4; ++c) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      row += (c ? "|" : "") + std::string(t ? t : "NULL");
+    }
+    out.push_back(row);
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// A device: the whole game on a store file in a folder of its own.
+struct Device : GameFixture {
+  std::string dir;
+  std::unique_ptr<platform::SqlitePrefs> store;
+  std::unique_ptr<platform::LocalBackups> backups;
+
+  explicit Device(const char* locale = "en_US") {
+    std::string tmpl = (fs::temp_directory_path() / "orb-saves-XXXXXX").string();
+    dir = mkdtemp(tmpl.data()) ? tmpl : "";
+    auto r = platform::SqlitePrefs::Open(dir, log);
+    store = std::move(r.store);
+    backups = std::make_unique<platform::LocalBackups>(*store, dir, 5, log);
+    device.locale = locale;
+    device.dataDir = dir;
+    Bind();
+    SetNetworkTime(kSt);
+  }
+  ~Device() {
+    app.reset();
+    backups.reset();
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Bind() {
+    GameServices& sv = Services(*app);
+    sv.prefs = store.get();
+    sv.backups = backups.get();
+  }
+  void Restart() {
+    NewApp();
+    Bind();
+    Start();
+  }
+  void Seed(int64_t score, int velka) {
+    store->SetInt("FIRST_PLAY", 1);
+    store->SetString("SCORE", std::to_string(score));
+    store->SetInt("LEVEL_VELKA", velka);
+    store->SetInt("FCLT_TORO", 1);
+    store->SetString("main_chara", "VELKA");
+    ASSERT_TRUE(store->Flush());
+  }
+  SavedGames& saves() { return *app->scene()->Find("CanvasSaveList")->Get<SavedGames>(); }
+  bool Active(const char* name) {
+    engine::Node* n = app->scene()->Find(name);
+    return n && n->ActiveInHierarchy();
+  }
+  std::string ExportFolder() { return (fs::path(dir) / SavedGames::kExportFolder).string(); }
+  std::vector<std::string> Rows() { return RowsOf(store->path()); }
+};
+
+TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
+  Device a;
+  a.Seed(424242, 33);
+  a.store->SetInt("LEVEL_KITSUNEBI", 80);
+  a.store->SetString("LOVE_VELKA", "123456");
+  a.store->SetFloat("VOL_SE", -9.5f);
+  a.store->SetString("lang", "en");
+  a.store->SetInt("FCLT_SAISENBOX", 4);
+  a.store->SetInt("TICKET_CNT", 17);
+  a.Start();
+  a.Wait(4);
+  a.Press("ButtonConfig");
+  a.Press("CanvasConfig/ButtonExport");
+  const std::vector<std::string> exported = a.Rows();
+  ASSERT_TRUE(a.Active("CanvasNotice"));
+  const std::string told = a.Text("CanvasNotice/TextNotice");
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(a.ExportFolder())) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(told.find(files[0].string()), std::string::npos) << told;
+  EXPECT_EQ(told.rfind("Your saved game was exported to\n", 0), 0u) << told;
+
+  // The file goes to another device, which has a game of its own.
+  Device b("ja_JP");
+  b.Seed(5, 1);
+  b.Start();
+  b.Frames(2);
+  const std::vector<std::string> bsOwn = b.Rows();
+  fs::create_directories(b.ExportFolder());
+  fs::copy_file(files[0], fs::path(b.ExportFolder()) / files[0].filename());
+  b.Press("ButtonConfig");
+  b.Press("CanvasConfig/ButtonImport");
+  ASSERT_EQ(b.saves().entries().size(), 1u);
+  EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "P：424,242");
+  EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextChara"), "狐火 Lv.80");
+  b.Press("CanvasSaveList/Content/SaveRow/Button");
+  ASSERT_TRUE(b.Active("CanvasSaveConfirm"));
+  const std::string asked = b.Text("CanvasSaveConfirm/TextConfirm");
+  EXPECT_NE(asked.find("P：424,242"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(b.saves().entries()[0].date), std::string::npos) << asked;
+  b.Press("CanvasSaveConfirm/ButtonYes");
+  EXPECT_EQ(b.Rows(), exported);
+  // B's own game is kept as a backup, and the play screen starts on the import.
+  ASSERT_EQ(b.backups->List().size(), 1u);
+  EXPECT_EQ(RowsOf(b.backups->List()[0].path), bsOwn);
+  b.Frames(2);
+  EXPECT_EQ(b.Text("CanvasGame/TextScore"), "P：424,242");
+  ASSERT_TRUE(b.Active("CanvasNotice"));
+  EXPECT_NE(b.Text("CanvasNotice/TextNotice").find("読み込みました"), std::string::npos);
+}
+
+TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
+  Device src;
+  src.Seed(1000, 5);
+  src.Start();
+  src.Frames(2);
+  src.Press("ButtonConfig");
+  src.Press("CanvasConfig/ButtonExport");
+  std::string good;
+  for (const auto& e : fs::directory_iterator(src.ExportFolder())) {
+    std::ifstream in(e.path(), std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(good.empty());
+  auto edit = [&](const std::function<void(nlohmann::json&)>& f, bool seal = true) {
+    nlohmann::json d = nlohmann::json::parse(good);
+    f(d);
+    return seal ? SealSaveDocument(d.dump()) : d.dump();
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a bad checksum", edit([](auto& d) { d["values"]["SCORE"] = "99999999"; }, false), "checksum does not match"},
+      {"cut short", good.substr(0, good.size() - 40), "damaged or cut short"},
+      {"a wrong version", edit([](auto& d) { d["version"] = 7; }), "newer version of the game (format 7)"},
+      {"wrong types", edit([](auto& d) { d["values"]["LEVEL_VELKA"] = "5"; }), "\"LEVEL_VELKA\" in this saved game has the wrong type"},
+      {"a huge value", edit([](auto& d) { d["values"]["SCORE"] = "1" + std::string(40, '0'); }), "\"SCORE\" in this saved game is out of range"},
+      {"a huge file", good + std::string(2 << 20, '\n'), "too large"},
+  };
+  Device b;
+  b.Seed(77, 2);
+  b.Start();
+  b.Frames(2);
+  const std::vector<std::string> rows = b.Rows();
+  fs::create_directories(b.ExportFolder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = fs::path(b.ExportFolder()) / "from-another-phone.json";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+    b.Press("ButtonConfig");
+    b.Press("CanvasConfig/ButtonImport");
+    ASSERT_EQ(b.saves().entries().size(), 1u);
+    EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "Cannot be imported");
+    b.Press("CanvasSaveList/Content/SaveRow/Button");
+    EXPECT_FALSE(b.Active("CanvasSaveConfirm"));
+    ASSERT_TRUE(b.Active("CanvasNotice"));
+    const std::string told = b.Text("CanvasNotice/TextNotice");
+    EXPECT_NE(told.find(c.message), std::string::npos) << told;
+    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
+    b.Press("ButtonNoticeOk");
+    // A "Yes" that was never asked for does nothing either.
+    b.saves().Yes();
+    EXPECT_FALSE(b.app->HasPendingLoad());
+    EXPECT_EQ(b.Rows(), rows);
+    EXPECT_TRUE(b.backups->List().empty());
+    b.Press("CanvasSaveList/ButtonRtn");
+  }
+}
+
+TEST(SavedGames, ARestoreAsksFirstAndRestartsThePlayScreenOnTheBackup) {
+  Device d("zh_CN");
+  d.Seed(500, 3);
+  std::string error;
+  ASSERT_FALSE(d.backups->Take(std::time(nullptr), error).empty()) << error;
+  d.store->SetString("SCORE", "900");
+  d.store->SetInt("LEVEL_VELKA", 9);
+  ASSERT_TRUE(d.store->Flush());
+  d.Start();
+  d.Frames(2);
+  const std::vector<std::string> current = d.Rows();
+  d.Press("ButtonConfig");
+  d.Press("CanvasConfig/ButtonBackups");
+  ASSERT_EQ(d.saves().entries().size(), 1u);
+  EXPECT_EQ(d.Text("CanvasSaveList/Content/SaveRow/TextScore"), "P：500");
+  EXPECT_EQ(d.Text("CanvasSaveList/Content/SaveRow/TextChara"), "贝尔卡 Lv.3");
+  EXPECT_EQ(d.Text("CanvasSaveList/Content/SaveRow/Button/Text"), "恢复");
+  // "No" leaves everything as it was.
+  d.Press("CanvasSaveList/Content/SaveRow/Button");
+  ASSERT_TRUE(d.Active("CanvasSaveConfirm"));
+  d.Press("CanvasSaveConfirm/ButtonNo");
+  EXPECT_FALSE(d.Active("CanvasSaveConfirm"));
+  EXPECT_EQ(d.Rows(), current);
+  EXPECT_EQ(d.backups->List().size(), 1u);
+  // "Yes" restores, keeps the game it replaced, and restarts the play screen.
+  d.Press("CanvasSaveList/Content/SaveRow/Button");
+  d.Press("CanvasSaveConfirm/ButtonYes");
+  EXPECT_EQ(d.store->GetString("SCORE", ""), "500");
+  ASSERT_EQ(d.backups->List().size(), 2u);
+  EXPECT_EQ(RowsOf(d.backups->List()[0].path), current);
+  d.Frames(2);
+  EXPECT_EQ(d.Text("CanvasGame/TextScore"), "P：500");
+  EXPECT_FALSE(d.Active("CanvasSaveList"));
+  EXPECT_NE(d.Text("CanvasNotice/TextNotice").find("已恢复"), std::string::npos);
+}
+
+TEST(SavedGames, WithoutAFolderForBackupsNothingIsReplaced) {
+  GameFixture g;
+  g.SeedPlayedGame(300);
+  g.SetNetworkTime(kSt);
+  g.Start();
+  g.Press("ButtonConfig");
+  g.Press("CanvasConfig/ButtonBackups");
+  EXPECT_EQ(g.Text("CanvasSaveList/TextEmpty"), "ローカルバックアップは使えません。");
+}
+
+TEST(SavedGames, OneCopyALocalDayWhileTheGameStaysOpen) {
+  Device d;
+  d.Seed(10, 1);
+  d.SetNetworkTime(kSt - 90);  // 23:58:30 in Japan
+  d.Start();
+  d.Wait(40);
+  EXPECT_TRUE(d.backups->List().empty()) << "the start's own copy covers its day";
+  d.Wait(60);  // past midnight
+  EXPECT_EQ(d.backups->List().size(), 1u);
+  d.Wait(120);
+  EXPECT_EQ(d.backups->List().size(), 1u);
+  EXPECT_EQ(d.app->Shared<BackupDay>().day, "20240101");
+}
+
+}  // namespace
+}  // namespace orb
