@@ -50,6 +50,7 @@ TEST_F(SettingsPanel, OpeningFillsTheControlsFromTheStoreWithoutStoringOrPlaying
   g.prefs.SetString("ORB_ONE", "ON");
   g.device.version = "1.4.2";
   g.Start();
+  g.Frames(2);  // the first network time lands, and the play screen stores the visit
   g.app->audio().ClearHistory();
   const int flushes = g.prefs.flushCount();
   Open();
