@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/data_dir.h"
@@ -48,7 +49,9 @@ std::optional<LocalBackups::Entry> ParseName(const fs::path& p) {
   if (!AllDigits(s.substr(0, 8)) || !AllDigits(s.substr(9, 6)) || !AllDigits(s.substr(16))) return std::nullopt;
   LocalBackups::Entry e;
   const std::string_view n = s.substr(16);
-  if (std::from_chars(n.data(), n.data() + n.size(), e.number).ec != std::errc()) return std::nullopt;
+  // A number no run of copies reaches is someone else's name (and would
+  // make the next number wrap around to the oldest).
+  if (n.size() > 12 || std::from_chars(n.data(), n.data() + n.size(), e.number).ec != std::errc()) return std::nullopt;
   e.path = p.string();
   e.name = name;
   e.stamp = std::string(s.substr(0, 15));

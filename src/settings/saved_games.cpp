@@ -65,6 +65,7 @@ void SavedGames::Configure(engine::Fields& f) {
   f.Needs(rowTemplate, "TextDate");
   f.Needs(rowTemplate, "TextScore");
   f.Needs(rowTemplate, "TextChara");
+  f.Needs(rowTemplate, "TextProblem");
   f.Needs(rowTemplate, "Button/Text");
   f.Ref("canvasConfirm", canvasConfirm);
   f.ChildOf(canvasConfirm, "TextConfirm", textConfirm);
@@ -187,14 +188,12 @@ void SavedGames::Fill() {
       row->position = {0, -rowHeight * static_cast<float>(i), 0};
       SetText(row->FindDescendant("TextDate"), e.date);
       Node* score = row->FindDescendant("TextScore");
-      if (e.problem.empty()) {
-        SetText(score, "P：" + FormatN0(e.summary.score));
-        SetText(row->FindDescendant("TextChara"), BestCharaText(e.summary, lang));
-      } else {
-        SetText(score, e.problem);
-        if (score) score->Text().color = {0.6f, 0.1f, 0.05f, 1};
-        SetText(row->FindDescendant("TextChara"), "");
-      }
+      Node* chara = row->FindDescendant("TextChara");
+      Node* problem = row->FindDescendant("TextProblem");
+      SetText(score, e.problem.empty() ? "P：" + FormatN0(e.summary.score) : "");
+      SetText(chara, e.problem.empty() ? BestCharaText(e.summary, lang) : "");
+      SetText(problem, e.problem);
+      if (problem) problem->SetActive(!e.problem.empty());
       if (Node* b = row->FindDescendant("Button")) {
         SetText(b->FindDescendant("Text"), mode_ == Mode::Backups ? SelectText(lang, "Restore", "復元", "恢复")
                                                                   : SelectText(lang, "Import", "読み込む", "导入"));
@@ -244,12 +243,12 @@ void SavedGames::Choose(int i) {
   pending_ = i;
   if (mode_ == Mode::Backups)
     Ask(SelectText(lang, "Restore the backup of " + e.date + "?\n" + what + "\n\nYour current game is kept as one more backup first.",
-                   e.date + " のバックアップを復元しますか？\n" + what + "\n\nいまのゲームは、先にバックアップとして残します。",
-                   "要恢复 " + e.date + " 的备份吗？\n" + what + "\n\n当前游戏会先另存为一份备份。"));
+                   "このバックアップを復元しますか？\n" + e.date + "\n" + what + "\n\nいまのゲームは、先にバックアップとして残します。",
+                   "要恢复这份备份吗？\n" + e.date + "\n" + what + "\n\n当前游戏会先另存为一份备份。"));
   else
     Ask(SelectText(lang, "Import the saved game of " + e.date + "?\n" + what + "\n\nYour current game is kept as a local backup first.",
-                   e.date + " のセーブデータを読み込みますか？\n" + what + "\n\nいまのゲームは、先にローカルバックアップとして残します。",
-                   "要导入 " + e.date + " 的存档吗？\n" + what + "\n\n当前游戏会先另存为本地备份。"));
+                   "このセーブデータを読み込みますか？\n" + e.date + "\n" + what + "\n\nいまのゲームは、先にローカルバックアップとして残します。",
+                   "要导入这份存档吗？\n" + e.date + "\n" + what + "\n\n当前游戏会先另存为本地备份。"));
 }
 
 void SavedGames::AskImport(const std::string& path) {

@@ -190,7 +190,8 @@ TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
     b.Press("ButtonConfig");
     b.Press("CanvasConfig/ButtonImport");
     ASSERT_EQ(b.saves().entries().size(), 1u);
-    EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "Cannot be imported");
+    EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextProblem"), "Cannot be imported");
+    EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "");
     b.Press("CanvasSaveList/Content/SaveRow/Button");
     EXPECT_FALSE(b.Active("CanvasSaveConfirm"));
     ASSERT_TRUE(b.Active("CanvasNotice"));

@@ -132,6 +132,18 @@ TEST_F(Backups, AClockSetBackDoesNotMakeTheNewestCopyTheOneThatGoes) {
   EXPECT_EQ(Names(*backups).back(), "prefs-20240121-120000-2.sqlite3");
 }
 
+TEST_F(Backups, FilesOfOtherNamesAreNeitherCountedNorRemoved) {
+  Open(1);
+  fs::create_directories(backups->folder());
+  const std::vector<std::string> others = {"notes.txt", "prefs-20240101-000000-99999999999999999999.sqlite3",
+                                           "prefs-2024-01-01.sqlite3", "prefs-20240101-000000-7.sqlite3-journal"};
+  for (const auto& n : others) std::ofstream(fs::path(backups->folder()) / n) << "x";
+  Take(At(1, 1));
+  const std::string second = Take(At(2, 1));
+  EXPECT_EQ(Names(*backups), std::vector<std::string>{fs::path(second).filename().string()});
+  for (const auto& n : others) EXPECT_TRUE(fs::exists(fs::path(backups->folder()) / n)) << n;
+}
+
 TEST_F(Backups, ACopyIsOneFileThatAnyReaderOpensWithoutCompanions) {
   Open();
   store->SetString("SCORE", "123");

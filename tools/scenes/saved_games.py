@@ -102,6 +102,9 @@ def save_row():
         label("TextDate", 18, 8, w - bw - 40, 44, "", size=28, color=INK, parent=p, align="left"),
         label("TextScore", 18, 54, 210, 40, "", size=24, color=INK_RED, parent=p, align="left"),
         label("TextChara", 230, 54, w - bw - 250, 40, "", size=22, color="#7a4a2a", parent=p, align="left"),
+        # In place of the score and the character for a file or copy that cannot be used.
+        label("TextProblem", 18, 54, w - bw - 40, 40, "", size=22, color="#9a1c0c", parent=p, align="left",
+              active=False),
         button("Button", w - bw - 14, (h - bh) / 2, bw, bh, "", p, None, None, "SaveRowButton.OnClick", size=26,
                behaviours=["SaveRowButton"]),
     ]
