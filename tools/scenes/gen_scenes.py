@@ -57,6 +57,7 @@ def main():
     objects += gacha.objects()
     objects += backup_screens.objects()
     objects += ads_screen.objects()
+    objects += saved_games.away_objects()
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})
     write(out, "GameScene.json", {"name": "GameScene", "objects": objects})

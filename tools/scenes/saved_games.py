@@ -148,7 +148,13 @@ def canvas_save_confirm():
 
 
 def objects():
-    return [canvas_save_list(), canvas_save_confirm(), away_panel(), daily_backup()]
+    return [canvas_save_list(), canvas_save_confirm(), daily_backup()]
+
+
+def away_objects():
+    """The time-away panel: it comes first when the player returns, so it
+    lies over the dialogs that open by themselves then (the ad reward)."""
+    return [away_panel()]
 
 
 def templates():
