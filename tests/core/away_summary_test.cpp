@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backup/backup_record.h"
 #include "core/encodings.h"
 #include "core/keys.h"
 #include "core/network_time.h"
@@ -187,6 +188,15 @@ TEST(AwaySummary, ANewGameGoingToTheTutorialShowsNothing) {
   g.Frames(3);
   EXPECT_EQ(g.app->ActiveSceneName(), "TutorialScene");
   EXPECT_EQ(g.app->scene()->Find("CanvasAway"), nullptr);
+}
+
+TEST(AwaySummary, TheTimeOfTheLastVisitStaysOutOfTheCloudRecord) {
+  AwayGame g;
+  g.FirstVisit();
+  ASSERT_TRUE(g.prefs.HasKey(keys::AwaySummaryKeys::KEY_AWAY_LAST_SEEN));
+  const std::string record = backup_record::Build(g.prefs, "20240101120000");
+  EXPECT_EQ(record.find(keys::AwaySummaryKeys::KEY_AWAY_LAST_SEEN), std::string::npos) << record;
+  EXPECT_NE(record.find("\"SCORE\""), std::string::npos);
 }
 
 TEST(AwaySummary, DurationsInEachLanguage) {
