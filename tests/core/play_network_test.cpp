@@ -7,6 +7,7 @@
 
 #include "core/encodings.h"
 #include "core/network_time.h"
+#include "core/keys.h"
 #include "support/game_fixture.h"
 
 namespace orb {
@@ -16,8 +17,9 @@ using testing::GameFixture;
 
 constexpr double kSt = 1704034800;  // 2023-12-31 15:00:00 UTC, the true time at the fixture's start
 constexpr int kTierSeconds[] = {3, 30, 300, 3600, 21600, 43200};
-const char* const kTimeKeys[] = {"TIME", "TIME_30S", "TIME_5M", "TIME_1H", "TIME_6H", "TIME_12H"};
-const char* const kCountKeys[] = {"ORB", "ORB_30S", "ORB_5M", "ORB_1H", "ORB_6H", "ORB_12H"};
+// The game's own key names, so a test can never set a key the game does not read.
+constexpr auto kTimeKeys = keys::GameManagerKeys::KEYS_TIME;
+constexpr auto kCountKeys = keys::GameManagerKeys::KEYS_ORB;
 
 std::string PackedUnix(double st) { return EncodePackedTime(UnixTimeToDateTime(st)); }
 
