@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from artlib import svg  # noqa: E402
-from artlib import orbs, facilities, scene, ui, chara, chara_ui, lv100, ads, gacha  # noqa: E402
+from artlib import orbs, facilities, scene, ui, chara, chara_ui, lv100, ads, gacha, tutorial  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -25,6 +25,7 @@ FAMILIES = {
     'lv100': lv100.build,
     'ads': ads.build,
     'gacha': gacha.build,
+    'tutorial': tutorial.build,
 }
 
 

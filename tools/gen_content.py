@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Generates the character content of Orb Shrine: the roster and its abilities.
+"""Generates the content tables of Orb Shrine: the roster, its abilities and the tutorial's lines.
 
-Writes assets/data/roster.tsv (keys, names in three languages, picture paths)
-and assets/data/abilities.tsv (six ability slots per character: threshold
-level, orb kind, amount). Both files are embedded into the game at build time
-and re-checked by the data tests and `orbshrine --check-data`.
+Writes assets/data/roster.tsv (keys, names in three languages, picture paths),
+assets/data/abilities.tsv (six ability slots per character: threshold level,
+orb kind, amount) and assets/data/tutorial_lines.tsv (what the tutorial's
+guide says at each step, in three languages; the lines live in
+tutorial_text.py). The files are embedded into the game at build time and
+re-checked by the data tests and `orbshrine --check-data`.
 
 The ability rows are constructed, not hand-typed: the balance figures that
 the game is tuned around (capacity and respawn sums per orb kind, how many
@@ -21,6 +23,8 @@ import collections
 import os
 import random
 import sys
+
+import tutorial_text
 
 SEED = 20240611
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -608,10 +612,19 @@ def main():
         for p in problems:
             print("abilities: " + p, file=sys.stderr)
         return 1
+    problems = tutorial_text.verify()
+    if args.check and not problems:
+        if read_tsv(os.path.join(DATA_DIR, "tutorial_lines.tsv")) != [tutorial_text.COLUMNS] + tutorial_text.rows():
+            problems.append("tutorial_lines.tsv differs from the lines in tutorial_text.py")
+    if problems:
+        for p in problems:
+            print("tutorial lines: " + p, file=sys.stderr)
+        return 1
     if not args.check:
         os.makedirs(DATA_DIR, exist_ok=True)
         write_tsv(os.path.join(DATA_DIR, "roster.tsv"), ROSTER_COLUMNS, rows)
         write_tsv(os.path.join(DATA_DIR, "abilities.tsv"), ABILITY_COLUMNS, ability_table(keys, abilities))
+        write_tsv(os.path.join(DATA_DIR, "tutorial_lines.tsv"), tutorial_text.COLUMNS, tutorial_text.rows())
     return 0
 
 

@@ -50,16 +50,6 @@ const std::array<std::vector<const char*>, 6> kTierFacilities = {{
     {CmnFacility::KEY_FCLT_AKSIC},
 }};
 
-// Popup text colours per kind.
-const std::array<Color, 6> kPointColor = {{
-    {0, 191 / 255.f, 1, 1},
-    {0, 1, 127 / 255.f, 1},
-    {1, 0, 1, 1},
-    {1, 0, 0, 1},
-    {192 / 255.f, 192 / 255.f, 192 / 255.f, 1},
-    {1, 1, 0, 1},
-}};
-
 std::string D2(int64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
@@ -67,6 +57,28 @@ std::string D2(int64_t v) {
 }
 
 }  // namespace
+
+engine::Color ScorePopupColor(ORB_KIND kind) {
+  static const std::array<Color, 6> kPointColor = {{
+      {0, 191 / 255.f, 1, 1},
+      {0, 1, 127 / 255.f, 1},
+      {1, 0, 1, 1},
+      {1, 0, 0, 1},
+      {192 / 255.f, 192 / 255.f, 192 / 255.f, 1},
+      {1, 1, 0, 1},
+  }};
+  const int k = static_cast<int>(kind);
+  return k >= 0 && k < 6 ? kPointColor[static_cast<size_t>(k)] : kWhite;
+}
+
+void PlayGetMotion(Node* mokugyo) {
+  if (!mokugyo || !mokugyo->animator) return;
+  // A new collection restarts the "get" motion instead of queueing it.
+  if (mokugyo->animator->IsInState("Base Layer.get@ImageMokugyo"))
+    mokugyo->animator->Play("Base Layer.get@ImageMokugyo", 0, 0);
+  else
+    mokugyo->animator->SetTrigger("isGetScore");
+}
 
 std::string FormatN0(int64_t v) {
   const bool neg = v < 0;
@@ -501,20 +513,15 @@ std::optional<std::string> GameManager::LatestPossibleLocalDate() const {
 void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
   const int k = static_cast<int>(orbKind);
   if (k < 0 || k >= kTiers) return;
-  // 1. The striking instrument restarts its "get" motion instead of queueing it.
-  if (imageMokugyo && imageMokugyo->animator) {
-    if (imageMokugyo->animator->IsInState("Base Layer.get@ImageMokugyo"))
-      imageMokugyo->animator->Play("Base Layer.get@ImageMokugyo", 0, 0);
-    else
-      imageMokugyo->animator->SetTrigger("isGetScore");
-  }
+  // 1. The striking instrument.
+  PlayGetMotion(imageMokugyo);
   // 2. The popup.
   Node* popup = scorePopup && canvasGame ? scene().Instantiate(*scorePopup, canvasGame) : nullptr;
   Node* popupText = popup ? (popup->text ? popup : popup->FindDescendant("Text")) : nullptr;
   // 3. Sound, production, colour.
   if (audioSourceSE) audioSourceSE->PlayOneShot(getScoreSE[k]);
   const int64_t P = CmnFacility::getProdOrb(*Services(app()).prefs, orbKind);
-  if (popupText) popupText->Text().color = kPointColor[k];
+  if (popupText) popupText->Text().color = ScorePopupColor(orbKind);
   // 4. Waiting count. It goes into the store with the points: flushed apart,
   // a cut between the two would pay this orb again at the next start.
   currentOrb[k] -= k <= 2 ? howManyOrb : 1;

@@ -156,4 +156,9 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
 // "N0": whole number with thousands grouped by commas, the same in every language.
 std::string FormatN0(int64_t v);
 
+// Shared by both scenes' collections: the colour of a kind's score popup,
+// and the striking instrument's motion for one collected orb.
+engine::Color ScorePopupColor(ORB_KIND kind);
+void PlayGetMotion(engine::Node* mokugyo);
+
 }  // namespace orb

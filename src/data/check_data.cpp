@@ -11,6 +11,7 @@
 #include "data/content.h"
 #include "data/facility.h"
 #include "data/lang.h"
+#include "data/tutorial_lines.h"
 #include "platform/embedded.h"
 
 namespace orb {
@@ -118,6 +119,8 @@ std::vector<std::string> CheckGameData(const std::string& assetDir) {
   for (std::string& p : CheckAbilityFigures(content)) out.push_back(std::move(p));
   CompareWithDisk(assetDir, kRosterFile, rosterText, out);
   CompareWithDisk(assetDir, kAbilitiesFile, abilitiesText, out);
+  for (const std::string& p : CmnTutorial::ContentProblems()) out.push_back(p);
+  CompareWithDisk(assetDir, kTutorialLinesFile, assets::Find(kTutorialLinesFile).value_or(std::string_view{}), out);
   CheckTables(out);
 
   std::vector<PictureRef> pictures;

@@ -1,6 +1,6 @@
 #pragma once
 // `orbshrine --check-data`: validates the content the game ships with (the
-// roster and ability files built into the binary, the facility tables) and
+// roster, ability and tutorial-line files built into the binary, the facility tables) and
 // that every picture the data names exists under assetDir as <path>.svg or
 // <path>.png. Returns the problems as "file:line: message", first problem
 // first; empty means the content is sound.

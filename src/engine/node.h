@@ -115,6 +115,10 @@ class Node {
   Vec3 scale{1, 1, 1};
   bool stretch = false;
   bool clipChildren = false;
+  // Drawn after everything else of its screen (the top-level object it is
+  // under), within the clip it stands in: a pointer at a control must not
+  // disappear under the control's later siblings.
+  bool drawOnTop = false;
   // Written by the animator, on top of the layout values.
   Vec3 animScale{1, 1, 1};
   Vec2 animOffset{};

@@ -118,12 +118,27 @@ struct CanvasRenderer::Impl {
   TextCache* text = nullptr;  // the current language's
   std::string error;
   std::vector<SDL_Rect> clips;
+  // Objects drawn over the rest of their screen, with the clip they stand in.
+  struct OnTop {
+    const Node* node;
+    bool dim;
+    bool clipped;
+    SDL_Rect clip;
+  };
+  std::vector<OnTop> onTop;
+  bool drawingOnTop = false;
+  const Node* root = nullptr;
+  void DrawOnTop();
   const Node* focus = nullptr;
   bool caretOn = false;
 };
 
 void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
   if (!n.activeSelf()) return;
+  if (n.drawOnTop && !drawingOnTop) {
+    onTop.push_back({&n, dim, !clips.empty(), CurrentClip()});
+    return;
+  }
   // A button with a picture of its own for the disabled state shows that, undimmed.
   const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
   if (IsControl(n)) dim = !Interactable(n) && !ownDisabledLook;
@@ -151,12 +166,30 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
       painter->SetClip(&clips.back());
     }
   }
-  for (const auto& child : n.children()) DrawNode(*child, dim);
+  for (const auto& child : n.children()) {
+    DrawNode(*child, dim);
+    if (&n == root) DrawOnTop();
+  }
   if (clip) {
     clips.pop_back();
     painter->SetClip(clips.empty() ? nullptr : &clips.back());
   }
   if (&n == focus && n.input) DrawCaret(n);
+}
+
+void CanvasRenderer::Impl::DrawOnTop() {
+  if (onTop.empty()) return;
+  drawingOnTop = true;
+  for (const OnTop& o : onTop) {
+    clips.clear();
+    if (o.clipped) clips.push_back(o.clip);
+    painter->SetClip(clips.empty() ? nullptr : &clips.back());
+    DrawNode(*o.node, o.dim);
+  }
+  onTop.clear();
+  clips.clear();
+  painter->SetClip(nullptr);
+  drawingOnTop = false;
 }
 
 void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim, const std::string* picture) {
@@ -333,12 +366,16 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
   m.focus = app.focusedInput();
   m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
   m.clips.clear();
+  m.onTop.clear();
   m.painter->SetClip(nullptr);
+  m.root = &scene.root();
   m.DrawNode(scene.root(), false);
+  m.DrawOnTop();
   if (withOverlay) {
     m.clips.clear();
     m.painter->SetClip(nullptr);
     m.DrawNode(app.overlay(), false);
+    m.DrawOnTop();
   }
   m.pictures.EndFrame();
   for (auto& [lang, cache] : m.texts) cache->EndFrame();

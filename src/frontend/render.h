@@ -6,7 +6,8 @@
 // headless screenshot and the share picture.
 //
 // Drawing order is tree order: an object, then its children, siblings in
-// order. Inactive objects and their subtrees are skipped, as are parts that
+// order; an object marked drawOnTop waits until the rest of its screen (the
+// top-level object above it) is drawn. Inactive objects and their subtrees are skipped, as are parts that
 // are fully transparent. Controls that are not interactable draw dimmed,
 // with everything under them that is not a control of its own.
 #include <cstdint>

@@ -83,6 +83,17 @@ void RegisterAnimations(engine::App& app) {
     n.animScale = {k, k, 1};
     n.animAlpha = t < 0.6f ? 1 : 1 - (t - 0.6f) / 0.4f;
   }));
+  // The tutorial's arrows nod at the control they point at.
+  app.AddAnimController(Single("Animations/TutorialArrowV", 0.8f, true, [](engine::Node& n, float t) {
+    n.animOffset = {0, 8 * std::sin(2 * kPi * t)};
+  }));
+  app.AddAnimController(Single("Animations/TutorialArrowH", 0.8f, true, [](engine::Node& n, float t) {
+    n.animOffset = {8 * std::sin(2 * kPi * t), 0};
+  }));
+  // The message box's "touch to go on" mark bobs.
+  app.AddAnimController(Single("Animations/TutorialNext", 1.0f, true, [](engine::Node& n, float t) {
+    n.animOffset = {0, -4 * std::fabs(std::sin(kPi * t))};
+  }));
   // The error emblem pulses while the network is away.
   app.AddAnimController(Single("Animations/Pulse", 1.4f, true, [](engine::Node& n, float t) {
     n.animAlpha = 0.75f + 0.25f * std::sin(2 * kPi * t);

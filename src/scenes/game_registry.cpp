@@ -27,6 +27,8 @@
 #include "scenes/startup_notice.h"
 #include "scenes/widget_localizers.h"
 #include "tutorial/button_skip.h"
+#include "tutorial/tutorial_game_manager.h"
+#include "tutorial/tutorial_touch_screen.h"
 
 namespace orb {
 namespace {
@@ -45,6 +47,9 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
       .On("onClick", &ButtonSkip::onClick);
   r.Register<ButtonTutorial>("ButtonTutorial")
       .On("onClick", &ButtonTutorial::onClick);
+  r.Register<Tutorial_GameManager>("Tutorial_GameManager");
+  r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen")
+      .On("touchScreen", &Tutorial_TouchScreen::touchScreen);
   RegisterMenuBehaviours(r);
   RegisterAdsAndShareBehaviours(r);
   RegisterBackupBehaviours(r);

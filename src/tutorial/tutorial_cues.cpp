@@ -1,60 +1,52 @@
 #include "tutorial/tutorial_cues.h"
 
 #include "engine/node.h"
-#include "engine/scene.h"
 #include "tutorial/tutorial_hooks.h"
 
 namespace orb {
 
 namespace {
 
-engine::Node* TouchArea(engine::Node* screen) { return screen ? screen->FindDescendant("ImageTouchScreen") : nullptr; }
-
 // The practice score at which the taps on the main character have done their part.
 constexpr int64_t kTapLessonScore = 100;
 
-void Show(engine::Node* n) {
-  if (n) n->SetActive(true);
-}
-
-// Shows the screen's touch area and runs the script's step there.
-void ShowAndAdvance(engine::Node* screen) {
-  engine::Node* touch = TouchArea(screen);
-  Show(touch);
-  AdvanceTutorialScript(touch);
+// Shows the copy's touch area and runs the script's step there.
+void ShowAndAdvance(TutorialScriptHooks* s) {
+  if (!s) return;
+  if (engine::Node* touch = s->touchArea()) touch->SetActive(true);
+  s->touchScreen();
 }
 
 }  // namespace
 
-void PlayTutorialCue(engine::Scene& scene, TutorialCue cue, engine::Node* screen) {
-  engine::Node* canvasGame = scene.Find("CanvasGame");
+void PlayTutorialCue(const TutorialCueTargets& t, TutorialCue cue, engine::Node* screen) {
+  TutorialScriptHooks* here = ScriptOn(t.scripts, screen);
+  TutorialScriptHooks* play = ScriptOn(t.scripts, t.canvasGame);
   switch (cue) {
     case TutorialCue::FacilityBought:
-      // The menu shows its own message; the script goes on from its touch area.
-      if (screen) Show(screen->FindDescendant("ImageTutorialMsgBox"));
-      Show(TouchArea(screen));
+      // The menu shows its message again; the script goes on from its touch area.
+      if (here) here->ShowBox();
       break;
     case TutorialCue::MenuReturned:
-      if (canvasGame) Show(canvasGame->FindDescendant("ImageFcltToro1"));
-      ShowAndAdvance(canvasGame);
+      if (t.lantern) t.lantern->SetActive(true);
+      ShowAndAdvance(play);
       break;
     case TutorialCue::GachaClosed:
-      ShowAndAdvance(canvasGame);
+      ShowAndAdvance(play);
       break;
     case TutorialCue::TicketBought:
     case TutorialCue::OneDrawFinished:
-      AdvanceTutorialScript(TouchArea(screen));
+      if (here) here->touchScreen();
       break;
     case TutorialCue::CharaDetailClosed:
-      ShowAndAdvance(screen);
+      ShowAndAdvance(here);
       break;
     case TutorialCue::MainCharaChanged:
-      if (screen && screen->ActiveInHierarchy()) ShowAndAdvance(screen);
+      if (screen && screen->ActiveInHierarchy()) ShowAndAdvance(here);
       break;
     case TutorialCue::MainCharaTapped:
-      if (PlayController* ctl = FindPlayController(scene.Find("GameManager"));
-          ctl && ctl->model().Score() >= kTapLessonScore)
-        AdvanceTutorialScript(TouchArea(canvasGame));
+      // The taps on the character are over once they bring the practice score back.
+      if (play && t.score >= kTapLessonScore) play->touchScreen();
       break;
   }
 }

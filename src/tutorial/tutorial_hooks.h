@@ -1,8 +1,10 @@
 #pragma once
-// The tutorial script as the screens shared by both scenes reach it. Each
-// screen's "ImageTouchScreen" carries a copy of the script in the tutorial
-// scene; the tutorial's controller (a PlayController, core/game_model.h)
-// drives these copies when a shared screen gives it a TutorialCue.
+// The tutorial script as its controller reaches it. Each screen's
+// "ImageTouchScreen" carries a copy of the script in the tutorial scene; the
+// tutorial's controller (a PlayController, core/game_model.h) drives these
+// copies when a shared screen gives it a TutorialCue.
+#include <vector>
+
 namespace orb::engine {
 class Node;
 }  // namespace orb::engine
@@ -15,10 +17,14 @@ class TutorialScriptHooks {
   virtual ~TutorialScriptHooks() = default;
   // Runs the script's current step on this copy's screen.
   virtual void touchScreen() = 0;
+  // The touch area this copy sits on.
+  virtual engine::Node* touchArea() const = 0;
+  // Shows this copy's message box, with the line it holds, and its touch area.
+  virtual void ShowBox() = 0;
 };
 
-// The tutorial script's next step, run by the copy on `imageTouchScreen`.
-// Returns false (and logs) when that object carries no script yet.
-bool AdvanceTutorialScript(engine::Node* imageTouchScreen);
+// The copy whose touch area lies on `screen` (the screen itself or any
+// object below it), or null.
+TutorialScriptHooks* ScriptOn(const std::vector<TutorialScriptHooks*>& scripts, const engine::Node* screen);
 
 }  // namespace orb

@@ -61,7 +61,8 @@ def main():
     objects += play_screen.overlays()
     write(out, "templates.json", {"templates": templates})
     write(out, "GameScene.json", {"name": "GameScene", "objects": objects})
-    write(out, "TutorialScene.json", {"name": "TutorialScene", "objects": tutorial_screen.objects()})
+    write(out, "TutorialScene.json", {"name": "TutorialScene", "templates": tutorial_screen.templates(),
+                                      "objects": tutorial_screen.objects()})
 
 
 if __name__ == "__main__":

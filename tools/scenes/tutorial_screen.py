@@ -1,29 +1,163 @@
-"""The tutorial scene. Until the scripted tutorial exists it is a welcome
-screen over the shrine with the skip button, which starts the game."""
-from layout import label, picture, play_canvas
+"""The tutorial scene: the play scene's own screens, laid out by the same modules, run by the
+tutorial's controller instead of the play screen's, with the guide's message box and a touch
+area on every screen the tutorial walks through, the two arrows, and the skip button.
+
+Each screen's "ImageTouchScreen" (hidden in the play scene) carries a copy of the tutorial
+script here and starts shown, so its copy starts the first time its screen opens. Each copy
+has its own "ImageTutorialMsgBox" just above the touch area; the facility screen's, which the
+screen itself shows after the practice purchase, takes the same look.
+
+Box sizes: the text area holds four lines of the longest line of the script in each language
+(checked on screenshots in ja_JP, en_US and zh_CN)."""
+import copy
+
+from layout import CANVAS_H, PLAY, label, obj, picture
 import ads_screen
-from play_screen import notice_overlay
+import play_screen
+
+try:
+    import menus
+except ImportError:  # the menu screens are optional while they are being laid out
+    menus = None
+import lv100_screen
+
+INK = "#3a1d0e"
+
+BOX_W, BOX_H = 660, 232
+# Where each screen's box stands (top-left in canvas pixels): clear of the controls its
+# arrows point at while the box is shown.
+BOXES = {
+    "CanvasGame": (30, 858),
+    "CanvasMenu": (30, 812),
+}
+# The screens whose touch area carries a copy of the script, the play screen first.
+SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu"]
+
+# The play screen's buttons the script switches on and off.
+PLAY_BUTTONS = {"buttonFclty": "ButtonMenu", "buttonGacha": "ButtonGacha", "buttonChara": "ButtonChara",
+                "buttonConfig": "ButtonConfig", "buttonLv100": "ButtonLv100"}
+
+ARROW_SIDES = {  # side of the control: picture suffix, nod
+    "Above": ("down", "V"), "Below": ("up", "V"), "Left": ("right", "H"), "Right": ("left", "H"),
+}
+
+
+def arrow_template(k):
+    """Arrow k (1 or 2): spread over the control it is placed on, with one picture per side;
+    the script shows the one that fits on the screen. Drawn over the rest of its screen."""
+    children = []
+    for side, (suffix, nod) in ARROW_SIDES.items():
+        vertical = nod == "V"
+        w, h = (72, 96) if vertical else (96, 72)
+        anchor = {"Above": [0.5, 1], "Below": [0.5, 0], "Left": [0, 0.5], "Right": [1, 0.5]}[side]
+        pivot = {"Above": [0.5, 0], "Below": [0.5, 1], "Left": [1, 0.5], "Right": [0, 0.5]}[side]
+        children.append({"name": side, "active": False, "anchor": anchor, "pivot": pivot, "pos": [0, 0],
+                         "size": [w, h], "image": {"path": "Images/tutorial_arrow%d_%s" % (k, suffix)},
+                         "animator": "Animations/TutorialArrow" + nod})
+    name = "TutorialArrow%d" % k
+    return {"name": name, "stretch": True, "onTop": True, "children": children}
+
+
+def message_box(x, y, shown=True):
+    p = (BOX_W, BOX_H)
+    return picture("ImageTutorialMsgBox", x, y, BOX_W, BOX_H, "Images/tutorial_box", active=shown, children=[
+        picture("ImageNameTag", 28, -22, 190, 52, "Images/tutorial_nametag", parent=p, children=[
+            label("TextName", 0, 0, 184, 44, "ベルカ", size=26, parent=(190, 52), en="Velka", cs="贝尔卡",
+                  color="#fff4c2", outline=2, outline_color="#3a1d0e"),
+        ]),
+        label("Text", 40, 36, BOX_W - 80, BOX_H - 72, "", size=28, color=INK, parent=p, align="left",
+              valign="top"),
+        picture("ImageNext", BOX_W - 64, BOX_H - 50, 32, 24, "Images/tutorial_next", parent=p,
+                animator="Animations/TutorialNext"),
+    ])
+
+
+def script_fields(screen):
+    fields = {
+        "gameManager": "GameManager", "textScore": "CanvasGame/TextScore",
+        "arrowTemplate1": "TutorialArrow1", "arrowTemplate2": "TutorialArrow2",
+        "imageTouchScreen": screen + "/ImageTouchScreen",
+        "canvasUI": "CanvasGame",
+        "canvasMenu": "CanvasMenu", "facilityRow": "FcltRow",
+        "imageBonz": "CanvasGame/ImageBonz",
+        "tutorialMsgBox": screen + "/ImageTutorialMsgBox", "tutorialText": screen + "/ImageTutorialMsgBox/Text",
+    }
+    fields.update({k: "CanvasGame/" + v for k, v in PLAY_BUTTONS.items()})
+    return fields
+
+
+def touch_area(screen):
+    """The screen's touch area, shown, over everything of its screen, carrying its copy of the script."""
+    return {"name": "ImageTouchScreen", "stretch": True, "raycast": True,
+            "image": {"path": "", "color": "#00000000"},
+            "behaviours": [{"type": "Tutorial_TouchScreen", "fields": script_fields(screen)}]}
+
+
+def add_script(screen_obj):
+    """Replaces the screen's own touch area and box with the script's, last among its children."""
+    name = screen_obj["name"]
+    children = [c for c in screen_obj["children"] if c["name"] not in ("ImageTouchScreen", "ImageTutorialMsgBox")]
+    x, y = BOXES[name]
+    children += [touch_area(name), message_box(x, y)]
+    screen_obj["children"] = children
+
+
+def tutorial_game_manager():
+    fields = {
+        "canvasError": "CanvasError", "canvasGame": "CanvasGame", "textScore": "CanvasGame/TextScore",
+        "imageMokugyo": "ImageMokugyo", "orbTemplate": "Orb", "scorePopup": "ScorePopup",
+        "scripts": [s + "/ImageTouchScreen" for s in SCRIPT_SCREENS],
+    }
+    for suffix, _, _ in play_screen.TIERS:
+        fields["textRemTime_" + suffix] = "TextRemTime_" + suffix
+    for s, kind in zip(["3s", "30s", "5m", "1h", "6h", "12h"], ["blue", "green", "purple", "red", "silver", "gold"]):
+        fields["getScoreSE_" + s] = "Sounds/get_" + kind
+    return {"name": "GameManager", "stretch": True, "behaviours": [{"type": "Tutorial_GameManager", "fields": fields}]}
+
+
+def skip_canvas():
+    """Over every screen, so the player can leave the tutorial at any step."""
+    w, h = 200, 80
+    skip = picture("ButtonSkip", 510, 1186, w, h, "Images/ui_btn_small", button={},
+                   behaviours=["ButtonSkip"], on={"click": "ButtonSkip.onClick"},
+                   children=[label("Text", 0, 0, w, h - 8, "スキップ", size=30, parent=(w, h),
+                                   en="Skip", cs="跳过", color="#fff7e0", outline=2, outline_color="#5a1a0a")])
+    return {"name": "CanvasSkip", "stretch": True, "children": [skip]}
+
+
+def find(o, name):
+    if o.get("name") == name:
+        return o
+    for c in o.get("children", []):
+        r = find(c, name)
+        if r:
+            return r
+    return None
+
+
+def practice_play_screen():
+    canvas = play_screen.canvas_game()
+    # The tutorial is already running: its own Guide button rests.
+    guide = find(canvas, "ButtonTutorial")
+    guide.pop("behaviours", None)
+    guide.pop("on", None)
+    guide["button"] = {"interactable": False}
+    add_script(canvas)
+    return canvas
 
 
 def objects():
-    skip = picture("ButtonSkip", 200, 1010, 320, 100, "Images/ui_btn", button={},
-                   behaviours=["ButtonSkip"], on={"click": "ButtonSkip.onClick"},
-                   children=[label("Text", 0, 0, 320, 100, "スキップ", size=38, parent=(320, 100),
-                                   en="Skip", cs="跳过", outline=2, outline_color="#5a1a0a")])
-    box = picture("ImageTutorialMsgBox", 50, 300, 620, 460, "Images/ui_panel", children=[
-        label("TextTitle", 20, 30, 580, 80, "ようこそ、オーブ神社へ", size=40, color="#8a1c0c", parent=(620, 460),
-              en="Welcome to Orb Shrine", cs="欢迎来到宝珠神社", en_size=38),
-        label("TextMsg", 40, 120, 540, 300,
-              "境内に現れる陰陽玉をなぞって集め、ポイントで施設を育てましょう。",
-              size=30, color="#3a1d0e", parent=(620, 460),
-              en="Swipe across the Yin Yang balls that appear in the shrine grounds to collect them, "
-                 "and spend the points to grow the shrine.",
-              cs="滑动收集神社中出现的阴阳球，用积分建设神社。", en_size=28),
-    ])
-    # The same canvas as the play screen's, so the practice orbs will stand where the real ones do.
-    canvas = play_canvas([
-        picture("ImageBack", 0, 0, 720, 1280, "Images/bg_shrine"),
-        picture("ImageBonz", 250, 780, 220, 220, "Images/sd_velka", animator="Animations/Bonz"),
-        box, skip, ads_screen.banner_plaque("BannerPlaque"),
-    ])
-    return [canvas, notice_overlay()]
+    objs = [practice_play_screen(), tutorial_game_manager()]
+    if menus:
+        for o in menus.objects():
+            if o["name"] in BOXES:
+                add_script(o)
+            objs.append(o)
+    objs += lv100_screen.objects()
+    objs += play_screen.overlays()
+    objs.append(skip_canvas())
+    return copy.deepcopy(objs)
+
+
+def templates():
+    return {"TutorialArrow1": arrow_template(1), "TutorialArrow2": arrow_template(2)}
