@@ -89,6 +89,8 @@ class MemoryPrefs : public PrefStore {
   int flushCount() const { return flushCount_; }
   // Nothing stored at all (a store just made).
   bool empty() const { return values_.empty() && unreadable_.empty(); }
+  // Every value held, by key (what a test compares before and after).
+  const std::map<std::string, PrefValue>& values() const { return values_; }
   void setMisuseReporter(Reporter r) { onMisuse_ = std::move(r); }
 
   // Test double: a value that has no form the store can hold (what a real

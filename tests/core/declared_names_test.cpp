@@ -39,7 +39,7 @@ json* FindObject(json& j, const std::string& name) {
 }
 
 struct Case {
-  const char* file;     // "GameScene" or "templates"
+  const char* file;     // "GameScene", "TutorialScene" or "templates" (then with the play scene)
   const char* under;    // the object below which the rename happens
   const char* object;   // the object renamed
   const char* message;  // a piece of the report that names it
@@ -49,7 +49,8 @@ class DeclaredNames : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DeclaredNames, RenamingAnObjectTheCodeUsesFailsTheLoadWithItsPath) {
   const Case& c = GetParam();
-  json scene = json::parse(*assets::Find("scenes/GameScene.json"));
+  const std::string sceneFile = std::string(c.file) == "TutorialScene" ? "TutorialScene" : "GameScene";
+  json scene = json::parse(*assets::Find("scenes/" + sceneFile + ".json"));
   json templates = json::parse(*assets::Find("scenes/templates.json"));
   json* target = FindObject(std::string(c.file) == "templates" ? templates : scene, c.under);
   ASSERT_NE(target, nullptr) << c.under;
@@ -59,7 +60,7 @@ TEST_P(DeclaredNames, RenamingAnObjectTheCodeUsesFailsTheLoadWithItsPath) {
   RegisterGame(app);
   app.AddScene("Edited", [&](engine::Scene& s) {
     engine::LoadResult r = engine::LoadTemplatesFromJson(s, templates.dump(), "templates.json");
-    engine::LoadResult sr = engine::LoadSceneFromJson(s, scene.dump(), "GameScene.json");
+    engine::LoadResult sr = engine::LoadSceneFromJson(s, scene.dump(), sceneFile + ".json");
     r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
     return r;
   });
@@ -76,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GameScene", "CanvasGame", "ImageFcltToro2", "\"ImageFcltToro2\" under CanvasGame"},
                       Case{"GameScene", "CanvasGame", "ButtonLv100", "no object \"ButtonLv100\""},
                       Case{"templates", "FcltRow", "txtLv", "has no object \"txtLv\""},
-                      Case{"templates", "Orb", "TextCnt", "has no object \"TextCnt\""}),
+                      Case{"templates", "Orb", "TextCnt", "has no object \"TextCnt\""},
+                      // What the tutorial's script and controller act on.
+                      Case{"TutorialScene", "CanvasGame", "ImageFcltToro1", "\"ImageFcltToro1\" under CanvasGame"},
+                      Case{"TutorialScene", "CanvasGame", "ImageOrbPurple", "\"ImageOrbPurple\" under CanvasGame"},
+                      Case{"TutorialScene", "CanvasMenu", "ImageInfo", "\"ImageInfo\" under CanvasMenu"},
+                      Case{"TutorialScene", "CanvasMenu", "ImageTutorialMsgBox", "no object \"CanvasMenu/ImageTutorialMsgBox\""},
+                      Case{"TutorialScene", "TutorialArrow2", "Left", "has no object \"Left\""}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.object); });
 
 TEST(DeclaredNames, TheShippedScenesLoadClean) {

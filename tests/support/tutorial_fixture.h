@@ -1,0 +1,105 @@
+#pragma once
+// The tutorial scene in memory, played the way a player plays it: touches on
+// the touch area that is showing, presses on the controls the arrows point at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/node.h"
+#include "support/game_fixture.h"
+#include "tutorial/tutorial_game_manager.h"
+
+namespace orb::testing {
+
+class TutorialFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { g.SetNetworkTime(1704034800); }
+
+  // The tutorial from its first frame; `played` gives it a saved game first.
+  void StartTutorial(bool played = true) {
+    if (played) g.SeedPlayedGame(5000);
+    g.Start("TutorialScene");
+    ASSERT_EQ(g.app->ActiveSceneName(), "TutorialScene");
+  }
+
+  // A new device: nothing saved, a fresh game object (for tables of cases).
+  void Reset() {
+    g.prefs = platform::MemoryPrefs([this](const std::string& s) { g.logLines.push_back(s); });
+    g.NewApp();
+  }
+
+  Tutorial_GameManager& ctl() { return *g.app->scene()->Find("GameManager")->Get<Tutorial_GameManager>(); }
+  int step() { return ctl().seqNo; }
+  int64_t score() { return ctl().getScore(); }
+
+  std::string Box(const std::string& screen = "CanvasGame") {
+    engine::Node* n = g.app->scene()->FindPath(screen + "/ImageTutorialMsgBox/Text", true).nodes.at(0);
+    return n->text ? n->text->text : "";
+  }
+  bool Shown(const std::string& path) {
+    engine::PathMatch m = g.app->scene()->FindPath(path, true);
+    return m.nodes.size() == 1 && m.nodes[0]->ActiveInHierarchy();
+  }
+  bool Usable(const std::string& path) {
+    engine::Node* n = g.app->scene()->FindPath(path, true).nodes.at(0);
+    return n->button ? n->button->interactable : n->toggle && n->toggle->interactable;
+  }
+
+  // A finger on the middle of the screen, as a player touches to read on:
+  // it lands on whatever takes it there.
+  void Touch() {
+    const engine::Vec2 p{360, 640};
+    g.app->PointerDown(p);
+    g.app->PointerUp(p);
+    g.Frames(1);
+  }
+  // Touches until the script stands at `seqNo` (it must get there by touches alone).
+  void TouchTo(int seqNo) {
+    for (int i = 0; i < 100 && step() < seqNo; ++i) Touch();
+    ASSERT_EQ(step(), seqNo);
+  }
+  // A press as a finger gives it, refused when something covers the control.
+  void Tap(const std::string& path) {
+    engine::Node* n = g.Find(path);
+    ASSERT_NE(n, nullptr) << path;
+    const engine::Vec2 c = n->WorldRect().Center();
+    ASSERT_EQ(g.app->HitTest(c), n) << path << " is covered";
+    g.app->PointerDown(c);
+    g.app->PointerUp(c);
+    g.Frames(1);
+  }
+  // Every waiting orb of a kind, collected with one held swipe.
+  void CollectOrbs(ORB_KIND kind, int n = 100) {
+    for (engine::Node* orb : g.Orbs(kind)) {
+      if (n-- <= 0) break;
+      g.TouchHeld(orb);
+    }
+    g.app->input().SetHeld(false);
+    g.Wait(1);
+  }
+
+  // The player's way to the facility screen, the practice purchase and back.
+  void OpenFacilities() {
+    TouchTo(9);
+    Tap("ButtonMenu");
+  }
+  void BuyLantern() {
+    OpenFacilities();
+    TouchTo(12);
+    Tap("CanvasMenu/Content/*[0]/Button");
+  }
+  void BackFromFacilities() {
+    BuyLantern();
+    TouchTo(20);
+    Tap("CanvasMenu/ButtonRtn");
+  }
+  // Up to the ten practice orbs on the play screen.
+  void ToPracticeOrbs() {
+    BackFromFacilities();
+    TouchTo(26);
+  }
+
+  GameFixture g;
+};
+
+}  // namespace orb::testing
