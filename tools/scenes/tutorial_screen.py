@@ -23,7 +23,7 @@ import lv100_screen
 
 INK = "#3a1d0e"
 
-BOX_W, BOX_H = 660, 232
+BOX_W, BOX_H = 660, 210
 # Where each screen's box stands (top-left in canvas pixels): clear of the controls its
 # arrows point at while the box is shown.
 BOXES = {
