@@ -105,12 +105,12 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.ChildOf(canvasDialogGacha, "ButtonTicket", gachaTicket);
   f.ChildOf(canvasDialogGacha, "ButtonYes", gachaYes);
   f.ChildOf(canvasDialogGacha, "ButtonNo", gachaNo);
-  f.Ref("canvasChara", canvasChara, false);
+  f.Ref("canvasChara", canvasChara);
   f.ChildOf(canvasChara, "ButtonRtn", charaReturn);
   f.ChildOf(canvasChara, "ScrollView/Content", charaList);
-  f.Tmpl("charaRow", charaRow, false);
+  f.Tmpl("charaRow", charaRow);
   f.Needs(charaRow, "ButtonSd1");
-  f.Ref("canvasDialog", canvasDialog, false);
+  f.Ref("canvasDialog", canvasDialog);
   f.ChildOf(canvasDialog, "ButtonYes", dialogYes);
   f.ChildOf(canvasDialog, "ToggleMainChara", dialogToggle);
   f.ChildOf(dialogToggle, "Background", dialogToggleBackground);

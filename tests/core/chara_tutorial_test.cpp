@@ -1,77 +1,21 @@
-// The character screens and the main-character taps in the tutorial scene.
-// The tutorial's controller and script are stood in for by small fakes: the
-// controller runs the practice model and the tutorial's cues; the scene is
-// the play scene's layout with the fake controller on "GameManager" and a
-// script copy on the touch areas of the play screen and the character list.
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
+// The character screens and the main-character taps in the tutorial scene,
+// reached as the script leads there: the list shows only the default
+// character, her entry opens at level 1 with the checkbox off, the checkbox
+// and OK hand the script its steps, and the taps pay ten points each.
 #include <string>
 
-#include "core/practice_model.h"
+#include "data/lang.h"
+#include "data/tutorial_lines.h"
 #include "engine/audio.h"
-#include "engine/scene_loader.h"
-#include "tutorial/tutorial_hooks.h"
-#include "platform/embedded.h"
-#include "support/game_fixture.h"
-#include "tutorial/tutorial_cues.h"
+#include "support/tutorial_fixture.h"
 
 namespace orb {
 namespace {
 
-using nlohmann::json;
-using testing::GameFixture;
-
-class FakeTutorial : public engine::Behaviour, public PlayController {
- public:
-  void Configure(engine::Fields&) override { model_ = std::make_unique<PracticeGameModel>(*Services(app()).prefs); }
-  GameModel& model() override { return *model_; }
-  void RefreshScoreText() override {}
-  std::optional<std::string> GetLocalDate() const override { return std::nullopt; }
-  engine::AudioSource* SourceSE() override { return &app().audio().Source("TutorialSE", "SE"); }
-  engine::AudioSource* SourceBGM() override { return nullptr; }
-  engine::AudioSource* SourceGacha() override { return nullptr; }
-  std::string MainMusic() const override { return {}; }
-  std::string OrbSound(ORB_KIND) const override { return {}; }
-  void GetOrb(ORB_KIND, int, int) override {}
-  void Cue(TutorialCue cue, engine::Node* screen) override { PlayTutorialCue(scene(), cue, screen); }
-
-  std::unique_ptr<PracticeGameModel> model_;
-};
-
-class FakeScript : public engine::Behaviour, public TutorialScriptHooks {
- public:
-  void touchScreen() override { ++steps; }
-  int steps = 0;
-};
-
-void AddScript(json& node) { node["behaviours"] = json::array({"FakeScript"}); }
-
-engine::LoadResult BuildPracticeScene(engine::Scene& s) {
-  engine::LoadResult r = engine::LoadTemplatesFromJson(s, *assets::Find("scenes/templates.json"), "templates.json");
-  json doc = json::parse(*assets::Find("scenes/GameScene.json"));
-  for (json& o : doc["objects"]) {
-    if (o["name"] == "GameManager") o["behaviours"] = json::array({{{"type", "FakeTutorial"}}});
-    if (o["name"] == "CanvasGame") {
-      json touch = {{"name", "ImageTouchScreen"}, {"active", false}, {"stretch", true}};
-      AddScript(touch);
-      o["children"].push_back(touch);
-    }
-    if (o["name"] == "CanvasChara")
-      for (json& c : o["children"])
-        if (c["name"] == "ImageTouchScreen") AddScript(c);
-  }
-  engine::LoadResult sr = engine::LoadSceneFromJson(s, doc.dump(), "TutorialScene.json");
-  r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
-  return r;
-}
-
-class TutorialChara : public ::testing::Test {
+class TutorialChara : public testing::TutorialFixture {
  protected:
   void SetUp() override {
-    g.app->registry().Register<FakeTutorial>("FakeTutorial");
-    g.app->registry().Register<FakeScript>("FakeScript");
-    g.app->AddScene("TutorialScene", BuildPracticeScene);
+    TutorialFixture::SetUp();
     // A player who restarted the tutorial from a well-advanced game.
     g.prefs.SetInt("FIRST_PLAY", 1);
     g.prefs.SetString("SCORE", "5000");
@@ -80,9 +24,7 @@ class TutorialChara : public ::testing::Test {
     g.prefs.SetString("main_chara", "KAPPA");
     g.prefs.SetString("chara_order", "OrderLevel");
     g.prefs.SetString("LOVE_VELKA", "1000000");
-    g.Start("TutorialScene");
-    ASSERT_EQ(g.app->ActiveSceneName(), "TutorialScene");
-    tutorial = g.Find("GameManager")->Get<FakeTutorial>();
+    StartTutorial(false);
   }
   engine::Node* Any(const std::string& path) {
     engine::PathMatch m = g.app->scene()->FindPath(path, true);
@@ -96,20 +38,24 @@ class TutorialChara : public ::testing::Test {
     const std::string s = "CanvasChara/Content/*[" + std::to_string(pos / 4) + "]/ButtonSd" + std::to_string(pos % 4 + 1);
     return part.empty() ? s : s + "/" + part;
   }
-  FakeScript* ScriptOn(const std::string& screen) {
-    return Any(screen + "/ImageTouchScreen")->Get<FakeScript>();
-  }
+  // The script at the character button (step 44), as after the gacha.
   void Open() {
-    g.Press("ButtonChara");
-    g.Frames(1);
+    ctl().seqNo = 44;
+    Touch();
+    Tap("ButtonChara");
   }
-
-  GameFixture g;
-  FakeTutorial* tutorial = nullptr;
+  // On to the default character's entry (step 47) and her detail.
+  void OpenDetail() {
+    Open();
+    TouchTo(48);
+    Tap(Slot(0));
+  }
 };
 
 TEST_F(TutorialChara, TheListShowsOnlyTheDefaultCharacterInRosterOrderWithTheOrderButtonInert) {
   Open();
+  EXPECT_EQ(step(), 46);
+  EXPECT_TRUE(Shown("CanvasChara/ImageTutorialMsgBox"));
   EXPECT_EQ(AnyText(Slot(0, "Text")), "VELKA");
   EXPECT_EQ(AnyText(Slot(0, "TextLv")), "Lv.1");
   EXPECT_EQ(Any(Slot(0))->image->path, "Images/sd_velka");
@@ -127,51 +73,106 @@ TEST_F(TutorialChara, TheListShowsOnlyTheDefaultCharacterInRosterOrderWithTheOrd
   EXPECT_EQ(g.prefs.GetString("chara_order", ""), "OrderLevel");
 }
 
-TEST_F(TutorialChara, AnEntryOpensAtLevelOneWithTheToggleOffAndOkMovesTheScriptOn) {
+TEST_F(TutorialChara, OnlyHerEntryOpensAtLevelOneWithTheCheckboxOff) {
   Open();
-  for (int pos : {0, 4}) {  // the default character, and one the tutorial does not own
-    SCOPED_TRACE(pos);
-    g.Press(Slot(pos));
-    ASSERT_TRUE(Any("CanvasDialog")->activeSelf());
-    EXPECT_EQ(AnyText("CanvasDialog/ImageMsgBox/TextLv"), "Lv.1");
-    EXPECT_FALSE(Any("CanvasDialog/ImageFlag1")->activeSelf());
-    EXPECT_FALSE(Any("CanvasDialog/ToggleMainChara")->toggle->isOn);
-    g.Press("CanvasDialog/ButtonNo");
-  }
-  EXPECT_EQ(ScriptOn("CanvasChara")->steps, 0) << "closing with the cross is not the tutorial's OK";
-  g.Press(Slot(0));
-  g.Press("CanvasDialog/ButtonYes");
-  EXPECT_FALSE(Any("CanvasDialog")->activeSelf());
-  EXPECT_TRUE(Any("CanvasChara/ImageTouchScreen")->activeSelf());
-  EXPECT_EQ(ScriptOn("CanvasChara")->steps, 1);
-  // Nothing of the practice reached the stored game.
-  EXPECT_EQ(g.prefs.GetString("main_chara", ""), "KAPPA");
+  TouchTo(48);  // step 47: her entry, and nothing else, to press
+  EXPECT_FALSE(Shown("CanvasChara/ImageTouchScreen"));
+  EXPECT_FALSE(Usable("CanvasChara/ButtonRtn"));
+  EXPECT_TRUE(Usable(Slot(0)));
+  EXPECT_TRUE(Shown(Slot(0) + "/TutorialArrow1"));
+  for (int pos : {1, 4, 93}) EXPECT_FALSE(Usable(Slot(pos))) << pos;
+  Tap(Slot(0));
+  ASSERT_TRUE(Shown("CanvasDialog"));
+  EXPECT_EQ(AnyText("CanvasDialog/ImageMsgBox/TextLv"), "Lv.1");
+  EXPECT_FALSE(Any("CanvasDialog/ImageFlag1")->activeSelf());
+  EXPECT_FALSE(Any("CanvasDialog/ToggleMainChara")->toggle->isOn);
+  // The dialog's own first line comes with a touch, not with the checkbox it set.
+  EXPECT_EQ(step(), 48);
+  EXPECT_FALSE(Shown("CanvasDialog/ImageTutorialMsgBox"));
+  Touch();
+  EXPECT_EQ(step(), 49);
+  EXPECT_TRUE(Shown("CanvasDialog/ImageTutorialMsgBox"));
 }
 
+TEST_F(TutorialChara, TheCheckboxAndOkHandTheScriptItsStepsAndChooseNothing) {
+  OpenDetail();
+  TouchTo(55);  // step 54: the checkbox, and not OK
+  EXPECT_FALSE(Usable("CanvasDialog/ButtonYes"));
+  EXPECT_TRUE(Shown("CanvasDialog/ToggleMainChara/Background/TutorialArrow2"));
+  EXPECT_FALSE(Shown("CanvasDialog/ImageTouchScreen"));
+  Tap("CanvasDialog/ToggleMainChara");
+  EXPECT_EQ(step(), 56);
+  EXPECT_TRUE(Shown("CanvasDialog/ImageTouchScreen"));
+  EXPECT_FALSE(Shown("CanvasDialog/ImageTutorialMsgBox")) << "a pause after the check";
+  Touch();  // 56: chosen, and the checkbox stays so
+  EXPECT_FALSE(Usable("CanvasDialog/ToggleMainChara"));
+  EXPECT_TRUE(Shown("CanvasDialog/ImageTutorialMsgBox"));
+  TouchTo(61);  // 60: OK
+  EXPECT_TRUE(Usable("CanvasDialog/ButtonYes"));
+  Tap("CanvasDialog/ButtonYes");
+  EXPECT_FALSE(Shown("CanvasDialog"));
+  EXPECT_EQ(step(), 62);  // 61 ran on the list: back to the play screen
+  EXPECT_TRUE(Usable("CanvasChara/ButtonRtn"));
+  EXPECT_FALSE(Usable(Slot(0)));
+  EXPECT_FALSE(Shown(Slot(0) + "/TutorialArrow1"));
+  EXPECT_TRUE(Shown("CanvasChara/ButtonRtn/TutorialArrow2"));
+  Tap("CanvasChara/ButtonRtn");
+  EXPECT_EQ(step(), 63);
+  EXPECT_TRUE(Shown("CanvasGame/ImageBonz"));
+  EXPECT_EQ(Any("CanvasGame/ImageBonz")->image->path, "Images/sd_velka");
+  EXPECT_TRUE(Shown("CanvasGame/ImageTutorialMsgBox"));
+  EXPECT_EQ(Box(), "") << "the character appears without a word";
+  // Nothing of the practice reached the stored game.
+  EXPECT_EQ(g.prefs.GetString("main_chara", ""), "KAPPA");
+  EXPECT_EQ(g.prefs.GetString("chara_order", ""), "OrderLevel");
+}
+
+// At step 65 the player taps the character through the touch area, and the
+// script waits for the practice score to come back to 100.
 TEST_F(TutorialChara, TapsPayTenNeverDoubleAndCountForTheRealCharacter) {
-  tutorial->model().Commit(ModelChange().SetScore(70));
+  ctl().setScore(0);
+  ctl().seqNo = 62;
+  TouchTo(65);
+  Touch();  // 65: the box goes, the touch area lets the taps through
+  EXPECT_EQ(step(), 65);
+  EXPECT_FALSE(Shown("CanvasGame/ImageTutorialMsgBox"));
+  EXPECT_TRUE(Shown("CanvasGame/ImageBonz/TutorialArrow1"));
   g.app->audio().ClearHistory();
-  FakeScript* play = ScriptOn("CanvasGame");
   // The stored affection would double every other tap in the play scene.
-  for (int i = 1; i <= 20; ++i) {
-    g.Press("ImageBonz");
-    EXPECT_EQ(tutorial->model().Score(), 70 + 10 * i) << i;
-    // 80 and 90 are below the lesson's mark; from 100 on every tap moves the script.
-    EXPECT_EQ(play->steps, std::max(0, i - 2)) << i;
-    g.Frames(1);
+  for (int i = 1; i <= 10; ++i) {
+    Tap("ImageBonz");
+    EXPECT_EQ(score(), 10 * i) << i;
+    EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：" + std::to_string(10 * i));
+    EXPECT_EQ(step(), i < 10 ? 65 : 67) << i;
   }
-  EXPECT_EQ(g.Text("TextScore"), "P：0") << "the fake controller draws no score";
+  EXPECT_TRUE(Shown("CanvasGame/ImageTutorialMsgBox"));
+  EXPECT_EQ(Box(), CmnTutorial::GetMes(CmnTutorial::tableMes(), 66, Language::jp));
+  EXPECT_FALSE(Shown("CanvasGame/ImageBonz/TutorialArrow1"));
   EXPECT_EQ(Any("ImageBonz")->children().back()->text->fontSize, 32);
   int sounds = 0;
   for (const auto& e : g.app->audio().history()) sounds += e.source == "TutorialSE" && e.clip == "Sounds/tap";
-  EXPECT_EQ(sounds, 20);
+  EXPECT_EQ(sounds, 10);
+  // The touch area takes the touches again.
+  Touch();
+  EXPECT_EQ(step(), 68);
   // The default character's affection is the stored one, and it is kept.
-  const int flushes = g.prefs.flushCount();
   g.Wait(1.1);
-  EXPECT_EQ(g.prefs.flushCount(), flushes + 1);
-  EXPECT_EQ(g.prefs.GetString("LOVE_VELKA", ""), "1000020");
+  EXPECT_EQ(g.prefs.GetString("LOVE_VELKA", ""), "1000010");
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), "5000");
   EXPECT_FALSE(g.prefs.HasKey("LOVE_KAPPA")) << "the stored main character is not the tutorial's";
+}
+
+TEST_F(TutorialChara, PastTheMarkEveryTapRunsOneStep) {
+  ctl().setScore(95);
+  ctl().seqNo = 62;
+  TouchTo(65);
+  Touch();
+  Tap("ImageBonz");  // 105: past the mark, the next step waits for the next tap
+  EXPECT_EQ(step(), 66);
+  Tap("ImageBonz");
+  EXPECT_EQ(step(), 67);
+  Tap("ImageBonz");
+  EXPECT_EQ(step(), 68);
 }
 
 }  // namespace

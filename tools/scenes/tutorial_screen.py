@@ -19,6 +19,7 @@ try:
     import menus
 except ImportError:  # the menu screens are optional while they are being laid out
     menus = None
+import chara_screen
 import lv100_screen
 
 INK = "#3a1d0e"
@@ -29,9 +30,13 @@ BOX_W, BOX_H = 660, 210
 BOXES = {
     "CanvasGame": (30, 858),
     "CanvasMenu": (30, 812),
+    "CanvasChara": (30, 812),
+    "CanvasDialog": (30, 812),
 }
 # The screens whose touch area carries a copy of the script, the play screen first.
-SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu"]
+SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu", "CanvasChara", "CanvasDialog"]
+# The detail dialog opens on the character it shows; its first line comes with a touch.
+BOX_HIDDEN_AT_FIRST = {"CanvasDialog"}
 
 # The play screen's buttons the script switches on and off.
 PLAY_BUTTONS = {"buttonFclty": "ButtonMenu", "buttonGacha": "ButtonGacha", "buttonChara": "ButtonChara",
@@ -79,6 +84,7 @@ def script_fields(screen):
         "imageTouchScreen": screen + "/ImageTouchScreen",
         "canvasUI": "CanvasGame",
         "canvasMenu": "CanvasMenu", "facilityRow": "FcltRow",
+        "canvasChara": "CanvasChara", "charaRow": "NodeChara", "canvasDialog": "CanvasDialog",
         "imageBonz": "CanvasGame/ImageBonz",
         "tutorialMsgBox": screen + "/ImageTutorialMsgBox", "tutorialText": screen + "/ImageTutorialMsgBox/Text",
     }
@@ -98,7 +104,7 @@ def add_script(screen_obj):
     name = screen_obj["name"]
     children = [c for c in screen_obj["children"] if c["name"] not in ("ImageTouchScreen", "ImageTutorialMsgBox")]
     x, y = BOXES[name]
-    children += [touch_area(name), message_box(x, y)]
+    children += [touch_area(name), message_box(x, y, shown=name not in BOX_HIDDEN_AT_FIRST)]
     screen_obj["children"] = children
 
 
@@ -153,6 +159,16 @@ def objects():
             if o["name"] in BOXES:
                 add_script(o)
             objs.append(o)
+    for o in chara_screen.objects():
+        add_script(o)
+        objs.append(o)
+    # The tutorial's checkbox chooses nothing; it only moves the script on.
+    toggle = find(objs[-1], "ToggleMainChara")
+    fields = dict(toggle["behaviours"][0]["fields"])
+    fields.pop("canvasChara", None)
+    fields["canvasDialog"] = "CanvasDialog"
+    toggle["behaviours"] = [{"type": "Tutorial_ToggleMainChara", "fields": fields}]
+    toggle["on"] = {"valueChanged": "Tutorial_ToggleMainChara.changeToggle"}
     objs += lv100_screen.objects()
     objs += play_screen.overlays()
     objs.append(skip_canvas())
