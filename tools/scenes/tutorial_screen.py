@@ -31,7 +31,7 @@ BOXES = {
     "CanvasGame": (30, 858),
     "CanvasMenu": (30, 812),
     "CanvasChara": (30, 812),
-    "CanvasDialog": (30, 812),
+    "CanvasDialog": (30, 926),
 }
 # The screens whose touch area carries a copy of the script, the play screen first.
 SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu", "CanvasChara", "CanvasDialog"]
