@@ -148,6 +148,8 @@ def practice_play_screen():
     guide.pop("behaviours", None)
     guide.pop("on", None)
     guide["button"] = {"interactable": False}
+    # No ads and nothing to share in the practice.
+    canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("AdBanner", "ButtonShare")]
     add_script(canvas)
     return canvas
 
