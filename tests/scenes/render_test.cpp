@@ -371,6 +371,29 @@ TEST_F(RenderTest, ClipsChildrenToNestedRectangles) {
   EXPECT_EQ(At(625, 625).r, 255);
 }
 
+// A pointer at a control (drawOnTop) shows over the control's later siblings,
+// within the clip it stands in, but stays under the screens drawn after its own.
+TEST_F(RenderTest, AnObjectOnTopIsDrawnOverTheRestOfItsScreenOnly) {
+  Load([](Node& root) {
+    Node* screen = Box(&root, "Screen", 0, 0, 720, 1280);
+    Node* list = Box(screen, "List", 0, 0, 400, 400);
+    list->clipChildren = true;
+    Node* control = Fill(list, "Control", 100, 100, 100, 100, {0, 0, 1, 1});
+    Node* pointer = Fill(control, "Pointer", 0, 150, 100, 250, {1, 0, 0, 1});  // reaches past the list
+    pointer->drawOnTop = true;
+    Fill(screen, "Later", 0, 200, 720, 100, {0, 1, 0, 1});  // a later sibling across the pointer
+    Fill(&root, "NextScreen", 0, 280, 720, 100, {1, 1, 1, 1});
+  });
+  Draw();
+  const Px over = At(150, 260);
+  EXPECT_EQ(over.r, 255) << "over the later sibling";
+  EXPECT_EQ(over.g, 0);
+  EXPECT_EQ(At(150, 350).g, 255) << "under the next screen";
+  EXPECT_EQ(At(150, 350).b, 255);
+  EXPECT_EQ(At(150, 420).r, 0) << "clipped to the list";
+  EXPECT_EQ(At(300, 260).g, 255) << "the later sibling beside it";
+}
+
 TEST_F(RenderTest, TextAlignsAndWrapsInsideItsRectangle) {
   Load([](Node& root) {
     Label(&root, "Left", 0, 0, 720, 60, "Orb", 40)->Text().align = engine::HAlign::Left;
