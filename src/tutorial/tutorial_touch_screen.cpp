@@ -101,7 +101,7 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.Tmpl("facilityRow", facilityRow);
   f.Needs(facilityRow, "Button");
   f.Needs(facilityRow, "ImageOrb");
-  f.Ref("canvasDialogGacha", canvasDialogGacha, false);
+  f.Ref("canvasDialogGacha", canvasDialogGacha);
   f.ChildOf(canvasDialogGacha, "ButtonTicket", gachaTicket);
   f.ChildOf(canvasDialogGacha, "ButtonYes", gachaYes);
   f.ChildOf(canvasDialogGacha, "ButtonNo", gachaNo);

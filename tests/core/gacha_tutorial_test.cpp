@@ -1,74 +1,25 @@
-// The gacha dialog in the tutorial: the practice purchase and one-draw that
-// store nothing, the cues that move the script on, and the ten-draw, which
-// spends the stored game's tickets in every scene. The tutorial's controller
-// and script are small fakes on the play scene's layout.
-#include <nlohmann/json.hpp>
-
+// The gacha dialog in the tutorial scene, reached as the script leads there:
+// the practice purchase and one-draw that store nothing, the cues that move
+// the script on, and the ten-draw, which spends the stored game's tickets in
+// every scene.
 #include <memory>
 #include <string>
 
 #include "core/practice_model.h"
 #include "data/facility.h"
-#include "engine/scene_loader.h"
-#include "tutorial/tutorial_hooks.h"
+#include "data/tutorial_lines.h"
 #include "gacha_support.h"
-#include "platform/embedded.h"
-#include "tutorial/tutorial_cues.h"
+#include "support/tutorial_fixture.h"
 
 namespace orb {
 namespace {
 
-using nlohmann::json;
 using testing::GachaScene;
 using testing::RecordingPrefs;
-
-class PracticeController : public engine::Behaviour, public PlayController {
- public:
-  void Configure(engine::Fields&) override { model_ = std::make_unique<PracticeGameModel>(*Services(app()).prefs); }
-  GameModel& model() override { return *model_; }
-  void RefreshScoreText() override { ++refreshes; }
-  std::optional<std::string> GetLocalDate() const override { return std::nullopt; }
-  engine::AudioSource* SourceSE() override { return nullptr; }
-  engine::AudioSource* SourceBGM() override { return nullptr; }
-  engine::AudioSource* SourceGacha() override { return nullptr; }
-  std::string MainMusic() const override { return {}; }
-  std::string OrbSound(ORB_KIND) const override { return {}; }
-  void GetOrb(ORB_KIND, int, int) override {}
-  void Cue(TutorialCue cue, engine::Node* screen) override { PlayTutorialCue(scene(), cue, screen); }
-
-  std::unique_ptr<PracticeGameModel> model_;
-  int refreshes = 0;
-};
-
-class ScriptCopy : public engine::Behaviour, public TutorialScriptHooks {
- public:
-  void touchScreen() override { ++steps; }
-  int steps = 0;
-};
-
-engine::LoadResult BuildPracticeScene(engine::Scene& s) {
-  engine::LoadResult r = engine::LoadTemplatesFromJson(s, *assets::Find("scenes/templates.json"), "templates.json");
-  json doc = json::parse(*assets::Find("scenes/GameScene.json"));
-  for (json& o : doc["objects"]) {
-    if (o["name"] == "GameManager") o["behaviours"] = json::array({{{"type", "PracticeController"}}});
-    if (o["name"] == "CanvasGame")
-      o["children"].push_back({{"name", "ImageTouchScreen"}, {"active", false}, {"stretch", true},
-                               {"behaviours", json::array({"ScriptCopy"})}});
-    if (o["name"] == "CanvasDialogGacha")
-      for (json& c : o["children"])
-        if (c["name"] == "ImageTouchScreen") c["behaviours"] = json::array({"ScriptCopy"});
-  }
-  engine::LoadResult sr = engine::LoadSceneFromJson(s, doc.dump(), "TutorialScene.json");
-  r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
-  return r;
-}
 
 class TutorialGacha : public GachaScene {
  protected:
   void SetUp() override {
-    g.app->registry().Register<PracticeController>("PracticeController");
-    g.app->registry().Register<ScriptCopy>("ScriptCopy");
-    g.app->AddScene("TutorialScene", BuildPracticeScene);
     g.SetNetworkTime(kNewYear);
     // A player who comes back to the tutorial: a stored game of their own.
     SeedGame(5000, 3);
@@ -76,21 +27,45 @@ class TutorialGacha : public GachaScene {
     store.SetInt("LEVEL_KAPPA", 40);
     g.Start("TutorialScene");
     ASSERT_EQ(g.app->ActiveSceneName(), "TutorialScene");
-    tutorial = g.Find("GameManager")->Get<PracticeController>();
     before = store.values();
   }
-  int DialogSteps() {
-    return g.app->scene()->FindPath("CanvasDialogGacha/ImageTouchScreen", true).nodes.at(0)->Get<ScriptCopy>()->steps;
+  Tutorial_GameManager& ctl() { return testing::TutorialController(g); }
+  int step() { return ctl().seqNo; }
+  std::string Box(const std::string& screen) {
+    engine::Node* n = g.app->scene()->FindPath(screen + "/ImageTutorialMsgBox/Text", true).nodes.at(0);
+    return n->text->text;
   }
-  int GameSteps() {
-    return g.app->scene()->FindPath("CanvasGame/ImageTouchScreen", true).nodes.at(0)->Get<ScriptCopy>()->steps;
+  static std::string Row(int no) { return CmnTutorial::GetMes(CmnTutorial::tableMes(), no, Language::jp); }
+  bool Visible(const std::string& path) {
+    engine::PathMatch m = g.app->scene()->FindPath(path, true);
+    return m.nodes.size() == 1 && m.nodes[0]->ActiveInHierarchy();
+  }
+  // The script at the gacha button (step 30), the practice points spent on the lantern.
+  void OpenAtStep30() {
+    ctl().setScore(0);
+    ctl().seqNo = 30;
+    testing::TouchMiddle(g);
+    ASSERT_TRUE(Enabled("ButtonGacha"));
+    Open();
+  }
+  void Buy() {
+    testing::TouchUntil(g, 35);
+    g.Press("CanvasDialogGacha/ButtonTicket");
+  }
+  void DrawOne() {
+    Buy();
+    testing::TouchUntil(g, 39);
+    SeedOneDraw(GachaScene::Row("KAPPA"));  // whatever comes up
+    g.Press("CanvasDialogGacha/ButtonYes");
+    g.Frames(1);
   }
 
-  PracticeController* tutorial = nullptr;
   RecordingPrefs::Snapshot before;
 };
 
-TEST_F(TutorialGacha, TheDialogOpensOnThePracticeValues) {
+TEST_F(TutorialGacha, TheDialogOpensOnThePracticeValuesAndSaysItsFirstLine) {
+  ctl().seqNo = 30;
+  testing::TouchMiddle(g);
   g.Press("ButtonGacha");
   EXPECT_EQ(Held(), "x0");
   g.Frames(1);
@@ -100,30 +75,37 @@ TEST_F(TutorialGacha, TheDialogOpensOnThePracticeValues) {
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes"));
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes10")) << "three stored tickets make no ten-draw";
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonNo")) << "the tutorial keeps the dialog open";
+  EXPECT_EQ(step(), 32);
+  EXPECT_EQ(Box("CanvasDialogGacha"), Row(31));
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ImageTutorialMsgBox"));
   EXPECT_EQ(store.values(), before);
 }
 
 TEST_F(TutorialGacha, ThePracticePurchaseAlwaysGoesThroughAndStoresNothing) {
-  tutorial->model().Commit(ModelChange().SetScore(0));  // the lantern took the practice points
-  Open();
+  OpenAtStep30();
+  testing::TouchUntil(g, 35);  // 34: the box goes, the play screen's gacha button rests
+  EXPECT_FALSE(Visible("CanvasDialogGacha/ImageTutorialMsgBox"));
+  EXPECT_FALSE(Enabled("ButtonGacha"));
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ButtonTicket/TutorialArrow1"));
   g.Press("CanvasDialogGacha/ButtonTicket");
-  EXPECT_EQ(tutorial->model().Score(), 0);
-  EXPECT_GE(tutorial->refreshes, 1);
+  g.Frames(1);
+  EXPECT_EQ(ctl().getScore(), 0);
+  EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：0");
   EXPECT_EQ(Desc(), "チケット１枚／500 P");
   EXPECT_EQ(Held(), "1");
   EXPECT_TRUE(Enabled("CanvasDialogGacha/ButtonYes"));
   EXPECT_FALSE(BuyEnabled());
-  EXPECT_EQ(DialogSteps(), 1);
-  EXPECT_EQ(Sounds("Sounds/ticket"), 1);
+  EXPECT_EQ(step(), 36);
+  EXPECT_EQ(Box("CanvasDialogGacha"), Row(35));
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ImageTutorialMsgBox"));
+  EXPECT_FALSE(Visible("CanvasDialogGacha/ButtonTicket/TutorialArrow1"));
+  EXPECT_EQ(Sounds("Sounds/ticket"), 0) << "the tutorial's sounds play on its own player";
   EXPECT_EQ(store.values(), before) << "no stored value changes";
 }
 
 TEST_F(TutorialGacha, ThePracticeDrawMeetsTheDefaultCharacter) {
-  Open();
-  g.Press("CanvasDialogGacha/ButtonTicket");
-  SeedOneDraw(Row("KAPPA"));  // whatever comes up
-  g.Press("CanvasDialogGacha/ButtonYes");
-  g.Frames(1);
+  OpenAtStep30();
+  DrawOne();
   EXPECT_EQ(Shown("GachaCapsule")->FindDescendant("ImageChara")->image->path, "Images/sd_velka");
   EXPECT_EQ(ShownText("GachaLevelDisp", "Text"), "New !");
   EXPECT_EQ(ShownText("GachaAbilityDisp", "Text"), "最大数 +1");
@@ -131,22 +113,36 @@ TEST_F(TutorialGacha, ThePracticeDrawMeetsTheDefaultCharacter) {
   EXPECT_EQ(store.values(), before);
   g.Wait(4.1);
   EXPECT_EQ(Count("ButtonTweet"), 0) << "nothing to share from the practice";
+  EXPECT_EQ(step(), 39) << "the script waits for the end of the presentation";
   g.Press("CanvasDialogGacha/GachaScreen");
   g.Frames(1);
   EXPECT_EQ(Count("GachaCapsule"), 0);
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes"));
-  EXPECT_EQ(DialogSteps(), 2) << "bought, then drawn";
+  EXPECT_EQ(step(), 40);
+  EXPECT_EQ(Box("CanvasDialogGacha"), Row(39));
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ImageTutorialMsgBox"));
   EXPECT_EQ(store.values(), before);
 }
 
 TEST_F(TutorialGacha, ClosingHandsTheScriptBackToThePlayScreen) {
-  Open();
-  One().onButtonNo();
-  EXPECT_EQ(GameSteps(), 1);
-  EXPECT_NE(g.Find("CanvasGame/ImageTouchScreen"), nullptr);
+  OpenAtStep30();
+  DrawOne();
+  g.Wait(4.1);
+  g.Press("CanvasDialogGacha/GachaScreen");
+  testing::TouchUntil(g, 43);  // 42: only now the dialog can be closed
+  EXPECT_TRUE(Enabled("CanvasDialogGacha/ButtonNo"));
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ButtonNo/TutorialArrow2"));
+  g.Press("CanvasDialogGacha/ButtonNo");
+  g.Frames(1);
+  EXPECT_EQ(step(), 44);
+  EXPECT_EQ(Box("CanvasGame"), Row(43));
+  EXPECT_TRUE(Visible("CanvasGame/ImageTouchScreen"));
+  EXPECT_TRUE(Visible("CanvasGame/ImageTutorialMsgBox"));
+  EXPECT_FALSE(Visible("CanvasGame/ButtonGacha/TutorialArrow1")) << "step 43 takes down the arrow of step 30";
   EXPECT_EQ(g.Find("CanvasDialogGacha"), nullptr);
   EXPECT_EQ(store.GetInt("ITSL_CNT", 0), 6) << "the tutorial's returns do not count";
   EXPECT_EQ(g.app->audio().mixer.currentState(), "gameSoundShot");
+  EXPECT_EQ(store.values(), before);
 }
 
 TEST_F(TutorialGacha, TheTenDrawSpendsStoredTickets) {
@@ -155,14 +151,14 @@ TEST_F(TutorialGacha, TheTenDrawSpendsStoredTickets) {
   for (size_t r = 0; r < CmnChara::tableChara().rowCount(); ++r)
     store.SetInt("LEVEL_" + CmnChara::tableChara().Cell(r, "ID"), 1000);
   const int64_t gold = CmnFacility::getProdOrbGold(store);
-  Open();
+  OpenAtStep30();
   g.Frames(1);
   ASSERT_TRUE(Enabled("CanvasDialogGacha/ButtonYes10"));
   g.Press("CanvasDialogGacha/ButtonYes10");
   EXPECT_EQ(store.GetInt("TICKET_CNT", 0), 2);
   EXPECT_EQ(Held(), "2");
   EXPECT_EQ(store.GetString("SCORE", ""), std::to_string(5000 + 10 * gold)) << "the bonus goes to the stored score";
-  EXPECT_EQ(tutorial->model().Score(), PracticeGameModel::kStartScore) << "not to the practice's";
+  EXPECT_EQ(ctl().getScore(), 0) << "not to the practice's";
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(TutorialBox, EveryLineFitsEveryBoxInEachLanguage) {
     g.SeedPlayedGame();
     g.Start("TutorialScene");
     const DataTable& lines = CmnTutorial::tableMes();
-    for (const char* screen : {"CanvasGame", "CanvasMenu", "CanvasChara", "CanvasDialog"}) {
+    for (const char* screen : {"CanvasGame", "CanvasMenu", "CanvasDialogGacha", "CanvasChara", "CanvasDialog"}) {
       engine::PathMatch m = g.app->scene()->FindPath(std::string(screen) + "/ImageTutorialMsgBox/Text", true);
       ASSERT_EQ(m.nodes.size(), 1u) << screen;
       const engine::Node& label = *m.nodes[0];

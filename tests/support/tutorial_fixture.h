@@ -11,6 +11,25 @@
 
 namespace orb::testing {
 
+inline Tutorial_GameManager& TutorialController(GameFixture& g) {
+  return *g.app->scene()->Find("GameManager")->Get<Tutorial_GameManager>();
+}
+
+// A finger on the middle of the screen, as a player touches to read on:
+// it lands on whatever takes it there.
+inline void TouchMiddle(GameFixture& g) {
+  const engine::Vec2 p{360, 640};
+  g.app->PointerDown(p);
+  g.app->PointerUp(p);
+  g.Frames(1);
+}
+
+// Touches until the script stands at `seqNo` (it must get there by touches alone).
+inline void TouchUntil(GameFixture& g, int seqNo) {
+  for (int i = 0; i < 100 && TutorialController(g).seqNo < seqNo; ++i) TouchMiddle(g);
+  ASSERT_EQ(TutorialController(g).seqNo, seqNo);
+}
+
 class TutorialFixture : public ::testing::Test {
  protected:
   void SetUp() override { g.SetNetworkTime(1704034800); }
@@ -28,7 +47,7 @@ class TutorialFixture : public ::testing::Test {
     g.NewApp();
   }
 
-  Tutorial_GameManager& ctl() { return *g.app->scene()->Find("GameManager")->Get<Tutorial_GameManager>(); }
+  Tutorial_GameManager& ctl() { return TutorialController(g); }
   int step() { return ctl().seqNo; }
   int64_t score() { return ctl().getScore(); }
 
@@ -45,19 +64,8 @@ class TutorialFixture : public ::testing::Test {
     return n->button ? n->button->interactable : n->toggle && n->toggle->interactable;
   }
 
-  // A finger on the middle of the screen, as a player touches to read on:
-  // it lands on whatever takes it there.
-  void Touch() {
-    const engine::Vec2 p{360, 640};
-    g.app->PointerDown(p);
-    g.app->PointerUp(p);
-    g.Frames(1);
-  }
-  // Touches until the script stands at `seqNo` (it must get there by touches alone).
-  void TouchTo(int seqNo) {
-    for (int i = 0; i < 100 && step() < seqNo; ++i) Touch();
-    ASSERT_EQ(step(), seqNo);
-  }
+  void Touch() { TouchMiddle(g); }
+  void TouchTo(int seqNo) { TouchUntil(g, seqNo); }
   // A press as a finger gives it, refused when something covers the control.
   void Tap(const std::string& path) {
     engine::Node* n = g.Find(path);

@@ -20,6 +20,7 @@ try:
 except ImportError:  # the menu screens are optional while they are being laid out
     menus = None
 import chara_screen
+import gacha
 import lv100_screen
 
 INK = "#3a1d0e"
@@ -30,11 +31,13 @@ BOX_W, BOX_H = 660, 210
 BOXES = {
     "CanvasGame": (30, 858),
     "CanvasMenu": (30, 812),
+    # Over the dialog's title and machine: the tickets and the draw buttons stay in view.
+    "CanvasDialogGacha": (30, 128),
     "CanvasChara": (30, 812),
     "CanvasDialog": (30, 926),
 }
 # The screens whose touch area carries a copy of the script, the play screen first.
-SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu", "CanvasChara", "CanvasDialog"]
+SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu", "CanvasDialogGacha", "CanvasChara", "CanvasDialog"]
 # The detail dialog opens on the character it shows; its first line comes with a touch.
 BOX_HIDDEN_AT_FIRST = {"CanvasDialog"}
 
@@ -84,6 +87,7 @@ def script_fields(screen):
         "imageTouchScreen": screen + "/ImageTouchScreen",
         "canvasUI": "CanvasGame",
         "canvasMenu": "CanvasMenu", "facilityRow": "FcltRow",
+        "canvasDialogGacha": "CanvasDialogGacha",
         "canvasChara": "CanvasChara", "charaRow": "NodeChara", "canvasDialog": "CanvasDialog",
         "imageBonz": "CanvasGame/ImageBonz",
         "tutorialMsgBox": screen + "/ImageTutorialMsgBox", "tutorialText": screen + "/ImageTutorialMsgBox/Text",
@@ -161,7 +165,7 @@ def objects():
             if o["name"] in BOXES:
                 add_script(o)
             objs.append(o)
-    for o in chara_screen.objects():
+    for o in gacha.objects() + chara_screen.objects():
         add_script(o)
         objs.append(o)
     # The tutorial's checkbox chooses nothing; it only moves the script on.
