@@ -206,28 +206,50 @@ TEST_F(Tutorial, TheLastStepMarksTheTutorialDone) {
   EXPECT_EQ(g.app->ActiveSceneName(), "GameScene");
 }
 
-TEST_F(Tutorial, ReplayFromTheGameStartsAtTheBeginningAndLeavesTheSavedGame) {
+// A new player: the game's first start seeds a game and hands over to the
+// tutorial, which ends in the game with only "FIRST_PLAY" and the default
+// character's affection (ten taps) changed.
+TEST_F(Tutorial, ANewPlayerGoesThroughItAllAndLandsInTheGame) {
+  g.Start();
+  g.Frames(1);
+  ASSERT_EQ(g.app->ActiveSceneName(), "TutorialScene");
+  const auto seeded = g.prefs.values();
+  EXPECT_EQ(Box(), Row(0));
+  PlayThrough();
+  auto expected = seeded;
+  expected["FIRST_PLAY"] = int32_t{1};
+  expected["LOVE_VELKA"] = std::string("10");
+  EXPECT_EQ(g.prefs.values(), expected);
+  g.Frames(2);
+  EXPECT_EQ(g.app->ActiveSceneName(), "GameScene");
+  EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：100");
+  g.NewApp();
+  g.Start();
+  g.Frames(2);
+  EXPECT_EQ(g.app->ActiveSceneName(), "GameScene") << "done once, the tutorial does not come back by itself";
+}
+
+TEST_F(Tutorial, ReplayFromTheGameLeavesTheSavedGameButTheDefaultCharactersAffection) {
   g.SeedPlayedGame(777);
   g.prefs.SetInt("FCLT_TORO", 20);
   g.prefs.SetInt("TICKET_CNT", 3);
+  g.prefs.SetInt("TICKET_BUY_CNT", 2);
+  g.prefs.SetString("TICKET_BUY_DATE", "20231231");
   g.prefs.SetInt("LEVEL_KAPPA", 4);
   g.prefs.SetString("main_chara", "KAPPA");
+  g.prefs.SetString("LOVE_VELKA", "41");
   g.prefs.SetInt("ITSL_CNT", 2);
   g.Start();
   g.Frames(2);
-  const auto before = g.prefs.values();
+  auto expected = g.prefs.values();
   Tap("ButtonTutorial");
-  g.Frames(1);
   ASSERT_EQ(g.app->ActiveSceneName(), "TutorialScene");
   EXPECT_EQ(step(), 1);
   EXPECT_EQ(Box(), Row(0));
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：100");
-  ToPracticeOrbs();
-  CollectOrbs(ORB_KIND::BLUE);
-  Touch();
-  engine::App::Click(*g.Find("ButtonSkip"));
-  auto after = g.prefs.values();
-  EXPECT_EQ(after, before);
+  PlayThrough();
+  expected["LOVE_VELKA"] = std::string("51");
+  EXPECT_EQ(g.prefs.values(), expected);
   g.Frames(2);
   ASSERT_EQ(g.app->ActiveSceneName(), "GameScene");
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：777");

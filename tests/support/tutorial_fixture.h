@@ -107,6 +107,39 @@ class TutorialFixture : public ::testing::Test {
     TouchTo(26);
   }
 
+  // The whole tutorial as a player goes through it, up to the touch on its
+  // last line; that touch is given without its frame, so the tutorial's last
+  // writes can be read before the game scene starts.
+  void PlayThrough() {
+    ToPracticeOrbs();
+    CollectOrbs(ORB_KIND::BLUE);
+    TouchTo(31);
+    Tap("ButtonGacha");
+    TouchTo(35);
+    Tap("CanvasDialogGacha/ButtonTicket");
+    TouchTo(39);
+    Tap("CanvasDialogGacha/ButtonYes");
+    g.Wait(4.1);
+    Tap("CanvasDialogGacha/GachaScreen");
+    TouchTo(43);
+    Tap("CanvasDialogGacha/ButtonNo");
+    TouchTo(45);
+    Tap("ButtonChara");
+    TouchTo(48);
+    Tap("CanvasChara/Content/*[0]/ButtonSd1");
+    TouchTo(55);
+    Tap("CanvasDialog/ToggleMainChara");
+    TouchTo(61);
+    Tap("CanvasDialog/ButtonYes");
+    Tap("CanvasChara/ButtonRtn");
+    TouchTo(65);
+    Touch();
+    for (int i = 0; i < 10; ++i) Tap("ImageBonz");
+    TouchTo(75);
+    g.app->PointerDown({360, 640});
+    g.app->PointerUp({360, 640});
+  }
+
   GameFixture g;
 };
 
