@@ -178,6 +178,12 @@ void Tutorial_TouchScreen::touchScreen() {
   Tutorial_GameManager* c = Controller();
   if (!c) return;
   const int s = c->seqNo;
+  // The guide's last line is read like every other: the game starts with
+  // the touch after it.
+  if (s >= CmnTutorial::kSteps) {
+    app().LoadScene("GameScene");
+    return;
+  }
   ShowRow(s);
   c->seqNo = s + 1;
   Run(s);
@@ -357,11 +363,10 @@ void Tutorial_TouchScreen::Run(int s) {
     case 66:
       RemoveArrows();
       break;
-    case 75: {
+    case 75:
+      // Done: from here on a closed game starts in the game, not the tutorial.
       c.model().Commit(ModelChange().SetInt(Prefs::KEY_FIRST_PLAY, 1).Stored());
-      app().LoadScene("GameScene");
       break;
-    }
     default:
       break;
   }

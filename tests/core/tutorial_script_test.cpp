@@ -197,11 +197,19 @@ TEST_F(Tutorial, SkipEndsItAtAnyStep) {
   }
 }
 
-TEST_F(Tutorial, TheLastStepMarksTheTutorialDone) {
+// The last step marks the tutorial done at once; its line stays to be read,
+// and the touch after it starts the game.
+TEST_F(Tutorial, TheLastStepMarksTheTutorialDoneAndTheNextTouchStartsTheGame) {
   StartTutorial(false);
   ctl().seqNo = 75;
+  const int flushes = g.prefs.flushCount();
   Touch();
   EXPECT_EQ(g.prefs.GetInt("FIRST_PLAY", 0), 1);
+  EXPECT_EQ(g.prefs.flushCount(), flushes + 1) << "made durable at once";
+  EXPECT_EQ(Box(), Row(75));
+  g.Frames(30);
+  EXPECT_EQ(g.app->ActiveSceneName(), "TutorialScene");
+  Touch();
   g.Frames(1);
   EXPECT_EQ(g.app->ActiveSceneName(), "GameScene");
 }

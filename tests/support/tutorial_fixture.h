@@ -107,9 +107,9 @@ class TutorialFixture : public ::testing::Test {
     TouchTo(26);
   }
 
-  // The whole tutorial as a player goes through it, up to the touch on its
-  // last line; that touch is given without its frame, so the tutorial's last
-  // writes can be read before the game scene starts.
+  // The whole tutorial as a player goes through it, up to the touch after
+  // its last line; that touch is given without its frame, so what the
+  // tutorial wrote can be read before the game scene starts.
   void PlayThrough() {
     ToPracticeOrbs();
     CollectOrbs(ORB_KIND::BLUE);
@@ -135,7 +135,7 @@ class TutorialFixture : public ::testing::Test {
     TouchTo(65);
     Touch();
     for (int i = 0; i < 10; ++i) Tap("ImageBonz");
-    TouchTo(75);
+    TouchTo(76);
     g.app->PointerDown({360, 640});
     g.app->PointerUp({360, 640});
   }
