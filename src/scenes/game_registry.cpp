@@ -27,6 +27,7 @@
 #include "scenes/startup_notice.h"
 #include "scenes/widget_localizers.h"
 #include "tutorial/button_skip.h"
+#include "tutorial/tutorial_arrow.h"
 #include "tutorial/tutorial_game_manager.h"
 #include "tutorial/tutorial_toggle.h"
 #include "tutorial/tutorial_touch_screen.h"
@@ -51,6 +52,7 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<Tutorial_GameManager>("Tutorial_GameManager");
   r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen")
       .On("touchScreen", &Tutorial_TouchScreen::touchScreen);
+  r.Register<TutorialArrow>("TutorialArrow");
   r.Register<Tutorial_ToggleMainChara>("Tutorial_ToggleMainChara")
       .On("changeToggle", &Tutorial_ToggleMainChara::changeToggle);
   RegisterMenuBehaviours(r);

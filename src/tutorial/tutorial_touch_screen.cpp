@@ -13,12 +13,12 @@
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
 #include "platform/log.h"
+#include "tutorial/tutorial_arrow.h"
 #include "tutorial/tutorial_game_manager.h"
 
 namespace orb {
 
 using engine::Node;
-using engine::Rect;
 
 namespace {
 
@@ -29,42 +29,6 @@ constexpr std::array<int32_t, 18> kActionRows = {6, 8, 11, 12, 17, 19, 25, 30, 3
 constexpr int kFirstShowings[] = {1, 7, 11};
 constexpr int kPracticeOrbs = 10;
 constexpr int kBlueTier = 1;
-
-// An arrow sits on one side of its control, pointing at it: above if it fits
-// on the screen there, else below, left or right. Its template holds one
-// picture per side, named for the side.
-constexpr const char* kArrowSides[] = {"Above", "Below", "Left", "Right"};
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return Rect{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-}
-
-bool Inside(const Rect& r, const Rect& area) {
-  return r.x >= area.x && r.y >= area.y && r.x + r.w <= area.x + area.w && r.y + r.h <= area.y + area.h;
-}
-
-// What of the canvas shows below `n`: the canvas cut by every clipping ancestor.
-Rect VisibleArea(const Node* n) {
-  Rect area{0, 0, engine::kCanvasWidth, engine::kCanvasHeight};
-  for (const Node* a = n; a; a = a->parent())
-    if (a->clipChildren && a->parent()) area = Intersect(area, a->WorldRect());
-  return area;
-}
-
-void AimArrow(Node& arrow) {
-  const Rect visible = VisibleArea(arrow.parent());
-  Node* chosen = nullptr;
-  for (const char* side : kArrowSides) {
-    Node* picture = arrow.Child(side);
-    if (!picture) continue;
-    picture->SetActive(false);
-    if (!chosen && Inside(picture->WorldRect(), visible)) chosen = picture;
-  }
-  if (!chosen) chosen = arrow.Child(kArrowSides[0]);
-  if (chosen) chosen->SetActive(true);
-}
 
 bool IsEntry(const Node& n) { return n.button && n.name.rfind("ButtonSd", 0) == 0; }
 
@@ -85,7 +49,7 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.Tmpl("arrowTemplate1", arrowTemplate1);
   f.Tmpl("arrowTemplate2", arrowTemplate2);
   for (const engine::Template* t : {arrowTemplate1, arrowTemplate2})
-    for (const char* side : kArrowSides) f.Needs(t, side);
+    for (const char* side : TutorialArrow::kSides) f.Needs(t, side);
   f.Ref("buttonFclty", buttonFclty);
   f.Ref("buttonGacha", buttonGacha);
   f.Ref("buttonChara", buttonChara);
@@ -408,7 +372,6 @@ void Tutorial_TouchScreen::PlaceArrow(int k, const engine::Template* t, Node* co
   Node* arrow = scene().Instantiate(*t, control);
   if (!arrow) return;
   arrow->position = {0, 0, 0};
-  AimArrow(*arrow);
   (k == 1 ? arrow1_ : arrow2_).Set(arrow);
 }
 

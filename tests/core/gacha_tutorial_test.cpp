@@ -55,6 +55,7 @@ class TutorialGacha : public GachaScene {
   void DrawOne() {
     Buy();
     testing::TouchUntil(g, 39);
+    EXPECT_TRUE(Visible("CanvasDialogGacha/ButtonYes/TutorialArrow2/Above")) << "the draw button, from above";
     SeedOneDraw(GachaScene::Row("KAPPA"));  // whatever comes up
     g.Press("CanvasDialogGacha/ButtonYes");
     g.Frames(1);
@@ -106,6 +107,12 @@ TEST_F(TutorialGacha, ThePracticePurchaseAlwaysGoesThroughAndStoresNothing) {
 TEST_F(TutorialGacha, ThePracticeDrawMeetsTheDefaultCharacter) {
   OpenAtStep30();
   DrawOne();
+  // The arrow on the draw button (made from the second template) hides once
+  // the presentation's backdrop has come up over it.
+  g.Wait(0.5);
+  EXPECT_TRUE(Visible("CanvasDialogGacha/ButtonYes/TutorialArrow2"));
+  EXPECT_FALSE(Visible("CanvasDialogGacha/ButtonYes/TutorialArrow2/Above"));
+  EXPECT_FALSE(Visible("CanvasDialogGacha/ButtonYes/TutorialArrow2/Below"));
   EXPECT_EQ(Shown("GachaCapsule")->FindDescendant("ImageChara")->image->path, "Images/sd_velka");
   EXPECT_EQ(ShownText("GachaLevelDisp", "Text"), "New !");
   EXPECT_EQ(ShownText("GachaAbilityDisp", "Text"), "最大数 +1");

@@ -105,6 +105,22 @@ TEST_F(Tutorial, TheFacilityScreenPointsAtWhatItExplains) {
   EXPECT_TRUE(Shown("ImageOrbPurple/TutorialArrow1"));
 }
 
+// An arrow points from the side of its control where it shows whole: above
+// when there is room on the screen, below the score label at the top, below
+// the lantern's button at the top of the list that clips it.
+TEST_F(Tutorial, ArrowsPointFromTheSideWhereTheyFit) {
+  StartTutorial();
+  TouchTo(7);  // 6: the score label
+  EXPECT_TRUE(Shown("CanvasGame/TextScore/TutorialArrow1/Below"));
+  EXPECT_FALSE(Shown("CanvasGame/TextScore/TutorialArrow1/Above"));
+  TouchTo(9);  // 8: the facility button
+  EXPECT_TRUE(Shown("CanvasGame/ButtonMenu/TutorialArrow1/Above"));
+  Tap("ButtonMenu");
+  TouchTo(12);  // 11: the lantern's level-up button
+  EXPECT_TRUE(Shown("CanvasMenu/Content/*[0]/Button/TutorialArrow2/Below"));
+  EXPECT_FALSE(Shown("CanvasMenu/Content/*[0]/Button/TutorialArrow2/Above"));
+}
+
 TEST_F(Tutorial, TenPracticeOrbsBringTheScoreBackToOneHundred) {
   StartTutorial();
   ToPracticeOrbs();

@@ -52,7 +52,8 @@ ARROW_SIDES = {  # side of the control: picture suffix, nod
 
 def arrow_template(k):
     """Arrow k (1 or 2): spread over the control it is placed on, with one picture per side;
-    the script shows the one that fits on the screen. Drawn over the rest of its screen."""
+    it shows the one that fits on the screen, drawn over the rest of its screen, and none while
+    something drawn later covers the control."""
     children = []
     for side, (suffix, nod) in ARROW_SIDES.items():
         vertical = nod == "V"
@@ -63,7 +64,7 @@ def arrow_template(k):
                          "size": [w, h], "image": {"path": "Images/tutorial_arrow%d_%s" % (k, suffix)},
                          "animator": "Animations/TutorialArrow" + nod})
     name = "TutorialArrow%d" % k
-    return {"name": name, "stretch": True, "onTop": True, "children": children}
+    return {"name": name, "stretch": True, "onTop": True, "behaviours": ["TutorialArrow"], "children": children}
 
 
 def message_box(x, y, shown=True):
