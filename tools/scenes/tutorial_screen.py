@@ -148,11 +148,13 @@ def find(o, name):
 
 def practice_play_screen():
     canvas = play_screen.canvas_game()
-    # The tutorial is already running: its own Guide button rests.
-    guide = find(canvas, "ButtonTutorial")
-    guide.pop("behaviours", None)
-    guide.pop("on", None)
-    guide["button"] = {"interactable": False}
+    # The tutorial is already running, and the practice is nothing to back up
+    # or restore over: those buttons rest.
+    for name in ("ButtonTutorial", "ButtonBackup", "ButtonRestore"):
+        b = find(canvas, name)
+        b.pop("behaviours", None)
+        b.pop("on", None)
+        b["button"] = {"interactable": False}
     # No ads and nothing to share in the practice.
     canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("AdBanner", "ButtonShare")]
     add_script(canvas)
