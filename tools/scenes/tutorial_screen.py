@@ -109,7 +109,12 @@ def add_script(screen_obj):
     name = screen_obj["name"]
     children = [c for c in screen_obj["children"] if c["name"] not in ("ImageTouchScreen", "ImageTutorialMsgBox")]
     x, y = BOXES[name]
-    children += [touch_area(name), message_box(x, y, shown=name not in BOX_HIDDEN_AT_FIRST)]
+    box = message_box(x, y, shown=name not in BOX_HIDDEN_AT_FIRST)
+    if name == "CanvasGame":
+        # The play canvas stops above the bottom strip; its children are placed
+        # in screen pixels and moved into its frame (layout.play_canvas).
+        box["pos"][1] -= (CANVAS_H - PLAY[1]) / 2
+    children += [touch_area(name), box]
     screen_obj["children"] = children
 
 
@@ -155,8 +160,16 @@ def practice_play_screen():
         b.pop("behaviours", None)
         b.pop("on", None)
         b["button"] = {"interactable": False}
-    # No ads and nothing to share in the practice.
-    canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("AdBanner", "ButtonShare")]
+    # No ads and nothing to share in the practice: the bottom strip shows its own plaque.
+    kids = []
+    for c in canvas["children"]:
+        if c["name"] == "AdBanner":
+            plaque = ads_screen.banner_plaque("BannerPlaque")
+            plaque["pos"] = c["pos"]
+            kids.append(plaque)
+        elif c["name"] != "ButtonShare":
+            kids.append(c)
+    canvas["children"] = kids
     add_script(canvas)
     return canvas
 
