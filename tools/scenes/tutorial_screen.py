@@ -166,6 +166,10 @@ def practice_play_screen():
         if c["name"] == "AdBanner":
             plaque = ads_screen.banner_plaque("BannerPlaque")
             plaque["pos"] = c["pos"]
+            # It names the practice, left of the skip button.
+            plaque["children"] = [label("TextBannerHouse", 90, 20, 400, 72, "チュートリアル", size=30, color="#fde39a",
+                                        parent=(720, 112), en="Tutorial", cs="新手教程", outline=2,
+                                        outline_color="#24120a", min_size=20)]
             kids.append(plaque)
         elif c["name"] != "ButtonShare":
             kids.append(c)
