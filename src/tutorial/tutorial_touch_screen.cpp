@@ -73,7 +73,8 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.ChildOf(canvasChara, "ButtonRtn", charaReturn);
   f.ChildOf(canvasChara, "ScrollView/Content", charaList);
   f.Tmpl("charaRow", charaRow);
-  f.Needs(charaRow, "ButtonSd1");
+  // The entries of a row, the first of the list being the default character's.
+  for (const char* entry : {"ButtonSd1", "ButtonSd2", "ButtonSd3", "ButtonSd4"}) f.Needs(charaRow, entry);
   f.Ref("canvasDialog", canvasDialog);
   f.ChildOf(canvasDialog, "ButtonYes", dialogYes);
   f.ChildOf(canvasDialog, "ToggleMainChara", dialogToggle);
