@@ -21,7 +21,6 @@ except ImportError:  # the menu screens are optional while they are being laid o
     menus = None
 import chara_screen
 import gacha
-import lv100_screen
 
 INK = "#3a1d0e"
 
@@ -153,9 +152,11 @@ def find(o, name):
 
 def practice_play_screen():
     canvas = play_screen.canvas_game()
-    # The tutorial is already running, and the practice is nothing to back up
-    # or restore over: those buttons rest.
-    for name in ("ButtonTutorial", "ButtonBackup", "ButtonRestore"):
+    # The tutorial is already running, the practice is nothing to back up or
+    # restore over, and the settings and the level-100 screen are not part of
+    # it (the script keeps their buttons switched off): those buttons rest,
+    # and their screens are not in this scene.
+    for name in ("ButtonTutorial", "ButtonBackup", "ButtonRestore", "ButtonConfig", "ButtonLv100"):
         b = find(canvas, name)
         b.pop("behaviours", None)
         b.pop("on", None)
@@ -184,7 +185,7 @@ def objects():
         for o in menus.objects():
             if o["name"] in BOXES:
                 add_script(o)
-            objs.append(o)
+                objs.append(o)
     for o in gacha.objects() + chara_screen.objects():
         add_script(o)
         objs.append(o)
@@ -195,7 +196,6 @@ def objects():
     fields["canvasDialog"] = "CanvasDialog"
     toggle["behaviours"] = [{"type": "Tutorial_ToggleMainChara", "fields": fields}]
     toggle["on"] = {"valueChanged": "Tutorial_ToggleMainChara.changeToggle"}
-    objs += lv100_screen.objects()
     objs += play_screen.overlays()
     objs.append(skip_canvas())
     return copy.deepcopy(objs)
