@@ -18,7 +18,11 @@
 #include "platform/ads.h"
 #include "platform/house_ads.h"
 #include "platform/share_sheet.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_fetch_http.h"
+#else
 #include "platform/curl_http.h"
+#endif
 #include "platform/http_cloud.h"
 #include "platform/data_dir.h"
 #include "platform/device.h"
@@ -111,7 +115,7 @@ struct GameSession::Impl {
   std::unique_ptr<platform::Device> device;
   std::unique_ptr<platform::SqlitePrefs> prefs;
   std::unique_ptr<platform::LocalBackups> backups;
-  std::unique_ptr<platform::CurlHttpClient> curl;
+  std::unique_ptr<platform::HttpClient> net;
   std::unique_ptr<TimeScriptHttp> http;
   std::unique_ptr<platform::HttpCloudService> cloud;
   std::unique_ptr<std::ofstream> logFile;
@@ -129,7 +133,7 @@ GameSession::~GameSession() {
   Close();
   impl_->cloud.reset();
   impl_->http.reset();
-  impl_->curl.reset();
+  impl_->net.reset();
 }
 
 bool GameSession::Open(std::string& error) {
@@ -177,6 +181,7 @@ bool GameSession::Open(std::string& error) {
     return false;
   }
   impl_->prefs = std::move(opened.store);
+  if (options_.afterCommit) impl_->prefs->SetAfterCommit(options_.afterCommit);
   // A copy of the game as the player left it, before this run writes anything.
   impl_->backups = std::make_unique<platform::LocalBackups>(*impl_->prefs, dir, settings_->LocalBackupsKept(), *log_);
   if (!impl_->prefs->empty()) {
@@ -185,12 +190,18 @@ bool GameSession::Open(std::string& error) {
   }
 
   // The network outlives a restart, as the world outside the phone does.
-  if (!impl_->curl) {
+  if (!impl_->net) {
+#ifdef __EMSCRIPTEN__
+    // The browser checks certificates against its own store; extra_ca_file has no say there.
+    impl_->net = std::make_unique<platform::FetchHttpClient>();
+#else
     platform::CurlHttpClient::Options httpOpts;
     httpOpts.extraCaFile = settings_->ExtraCaFile();
-    impl_->curl = std::make_unique<platform::CurlHttpClient>(httpOpts);
-    if (!impl_->curl->setupProblem().empty()) log_->Warn(impl_->curl->setupProblem());
-    impl_->http = std::make_unique<TimeScriptHttp>(*impl_->curl);
+    auto curl = std::make_unique<platform::CurlHttpClient>(httpOpts);
+    if (!curl->setupProblem().empty()) log_->Warn(curl->setupProblem());
+    impl_->net = std::move(curl);
+#endif
+    impl_->http = std::make_unique<TimeScriptHttp>(*impl_->net);
     // Signed in stays signed in across a restart of the scene world.
     impl_->cloud = std::make_unique<platform::HttpCloudService>(*impl_->http, settings_->CloudAddress());
   }

@@ -4,6 +4,7 @@
 // window and the headless runner both drive a session; the runner can end it
 // and start it again on the same folder (a player closing and reopening).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct SessionOptions {
   std::string logFile;
   std::string settingsFile;
   std::string assetDir;
+  // Runs after each flush that committed values (the browser build copies the
+  // store to the browser's lasting storage); may be empty.
+  std::function<void()> afterCommit;
 };
 
 class GameSession {

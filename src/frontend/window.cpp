@@ -1,6 +1,10 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -63,14 +67,23 @@ int NoDisplay(const std::string& reason) {
 
 class WindowLoop {
  public:
-  WindowLoop(engine::App& app, const WindowOptions& opts, SDL_Window* window, SDL_Renderer* renderer)
-      : app_(app), opts_(opts), window_(window), renderer_(renderer) {}
+  WindowLoop(engine::App& app, const WindowOptions& opts, SDL_Renderer* renderer)
+      : app_(app), opts_(opts), renderer_(renderer) {}
 
   // False (with the reason on stderr) when the canvas cannot draw.
   bool Open();
   void Run();
+#ifdef __EMSCRIPTEN__
+  // Hands the loop to the browser, which calls it once per display frame.
+  void RunInBrowser();
+#endif
 
  private:
+  // One pass: events, network, the App's step, sound, drawing. False once
+  // the game is to end.
+  bool Frame();
+  void Finish();
+  double Now() const { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
   void Handle(const SDL_Event& e);
   void Pause(bool paused);
   void SyncTextInput();
@@ -79,7 +92,6 @@ class WindowLoop {
 
   engine::App& app_;
   const WindowOptions& opts_;
-  SDL_Window* window_;
   SDL_Renderer* renderer_;
   std::unique_ptr<CanvasRenderer> canvas_;
   std::unique_ptr<SdlAudio> audio_;
@@ -89,6 +101,12 @@ class WindowLoop {
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
   engine::Vec2 pointer_{};
+  double freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  double last_ = 0, lastInput_ = 0;
+  long frames_ = 0;
+  // The page's visibility pauses the game in the browser; the window events
+  // SDL derives from it arrive a frame late and are not needed then.
+  bool pageVisibility_ = false;
 };
 
 bool WindowLoop::Open() {
@@ -136,12 +154,12 @@ void WindowLoop::Handle(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-          Pause(true);
+          if (!pageVisibility_) Pause(true);
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          Pause(false);
+          if (!pageVisibility_) Pause(false);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // A press that the window will never see released must not stay held.
@@ -290,35 +308,41 @@ void WindowLoop::Draw() {
   SDL_RenderPresent(renderer_);
 }
 
+bool WindowLoop::Frame() {
+  const double frameStart = Now();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (IsActivity(e.type)) lastInput_ = frameStart;
+    Handle(e);
+  }
+  if (quit_) return false;
+  if (opts_.betweenFrames) opts_.betweenFrames();
+
+  const double t = Now();
+  const float dt = static_cast<float>(t - last_);
+  last_ = t;
+  // A paused App skips its frame; its clock still follows real time.
+  app_.Step(dt);
+  if (app_.paused()) app_.AdvanceClock(dt);
+  SyncTextInput();
+  audio_->Update();
+  if (!app_.paused()) Draw();
+  return !(opts_.maxFrames > 0 && ++frames_ >= opts_.maxFrames);
+}
+
+void WindowLoop::Finish() {
+  if (opts_.onQuit) opts_.onQuit();
+  audio_.reset();
+  canvas_.reset();
+}
+
 void WindowLoop::Run() {
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-  double last = now();
-  double lastInput = last;
-  long frames = 0;
-  while (!quit_) {
-    const double frameStart = now();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (IsActivity(e.type)) lastInput = frameStart;
-      Handle(e);
-    }
-    if (quit_) break;
-    if (opts_.betweenFrames) opts_.betweenFrames();
-
-    const double t = now();
-    const float dt = static_cast<float>(t - last);
-    last = t;
-    // A paused App skips its frame; its clock still follows real time.
-    app_.Step(dt);
-    if (app_.paused()) app_.AdvanceClock(dt);
-    SyncTextInput();
-    audio_->Update();
-    if (!app_.paused()) Draw();
-
-    if (opts_.maxFrames > 0 && ++frames >= opts_.maxFrames) break;
-    const bool idle = app_.paused() || now() - lastInput >= opts_.idleAfterSeconds;
-    const double remaining = frameStart + FrameSeconds(opts_, now() - lastInput, app_.paused()) - now();
+  last_ = lastInput_ = Now();
+  for (;;) {
+    const double frameStart = Now();
+    if (!Frame()) break;
+    const bool idle = app_.paused() || Now() - lastInput_ >= opts_.idleAfterSeconds;
+    const double remaining = frameStart + FrameSeconds(opts_, Now() - lastInput_, app_.paused()) - Now();
     if (remaining <= 0) continue;
     const Uint32 ms = static_cast<Uint32>(remaining * 1000);
     // While idle an input event ends the wait at once; at the full rate the
@@ -326,10 +350,45 @@ void WindowLoop::Run() {
     if (idle) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
     else if (ms > 0) SDL_Delay(ms);
   }
-  if (opts_.onQuit) opts_.onQuit();
-  audio_.reset();
-  canvas_.reset();
+  Finish();
 }
+
+#ifdef __EMSCRIPTEN__
+void WindowLoop::RunInBrowser() {
+  last_ = lastInput_ = Now();
+  pageVisibility_ = true;
+  // A hidden page gets no frames at all, so the game learns of it here, at
+  // once: the sound stops and, back in view, the hidden time passes on the
+  // App's clock as time spent paused, as it does on the desktop.
+  emscripten_set_visibilitychange_callback(
+      this, false, [](int, const EmscriptenVisibilityChangeEvent* e, void* self) -> EM_BOOL {
+        auto& loop = *static_cast<WindowLoop*>(self);
+        if (e->hidden) {
+          loop.Pause(true);
+        } else {
+          const double now = loop.Now();
+          loop.app_.AdvanceClock(now - loop.last_);
+          loop.last_ = loop.lastInput_ = now;
+          loop.Pause(false);
+        }
+        return false;
+      });
+  // The browser calls this at the display's rate; at the idle rate most calls
+  // return at once, unless input is waiting.
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& loop = *static_cast<WindowLoop*>(self);
+        const double now = loop.Now();
+        const double due = loop.last_ + FrameSeconds(loop.opts_, now - loop.lastInput_, loop.app_.paused());
+        // 2 ms early still counts: display frames do not land exactly on the idle rate's ticks.
+        if (now + 0.002 < due && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (loop.Frame()) return;
+        emscripten_cancel_main_loop();
+        loop.Finish();
+      },
+      this, 0, true);
+}
+#endif
 
 }  // namespace
 
@@ -366,11 +425,22 @@ int RunWindow(engine::App& app, const WindowOptions& opts) {
   SDL_RenderSetLogicalSize(renderer, kCanvasW, kCanvasH);
 
   int rc = 0;
+#ifdef __EMSCRIPTEN__
+  // The page keeps running after main() returns; so do the loop and window.
+  auto* loop = new WindowLoop(app, opts, renderer);
+  if (loop->Open()) {
+    loop->RunInBrowser();
+    return 0;
+  }
+  delete loop;
+  rc = 1;
+#else
   {
-    WindowLoop loop(app, opts, window, renderer);
+    WindowLoop loop(app, opts, renderer);
     if (loop.Open()) loop.Run();
     else rc = 1;
   }
+#endif
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -478,8 +478,15 @@ void SqlitePrefs::Connect(std::time_t now) {
   // kill, but a flush is the game's promise that progress is durable, and on a
   // phone a flat battery is a power cut. Flushes follow player actions, not
   // frames, so one fsync each is affordable (see bench/prefs_bench.cpp).
-  const std::string mode = StepText(db_, Prepare(db_, "PRAGMA journal_mode=WAL").get());
-  if (mode != "wal") log_->Warn("preference store: journal mode is " + mode + ", not wal");
+#ifdef __EMSCRIPTEN__
+  // In the browser the file lives in memory and reaches lasting storage
+  // whole at each sync; a write-ahead log beside it would only be copied too.
+  const std::string wanted = "delete";
+#else
+  const std::string wanted = "wal";
+#endif
+  const std::string mode = StepText(db_, Prepare(db_, ("PRAGMA journal_mode=" + wanted).c_str()).get());
+  if (mode != wanted) log_->Warn("preference store: journal mode is " + mode + ", not " + wanted);
   Exec(db_, "PRAGMA synchronous=FULL");
 
   // The format version decides before anything is written: a newer game's
@@ -688,6 +695,7 @@ bool SqlitePrefs::Flush() {
   dirty_.clear();
   pendingAside_.clear();
   saveProblem_ = SaveProblem::None;
+  if (afterCommit_) afterCommit_();
   return true;
 }
 

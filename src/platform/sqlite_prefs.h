@@ -83,6 +83,9 @@ class SqlitePrefs : public MemoryPrefs {
   // value and dirty mark, records saveProblem(), and returns false; the next
   // Flush retries.
   bool Flush() override;
+  // Runs after every flush that committed values. The browser build copies
+  // the file to the browser's lasting storage there.
+  void SetAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
 
   // Non-empty when the start needed the player's attention (a store that could
   // not be read was set aside). The game shows it once.
@@ -144,6 +147,7 @@ class SqlitePrefs : public MemoryPrefs {
   std::string notice_;
   std::string setAside_;
   std::string setAsideJournal_;
+  std::function<void()> afterCommit_;
 };
 
 }  // namespace orb::platform

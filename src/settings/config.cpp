@@ -83,7 +83,7 @@ void Config::Start() {
   };
   for (const auto& [name, value] : sliders) {
     Node* s = panel ? panel->FindDescendant(name) : nullptr;
-    if (s && s->slider) Quietly(s->slider.get(), [&] { engine::App::SetSlider(*s, value); });
+    if (s && s->slider) Quietly(s->slider.get(), [&, v = value] { engine::App::SetSlider(*s, v); });
   }
   // 2. The language as it was when the panel first opened.
   const bool hasLang = prefs.HasKey(Prefs::KEY_LANG);

@@ -586,6 +586,29 @@ TEST_F(SqlitePrefsTest, AFailedCommitKeepsTheValuesAndTheNextFlushCommitsThem) {
   EXPECT_EQ(store->GetString("LV100_BUTTON_DATE", "").size(), 64u * 1024);
 }
 
+// The browser build copies the file to lasting storage from this hook, so it
+// must run once per commit, only after the rows are in the file, and never
+// for a flush that wrote nothing or failed.
+TEST_F(SqlitePrefsTest, TheCommitHookRunsAfterEachCommitWithTheRowsAlreadyInTheFile) {
+  auto store = MustOpen(dir.path, log.log);
+  std::vector<int> rowsSeen;
+  store->SetAfterCommit([&] { rowsSeen.push_back(RowsOnDisk(file(), "SCORE")); });
+
+  EXPECT_TRUE(store->Flush());  // nothing to write
+  EXPECT_TRUE(rowsSeen.empty());
+  store->SetString("SCORE", "100");
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(rowsSeen, std::vector<int>{1});
+
+  ASSERT_TRUE(store->SimulateFullDiskForTest(true));
+  store->SetString("BIG", std::string(64 * 1024, 'd'));
+  EXPECT_FALSE(store->Flush());
+  EXPECT_EQ(rowsSeen.size(), 1u);
+  ASSERT_TRUE(store->SimulateFullDiskForTest(false));
+  EXPECT_TRUE(store->Flush());
+  EXPECT_EQ(rowsSeen.size(), 2u);
+}
+
 TEST_F(SqlitePrefsTest, AFailedCommitWritesNothingOfItsBatch) {
   {
     auto store = MustOpen(dir.path, log.log);

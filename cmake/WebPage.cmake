@@ -1,0 +1,54 @@
+# The browser build's page: index.html (web/shell.html), index.js,
+# index.wasm and index.data, the last holding the pictures, the sounds, the
+# font cut down to the characters the game shows, and settings.json when
+# ORB_WEB_SETTINGS names one.
+set(ORB_WEB_SETTINGS "" CACHE FILEPATH "Settings file packed into the page (read like --settings FILE)")
+set(ORB_WEB_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" CACHE FILEPATH
+  "Font the page's text font is cut from (Latin, kana and CJK; the first face of a collection)")
+
+set(ORB_PAGE_DATA "${CMAKE_BINARY_DIR}/page-data")
+set(ORB_PAGE_STAMP "${CMAKE_BINARY_DIR}/page-data.stamp")
+file(GLOB_RECURSE ORB_PAGE_INPUTS CONFIGURE_DEPENDS
+  "${ORB_ASSET_DIR}/Images/*" "${ORB_ASSET_DIR}/Sounds/*" "${ORB_ASSET_DIR}/scenes/*" "${ORB_ASSET_DIR}/data/*"
+  "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
+set(pack_args --assets "${ORB_ASSET_DIR}" --sources "${CMAKE_SOURCE_DIR}/src" --font "${ORB_WEB_FONT}"
+  --out "${ORB_PAGE_DATA}" --stamp "${ORB_PAGE_STAMP}")
+if(ORB_WEB_SETTINGS)
+  list(APPEND pack_args --settings "${ORB_WEB_SETTINGS}")
+  list(APPEND ORB_PAGE_INPUTS "${ORB_WEB_SETTINGS}")
+endif()
+add_custom_command(
+  OUTPUT "${ORB_PAGE_STAMP}"
+  COMMAND python3 "${CMAKE_SOURCE_DIR}/web/pack_data.py" ${pack_args}
+  DEPENDS ${ORB_PAGE_INPUTS} "${CMAKE_SOURCE_DIR}/web/pack_data.py" "${ORB_WEB_FONT}"
+  COMMENT "Packing the page's data"
+  VERBATIM)
+add_custom_target(orb_page_data DEPENDS "${ORB_PAGE_STAMP}")
+
+# List settings as files: their $names and brackets do not survive the
+# build tool's command line.
+file(WRITE "${CMAKE_BINARY_DIR}/web-library-funcs.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+file(WRITE "${CMAKE_BINARY_DIR}/web-exports.json" "[\"_main\", \"_malloc\", \"_free\"]\n")
+file(WRITE "${CMAKE_BINARY_DIR}/web-runtime.json" "[\"ccall\"]\n")
+
+add_executable(orbshrine-web src/frontend/web_main.cpp)
+set_target_properties(orbshrine-web PROPERTIES OUTPUT_NAME index SUFFIX ".html")
+target_link_libraries(orbshrine-web PRIVATE orb_frontend)
+add_dependencies(orbshrine-web orb_page_data)
+set_property(TARGET orbshrine-web APPEND PROPERTY LINK_DEPENDS
+  "${ORB_PAGE_STAMP}" "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js")
+target_link_options(orbshrine-web PRIVATE
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864
+  # SDL's sound resumes the browser's audio on the player's first tap
+  # (browsers start it suspended) and calls the mixer back through dynCall.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json"
+  "-sEXPORTED_FUNCTIONS=@${CMAKE_BINARY_DIR}/web-exports.json"
+  "-sEXPORTED_RUNTIME_METHODS=@${CMAKE_BINARY_DIR}/web-runtime.json"
+  -lidbfs.js
+  # Debian's emscripten breaks its own HTML minifier.
+  -sMINIFY_HTML=0
+  "SHELL:--shell-file \"${CMAKE_SOURCE_DIR}/web/shell.html\""
+  "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/pre.js\""
+  "SHELL:--preload-file \"${ORB_PAGE_DATA}@/\"")

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Lays out the browser page's data folder: the pictures and sounds, the text
+font and an optional settings file. The page's .data file is packed from it.
+
+The font is the largest part by far (the whole CJK collection is over 5 MB),
+so only the characters the game can show are kept: every character in the
+scene files, tables and sources (that is where every label and message comes
+from), plus whole blocks that runtime text is drawn from (ASCII and Latin-1
+for numbers, names and addresses the player types, kana, CJK punctuation and
+full-width forms)."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Blocks kept whole, as (first, last) code points.
+WHOLE_BLOCKS = [
+    (0x20, 0x7E),      # ASCII
+    (0xA0, 0xFF),      # Latin-1 supplement
+    (0x2000, 0x206F),  # general punctuation
+    (0x2190, 0x21FF),  # arrows
+    (0x25A0, 0x25FF),  # geometric shapes
+    (0x2600, 0x26FF),  # miscellaneous symbols
+    (0x3000, 0x303F),  # CJK symbols and punctuation
+    (0x3040, 0x309F),  # hiragana
+    (0x30A0, 0x30FF),  # katakana
+    (0xFF00, 0xFFEF),  # half- and full-width forms
+]
+TEXT_SUFFIXES = (".json", ".tsv", ".cpp", ".h", ".txt")
+
+
+def game_characters(roots):
+    chars = set()
+    for first, last in WHOLE_BLOCKS:
+        chars.update(chr(c) for c in range(first, last + 1))
+    for root in roots:
+        for folder, _, files in os.walk(root):
+            for name in files:
+                if name.endswith(TEXT_SUFFIXES):
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="ignore") as f:
+                        chars.update(c for c in f.read() if ord(c) >= 0x20)
+    return "".join(sorted(chars))
+
+
+def subset_font(font, text, out):
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as t:
+        t.write(text)
+    try:
+        subprocess.run(["pyftsubset", font, "--font-number=0", "--text-file=" + t.name,
+                        "--output-file=" + out, "--layout-features=", "--no-hinting",
+                        "--notdef-outline", "--recalc-bounds"], check=True)
+    except FileNotFoundError:
+        sys.exit("pack_data.py: pyftsubset not found (Debian package fonttools)")
+    finally:
+        os.unlink(t.name)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--assets", required=True)
+    ap.add_argument("--sources", required=True)
+    ap.add_argument("--font", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--stamp", required=True)
+    ap.add_argument("--settings")
+    a = ap.parse_args()
+
+    if os.path.exists(a.out):
+        shutil.rmtree(a.out)
+    assets = os.path.join(a.out, "assets")
+    for part in ("Images", "Sounds"):
+        shutil.copytree(os.path.join(a.assets, part), os.path.join(assets, part))
+    os.makedirs(os.path.join(assets, "fonts"))
+    text = game_characters([a.assets, a.sources])
+    subset_font(a.font, text, os.path.join(assets, "fonts", "orbshrine-text.ttf"))
+    if a.settings:
+        shutil.copyfile(a.settings, os.path.join(a.out, "settings.json"))
+    with open(a.stamp, "w") as f:
+        f.write("%d characters\n" % len(text))
+
+
+if __name__ == "__main__":
+    main()
