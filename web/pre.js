@@ -11,6 +11,7 @@
 //   game's log and shown on the page, and is tried again until it works.
 // - A save that could not be loaded is never overwritten: the game then runs
 //   without saving and the page says so.
+// - The sound starts on the player's first tap.
 (function () {
   'use strict';
   var SAVE_DIR = '/orbshrine';
@@ -134,6 +135,23 @@
       return new Promise(function () {});  // held while the page lives
     });
   });
+
+  // Browsers keep a page's sound suspended until the player interacts with
+  // it, and only some events count: a finger lifted (not put down), a mouse
+  // press, a key. SDL resumes its sound once, on the first touch or press it
+  // sees, which on a phone comes too early to be allowed; so every such
+  // event tries again until the sound runs.
+  var RESUME_EVENTS = ['touchend', 'pointerup', 'mousedown', 'keydown'];
+  function resumeAudio() {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx) return;
+    if (ctx.state === 'running') {
+      RESUME_EVENTS.forEach(function (type) { window.removeEventListener(type, resumeAudio, true); });
+    } else if (ctx.state === 'suspended') {
+      ctx.resume().then(resumeAudio, function () {});
+    }
+  }
+  RESUME_EVENTS.forEach(function (type) { window.addEventListener(type, resumeAudio, true); });
 
   // A page going out of sight (a phone may end it there without a word) or
   // closing flushes what is still in memory; that commit syncs.

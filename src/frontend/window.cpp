@@ -327,6 +327,7 @@ bool WindowLoop::Frame() {
   SyncTextInput();
   audio_->Update();
   if (!app_.paused()) Draw();
+  if (opts_.afterFrame) opts_.afterFrame(Now() - frameStart);
   return !(opts_.maxFrames > 0 && ++frames_ >= opts_.maxFrames);
 }
 

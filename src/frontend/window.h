@@ -29,6 +29,9 @@ struct WindowOptions {
   float idleAfterSeconds = 5;  // without any input event
   // Runs before each frame (network completions); may be empty.
   std::function<void()> betweenFrames;
+  // Runs after each frame with the seconds its work took (events, the
+  // App's step, sound, drawing; not the wait for the next one); may be empty.
+  std::function<void(double)> afterFrame;
   // Runs once when the loop ends, before the window and sound close.
   std::function<void()> onQuit;
   long maxFrames = 0;  // stop after this many frames (smoke tests); 0 = until closed

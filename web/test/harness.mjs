@@ -1,0 +1,172 @@
+// What the browser test and the browser benchmark share: the page served on
+// loopback (web/serve.py), the real orbshrine-cloud for the time endpoints,
+// Debian's chromium driven by playwright-core, and the game's probe.
+//
+// Environment: ORB_WEB_BUILD (the page, default build-web), ORB_CLOUD_BIN
+// (default build/server/orbshrine-cloud), ORB_CHROMIUM (default: chromium on
+// PATH).
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const WEB_BUILD = path.resolve(process.env.ORB_WEB_BUILD || path.join(ROOT, 'build-web'));
+const CLOUD_BIN = path.resolve(process.env.ORB_CLOUD_BIN || path.join(ROOT, 'build/server/orbshrine-cloud'));
+// Where the shipped settings point the time endpoints (assets/settings.json).
+const SHIPPED_CLOUD = 'http://127.0.0.1:8787';
+export const CANVAS_W = 720;
+export const CANVAS_H = 1280;
+
+function findChromium() {
+  if (process.env.ORB_CHROMIUM) return process.env.ORB_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (Debian package chromium; or set ORB_CHROMIUM)');
+}
+
+// Starts a child and resolves with the first stdout/stderr line that matches.
+function startChild(cmd, args, pattern, what) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let seen = '';
+    const timer = setTimeout(() => {
+      child.kill();
+      reject(new Error(what + ' did not start within 15 s:\n' + seen));
+    }, 15000);
+    const look = (chunk) => {
+      seen += chunk;
+      const m = pattern.exec(seen);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, match: m });
+      }
+    };
+    child.stdout.setEncoding('utf8').on('data', look);
+    child.stderr.setEncoding('utf8').on('data', look);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(what + ' ended (status ' + code + '):\n' + seen));
+    });
+  });
+}
+
+// The page and the backend on free loopback ports.
+export async function startServers() {
+  if (!existsSync(path.join(WEB_BUILD, 'index.html'))) throw new Error('no page in ' + WEB_BUILD + '; run scripts/web.sh');
+  if (!existsSync(CLOUD_BIN)) throw new Error('no ' + CLOUD_BIN + '; build the desktop game first');
+  const page = await startChild('python3', [path.join(ROOT, 'web/serve.py'), '--dir', WEB_BUILD, '--port', '0'],
+    /^(http:\/\/\S+)\n/m, 'web/serve.py');
+  const cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0'],
+    /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
+  return {
+    pageUrl: page.match[1],
+    cloudUrl: cloud.match[1],
+    stop() {
+      page.child.removeAllListeners('exit');
+      cloud.child.removeAllListeners('exit');
+      page.child.kill();
+      cloud.child.kill();
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    // Chromium refuses to start as root with its sandbox on.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+  });
+}
+
+// A browser context like a phone's, its requests for the shipped backend
+// address sent to the backend started here, and nothing else leaving the
+// machine (the public time endpoint fails at once, as it would offline).
+export async function newPhone(browser, servers, options = {}) {
+  const ctx = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+    locale: 'en-US', ...options,
+  });
+  // Headless chromium lets any page play sound; a phone's browser does not
+  // until the player has touched the page, and only some events count as
+  // that: a lifted finger, a mouse press, a key (a finger put down does
+  // not). The same rule, played here (headless chromium also reports every
+  // page as already activated, so the rule keeps its own record): a new
+  // audio context starts suspended and resumes only within 5 s of such an
+  // event. window.orbAudioResumes records each try.
+  await ctx.addInitScript(() => {
+    const Real = window.AudioContext;
+    if (!Real) return;
+    let activatedAt = -Infinity;
+    const activate = (e) => {
+      if (e.isTrusted && !(e.type === 'pointerup' && e.pointerType === 'mouse')) activatedAt = performance.now();
+    };
+    for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown']) window.addEventListener(type, activate, true);
+    window.orbAudioResumes = [];
+    class PolicedAudioContext extends Real {
+      constructor(...args) {
+        super(...args);
+        super.suspend();
+      }
+      resume() {
+        const allowed = performance.now() - activatedAt < 5000;
+        window.orbAudioResumes.push(allowed);
+        // Refused, the context just stays suspended (chromium leaves the promise pending).
+        return allowed ? super.resume() : new Promise(() => {});
+      }
+    }
+    window.AudioContext = PolicedAudioContext;
+    window.webkitAudioContext = PolicedAudioContext;
+  });
+  await ctx.route((url) => !url.href.startsWith(servers.pageUrl), (route) => {
+    const url = route.request().url();
+    if (url.startsWith(SHIPPED_CLOUD + '/')) return route.continue({ url: servers.cloudUrl + url.slice(SHIPPED_CLOUD.length) });
+    return route.abort('internetdisconnected');
+  });
+  return ctx;
+}
+
+// The game's probe (orb_web_probe in src/frontend/web_main.cpp).
+export async function probe(page, request = {}) {
+  return page.evaluate((req) => {
+    if (typeof Module === 'undefined' || !Module.calledRun || !Module._orb_web_probe) return null;
+    return JSON.parse(Module.ccall('orb_web_probe', 'string', ['string'], [JSON.stringify(req)]));
+  }, request);
+}
+
+// Polls the probe until check(state) gives a truthy value, which is returned.
+export async function waitFor(page, request, check, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  let state = null;
+  for (;;) {
+    state = await probe(page, request);
+    const v = state && check(state);
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what + '; last state: ' + JSON.stringify(state));
+    await page.waitForTimeout(100);
+  }
+}
+
+// Page coordinates of a point on the game's 720x1280 canvas: the canvas
+// element fills the page and the game sits in it letterboxed, centred, at
+// the largest scale that fits.
+export async function toPage(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  const scale = Math.min(box.width / CANVAS_W, box.height / CANVAS_H);
+  return {
+    x: box.x + (box.width - CANVAS_W * scale) / 2 + x * scale,
+    y: box.y + (box.height - CANVAS_H * scale) / 2 + y * scale,
+  };
+}
+
+export async function centreOf(page, node) {
+  return toPage(page, node.x + node.w / 2, node.y + node.h / 2);
+}

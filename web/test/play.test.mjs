@@ -1,0 +1,217 @@
+// The browser build played as a new player would, in Debian's chromium on a
+// phone-sized page: the welcome skipped with a tap (which also starts the
+// sound), orbs swiped with a finger, the facility screen opened with the
+// mouse and a level bought, the page reloaded and the progress still there.
+// Then the page's own duties: a second tab is refused, a failed save is shown
+// and retried, and the game keeps its shape on a landscape screen.
+// Screenshots go to ORB_WEB_SHOTS (default build-web/screenshots).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { WEB_BUILD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf } from './harness.mjs';
+
+const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
+const BLUE = 0;
+
+let servers;
+let browser;
+let ctx;
+let page;
+const problems = [];
+
+function watch(p) {
+  p.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  p.on('console', (m) => {
+    // The game's own error lines; the unreachable public time endpoint is expected.
+    if (m.text().includes('[ERROR]')) problems.push(m.text());
+  });
+}
+
+async function shot(name, p = page) {
+  await p.screenshot({ path: path.join(SHOTS, name + '.png') });
+}
+
+async function tap(node) {
+  const c = await centreOf(page, node);
+  await page.touchscreen.tap(c.x, c.y);
+}
+
+async function click(node) {
+  const c = await centreOf(page, node);
+  await page.mouse.click(c.x, c.y);
+}
+
+// One finger drawn through the given canvas points, as a player swipes.
+async function swipe(points) {
+  const cdp = await ctx.newCDPSession(page);
+  const at = [];
+  for (const p of points) at.push(await toPage(page, p.x, p.y));
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
+  await touch('touchStart', at[0]);
+  for (let i = 1; i < at.length; ++i) {
+    // Steps in between, so no orb on the way is jumped over.
+    for (let s = 1; s <= 6; ++s) {
+      await touch('touchMove', { x: at[i - 1].x + (at[i].x - at[i - 1].x) * s / 6, y: at[i - 1].y + (at[i].y - at[i - 1].y) * s / 6 });
+      await page.waitForTimeout(16);
+    }
+  }
+  await touch('touchEnd', null);
+  await cdp.detach();
+}
+
+const waiting = (s, kind) => (s.orbs || []).filter((o) => o.kind === kind && !o.collecting);
+const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+const saves = () => page.evaluate(() => ({ syncs: Module.orbSave.syncs, running: Module.orbSave.running, failing: Module.orbSave.failing }));
+
+before(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  servers = await startServers();
+  browser = await launchBrowser();
+  ctx = await newPhone(browser, servers);
+  page = await ctx.newPage();
+  watch(page);
+});
+
+after(async () => {
+  await browser?.close();
+  servers?.stop();
+});
+
+test('a new player skips the welcome, swipes orbs, buys a level and finds it all after a reload', async () => {
+  await page.goto(servers.pageUrl);
+  const welcome = await waitFor(page, { nodes: ['ButtonSkip'] },
+    (s) => s.scene === 'TutorialScene' && s.nodes.ButtonSkip, 'the welcome screen');
+  await page.waitForTimeout(500);
+  await shot('1-welcome');
+  // Browsers keep sound off until the player touches the page.
+  assert.equal(await audioState(), 'suspended');
+  await tap(welcome);
+
+  const orbs = await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 3 && waiting(s, BLUE),
+    'three blue orbs on the play screen');
+  assert.equal(await audioState(), 'running', 'the first tap starts the sound: ' +
+    JSON.stringify(await page.evaluate(() => window.orbAudioResumes)));
+  const before = await probe(page, { nodes: ['CanvasGame/TextScore'], prefs: ['SCORE', 'FIRST_PLAY'] });
+  assert.equal(before.prefs.FIRST_PLAY, '1');
+  assert.equal(before.nodes['CanvasGame/TextScore'].text, 'P：100');
+  await shot('2-play');
+
+  await swipe(orbs.slice(0, 3));
+  const after3 = await waitFor(page, { prefs: ['SCORE'] }, (s) => Number(s.prefs.SCORE) >= 130 && s, 'the swiped orbs paid');
+  const score = Number(after3.prefs.SCORE);
+
+  const menu = (await probe(page, { nodes: ['ButtonMenu'] })).nodes.ButtonMenu;
+  await click(menu);
+  const row = 'CanvasMenu/Content/*[0]';
+  const opened = await waitFor(page, { nodes: [row + '/Button', row + '/txtLv', 'CanvasMenu/TextScore'] },
+    (s) => s.nodes[row + '/Button'] && s, 'the facility screen');
+  assert.equal(opened.nodes[row + '/txtLv'].text, 'Lv.1');
+  const price = Number(opened.nodes[row + '/Button/Text']?.text ?? (await probe(page, { nodes: [row + '/Button/Text'] })).nodes[row + '/Button/Text'].text);
+  assert.equal(price, 120);
+  await page.waitForTimeout(300);
+  await shot('3-facility');
+
+  const synced = (await saves()).syncs;
+  await tap(opened.nodes[row + '/Button']);
+  const bought = await waitFor(page, { prefs: ['FCLT_TORO', 'SCORE'], nodes: [row + '/txtLv'] },
+    (s) => s.prefs.FCLT_TORO === '2' && s, 'the lantern at level 2');
+  assert.equal(bought.nodes[row + '/txtLv'].text, 'Lv.2');
+  assert.equal(Number(bought.prefs.SCORE), score - price);
+  await page.waitForTimeout(300);
+  await shot('4-facility-bought');
+
+  // The purchase is in the browser's storage once a sync after it is done.
+  await waitFor(page, {}, async () => true, 'a frame');
+  for (let i = 0; ; ++i) {
+    const s = await saves();
+    if (s.syncs > synced && !s.running) break;
+    assert.ok(i < 100, 'the purchase was never synced: ' + JSON.stringify(s));
+    await page.waitForTimeout(100);
+  }
+  const kept = Number(bought.prefs.SCORE);
+
+  await page.reload();
+  const shown = 'P：' + kept.toLocaleString('en-US');
+  const back = await waitFor(page, { nodes: ['CanvasGame/TextScore'], prefs: ['SCORE', 'FCLT_TORO'] },
+    (s) => s.scene === 'GameScene' && s.nodes['CanvasGame/TextScore']?.text === shown && s,
+    'the kept score on the play screen after the reload');
+  assert.equal(back.prefs.FCLT_TORO, '2');
+  assert.equal(Number(back.prefs.SCORE), kept);
+
+  const config = (await probe(page, { nodes: ['ButtonConfig'] })).nodes.ButtonConfig;
+  await click(config);
+  await waitFor(page, { nodes: ['CanvasConfig/ButtonRtn'] }, (s) => s.nodes['CanvasConfig/ButtonRtn'], 'the settings');
+  await page.waitForTimeout(300);
+  await shot('5-settings');
+  await click((await probe(page, { nodes: ['CanvasConfig/ButtonRtn'] })).nodes['CanvasConfig/ButtonRtn']);
+  assert.deepEqual(problems, []);
+});
+
+test('a second tab of the game waits instead of loading the same save', async () => {
+  const second = await ctx.newPage();
+  await second.goto(servers.pageUrl);
+  await second.locator('#notice-lock').waitFor();
+  assert.match(await second.locator('#notice-lock').textContent(), /already open in another tab/);
+  await second.waitForTimeout(1000);
+  assert.equal(await second.evaluate(() => Module.calledRun === true), false, 'the game must not start');
+  await shot('6-second-tab', second);
+  await second.close();
+});
+
+test('a save the browser refuses is shown to the player and tried again until it lands', async () => {
+  await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 1, 'an orb to collect', 15000);
+  // IndexedDB starts refusing writes, as on a full disk.
+  await page.evaluate(() => {
+    window.orbRealPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException('the disk is full', 'QuotaExceededError'); };
+  });
+  const failures = (await saves()).failing;
+  assert.equal(failures, '');
+  const s = await probe(page, {});
+  await swipe([waiting(s, BLUE)[0]]);  // collecting an orb saves
+  await page.locator('#notice-sync').waitFor();
+  assert.match(await page.locator('#notice-sync').textContent(), /could not be saved.*QuotaExceededError/);
+  assert.match((await saves()).failing, /QuotaExceededError/);
+  await shot('7-save-failing');
+
+  await page.evaluate(() => { IDBObjectStore.prototype.put = window.orbRealPut; });
+  await page.locator('#notice-sync').waitFor({ state: 'detached', timeout: 15000 });
+  assert.equal((await saves()).failing, '');
+  const logged = problems.filter((p) => p.includes('could not be written to this browser'));
+  assert.equal(logged.length, 1, 'the game log has the failure once: ' + JSON.stringify(problems));
+  problems.length = 0;
+});
+
+test('on a landscape screen the game keeps its portrait shape between black bars', async () => {
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.waitForTimeout(500);
+  const box = await page.locator('#canvas').boundingBox();
+  assert.deepEqual([box.width, box.height], [1280, 720], 'the canvas fills the page');
+  const png = await page.screenshot({ path: path.join(SHOTS, '8-landscape.png') });
+  const pixels = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    // Fractions of the page, whatever its pixel ratio.
+    const at = (fx, fy) => Array.from(g.getImageData(Math.round(fx * img.width), Math.round(fy * img.height), 1, 1).data.slice(0, 3));
+    return { left: at(0.02, 0.5), right: at(0.98, 0.5), middle: at(0.5, 0.5) };
+  }, png.toString('base64'));
+  assert.deepEqual(pixels.left, [0, 0, 0]);
+  assert.deepEqual(pixels.right, [0, 0, 0]);
+  assert.notDeepEqual(pixels.middle, [0, 0, 0]);
+  // And a click still lands where the game drew the button.
+  const config = (await probe(page, { nodes: ['ButtonConfig'] })).nodes.ButtonConfig;
+  const c = await centreOf(page, config);
+  assert.ok(c.x > 640 - 360 * 720 / 1280 && c.x < 640 + 360 * 720 / 1280);
+  await page.mouse.click(c.x, c.y);
+  await waitFor(page, { nodes: ['CanvasConfig/ButtonRtn'] }, (s) => s.nodes['CanvasConfig/ButtonRtn'], 'the settings in landscape');
+  await shot('9-landscape-settings');
+  assert.deepEqual(problems, []);
+});
