@@ -2,6 +2,9 @@
 """Lays out the browser page's data folder: the pictures and sounds, the text
 font and an optional settings file. The page's .data file is packed from it.
 
+Long sounds (the music, over LONG_SOUND bytes as WAV) go in as Ogg Vorbis,
+a tenth of the size; the game looks for NAME.wav, then NAME.ogg.
+
 The font is the largest part by far (the whole CJK collection is over 5 MB),
 so only the characters the game can show are kept: every character in the
 scene files, tables and sources (that is where every label and message comes
@@ -29,6 +32,7 @@ WHOLE_BLOCKS = [
     (0xFF00, 0xFFEF),  # half- and full-width forms
 ]
 TEXT_SUFFIXES = (".json", ".tsv", ".cpp", ".h", ".txt")
+LONG_SOUND = 64 * 1024
 
 
 def game_characters(roots):
@@ -57,6 +61,20 @@ def subset_font(font, text, out):
         os.unlink(t.name)
 
 
+def copy_sounds(src, dst):
+    os.makedirs(dst)
+    for name in sorted(os.listdir(src)):
+        path = os.path.join(src, name)
+        if name.endswith(".wav") and os.path.getsize(path) > LONG_SOUND:
+            out = os.path.join(dst, name[:-4] + ".ogg")
+            try:
+                subprocess.run(["oggenc", "--quiet", "--quality=4", "--serial=1", "--output=" + out, path], check=True)
+            except FileNotFoundError:
+                sys.exit("pack_data.py: oggenc not found (Debian package vorbis-tools)")
+        elif os.path.isfile(path):
+            shutil.copyfile(path, os.path.join(dst, name))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--assets", required=True)
@@ -70,8 +88,8 @@ def main():
     if os.path.exists(a.out):
         shutil.rmtree(a.out)
     assets = os.path.join(a.out, "assets")
-    for part in ("Images", "Sounds"):
-        shutil.copytree(os.path.join(a.assets, part), os.path.join(assets, part))
+    shutil.copytree(os.path.join(a.assets, "Images"), os.path.join(assets, "Images"))
+    copy_sounds(os.path.join(a.assets, "Sounds"), os.path.join(assets, "Sounds"))
     os.makedirs(os.path.join(assets, "fonts"))
     text = game_characters([a.assets, a.sources])
     subset_font(a.font, text, os.path.join(assets, "fonts", "orbshrine-text.ttf"))

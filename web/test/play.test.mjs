@@ -23,8 +23,9 @@ const problems = [];
 function watch(p) {
   p.on('pageerror', (e) => problems.push('page error: ' + e.message));
   p.on('console', (m) => {
-    // The game's own error lines; the unreachable public time endpoint is expected.
-    if (m.text().includes('[ERROR]')) problems.push(m.text());
+    // The game's own error lines, and sounds it cannot play; the unreachable
+    // public time endpoint only warns, as expected here.
+    if (m.text().includes('[ERROR]') || m.text().includes('[WARN] sound')) problems.push(m.text());
   });
 }
 
