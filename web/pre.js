@@ -9,6 +9,9 @@
 //   which copies the folder to IndexedDB. Syncs never overlap; one asked for
 //   during another runs right after it. A failed sync is written to the
 //   game's log and shown on the page, and is tried again until it works.
+//   IDBFS never calls back when IndexedDB fails a request after accepting
+//   it (a write refused at commit, as on a full disk): a sync or load that
+//   has not answered within save.timeoutMs counts as failed.
 // - A save that could not be loaded is never overwritten: the game then runs
 //   without saving and the page says so.
 // - The sound starts on the player's first tap.
@@ -25,11 +28,13 @@
     syncs: 0,          // completed syncs (for tests and the benchmark)
     failures: 0,
     pendingLog: [],    // lines for the game's log from before it opened
+    timeoutMs: 10000,
   };
   Module.orbSave = save;
 
   function describe(err) {
     if (!err) return 'unknown error';
+    if (err.name === 'Error' && err.message) return err.message;
     if (err.name && err.message) return err.name + ': ' + err.message;
     if (typeof err.errno === 'number') return 'file error ' + err.errno;
     return String(err);
@@ -61,6 +66,23 @@
   }
   Module.orbShowProblem = function (text) { notice('problem', text); };
 
+  // FS.syncfs with an answer guaranteed: its own, or a failure at the timeout
+  // (an answer after that is dropped; the next sync covers it).
+  function syncfs(populate, done) {
+    var answered = false;
+    var limit = save.timeoutMs;
+    var timer = setTimeout(function () {
+      answered = true;
+      done(new Error('the browser\'s storage did not answer within ' + limit / 1000 + ' s'));
+    }, limit);
+    FS.syncfs(populate, function (err) {
+      if (answered) return;
+      answered = true;
+      clearTimeout(timer);
+      done(err);
+    });
+  }
+
   Module.orbSaveOpened = function () {
     var lines = save.pendingLog;
     save.pendingLog = null;
@@ -76,7 +98,7 @@
       return;
     }
     save.running = true;
-    FS.syncfs(false, function (err) {
+    syncfs(false, function (err) {
       save.running = false;
       if (err) {
         var why = describe(err);
@@ -104,7 +126,7 @@
   function load() {
     FS.mkdir(SAVE_DIR);
     FS.mount(IDBFS, {}, SAVE_DIR);
-    FS.syncfs(true, function (err) {
+    syncfs(true, function (err) {
       if (err) {
         var why = describe(err);
         log(2, 'the saved game could not be read from this browser\'s storage (' + why + '); this visit is not saved');

@@ -161,28 +161,84 @@ test('a second tab of the game waits instead of loading the same save', async ()
   await second.close();
 });
 
-test('a save the browser refuses is shown to the player and tried again until it lands', async () => {
-  await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 1, 'an orb to collect', 15000);
-  // IndexedDB starts refusing writes, as on a full disk.
-  await page.evaluate(() => {
-    window.orbRealPut = IDBObjectStore.prototype.put;
-    IDBObjectStore.prototype.put = function () { throw new DOMException('the disk is full', 'QuotaExceededError'); };
-  });
-  const failures = (await saves()).failing;
-  assert.equal(failures, '');
-  const s = await probe(page, {});
-  await swipe([waiting(s, BLUE)[0]]);  // collecting an orb saves
-  await page.locator('#notice-sync').waitFor();
-  assert.match(await page.locator('#notice-sync').textContent(), /could not be saved.*QuotaExceededError/);
-  assert.match((await saves()).failing, /QuotaExceededError/);
-  await shot('7-save-failing');
+// Two ways IndexedDB refuses a write: at once, and at commit (the way a
+// full disk shows up), after which IDBFS never answers at all.
+const REFUSALS = [
+  {
+    what: 'a write refused at once',
+    refuse: () => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the disk is full', 'QuotaExceededError'); };
+    },
+    shown: /could not be saved.*QuotaExceededError: the disk is full/,
+  },
+  {
+    what: 'a write refused at commit',
+    refuse: () => {
+      Module.orbSave.timeoutMs = 1500;
+      IDBObjectStore.prototype.put = function (...args) {
+        const request = window.orbRealPut.apply(this, args);
+        this.transaction.abort();
+        return request;
+      };
+    },
+    shown: /could not be saved.*did not answer within 1.5 s/,
+  },
+];
 
-  await page.evaluate(() => { IDBObjectStore.prototype.put = window.orbRealPut; });
-  await page.locator('#notice-sync').waitFor({ state: 'detached', timeout: 15000 });
-  assert.equal((await saves()).failing, '');
-  const logged = problems.filter((p) => p.includes('could not be written to this browser'));
-  assert.equal(logged.length, 1, 'the game log has the failure once: ' + JSON.stringify(problems));
+for (const r of REFUSALS) {
+  test('a save the browser refuses is shown to the player and tried again until it lands: ' + r.what, async () => {
+    await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 1, 'an orb to collect', 15000);
+    await page.evaluate(() => { window.orbRealPut = IDBObjectStore.prototype.put; });
+    await page.evaluate(r.refuse);
+    assert.equal((await saves()).failing, '');
+    const s = await probe(page, { prefs: ['SCORE'] });
+    await swipe([waiting(s, BLUE)[0]]);  // collecting an orb saves
+    await page.locator('#notice-sync').waitFor();
+    assert.match(await page.locator('#notice-sync').textContent(), r.shown);
+    await shot('7-save-failing');
+
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = window.orbRealPut;
+      Module.orbSave.timeoutMs = 10000;
+    });
+    await page.locator('#notice-sync').waitFor({ state: 'detached', timeout: 15000 });
+    assert.equal((await saves()).failing, '');
+    const logged = problems.filter((p) => p.includes('could not be written to this browser'));
+    assert.equal(logged.length, 1, 'the game log has the failure once: ' + JSON.stringify(problems));
+    problems.length = 0;
+    // What the retry stored is what the game holds: the orb's points too.
+    const held = (await probe(page, { prefs: ['SCORE'] })).prefs.SCORE;
+    assert.ok(Number(held) > Number(s.prefs.SCORE));
+    await page.reload();
+    await waitFor(page, { prefs: ['SCORE'] }, (st) => st.scene === 'GameScene' && st.prefs.SCORE === held && st,
+      'the score of the retried save after a reload');
+  });
+}
+
+test('a save that cannot be read is never overwritten: the visit runs unsaved and says so', async () => {
+  const kept = (await probe(page, { prefs: ['SCORE'] })).prefs.SCORE;
+  // The next load of the page finds IndexedDB unreadable.
+  await page.evaluate(() => { sessionStorage.setItem('orbBreakLoad', '1'); });
+  await ctx.addInitScript(() => {
+    if (sessionStorage.getItem('orbBreakLoad') !== '1') return;
+    sessionStorage.removeItem('orbBreakLoad');
+    IDBIndex.prototype.openKeyCursor = function () { throw new DOMException('the storage is unreadable', 'UnknownError'); };
+  });
+  await page.reload();
+  await page.locator('#notice-load').waitFor();
+  assert.match(await page.locator('#notice-load').textContent(), /could not be read.*UnknownError.*will not be saved/);
+  // A new game runs (the welcome again), and playing it stores nothing.
+  const welcome = await waitFor(page, { nodes: ['ButtonSkip'] }, (s) => s.scene === 'TutorialScene' && s.nodes.ButtonSkip, 'a new game');
+  await shot('8-load-failed');
+  await tap(welcome);
+  await waitFor(page, { prefs: ['SCORE'] }, (s) => s.scene === 'GameScene' && s.prefs.SCORE === '100', 'the new game');
+  assert.equal((await saves()).syncs, 0);
   problems.length = 0;
+
+  await page.reload();
+  const back = await waitFor(page, { prefs: ['SCORE', 'FCLT_TORO'] }, (s) => s.scene === 'GameScene' && s, 'the kept game');
+  assert.equal(back.prefs.SCORE, kept);
+  assert.equal(back.prefs.FCLT_TORO, '2');
 });
 
 test('on a landscape screen the game keeps its portrait shape between black bars', async () => {
@@ -190,7 +246,7 @@ test('on a landscape screen the game keeps its portrait shape between black bars
   await page.waitForTimeout(500);
   const box = await page.locator('#canvas').boundingBox();
   assert.deepEqual([box.width, box.height], [1280, 720], 'the canvas fills the page');
-  const png = await page.screenshot({ path: path.join(SHOTS, '8-landscape.png') });
+  const png = await page.screenshot({ path: path.join(SHOTS, '9-landscape.png') });
   const pixels = await page.evaluate(async (b64) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
@@ -213,6 +269,6 @@ test('on a landscape screen the game keeps its portrait shape between black bars
   assert.ok(c.x > 640 - 360 * 720 / 1280 && c.x < 640 + 360 * 720 / 1280);
   await page.mouse.click(c.x, c.y);
   await waitFor(page, { nodes: ['CanvasConfig/ButtonRtn'] }, (s) => s.nodes['CanvasConfig/ButtonRtn'], 'the settings in landscape');
-  await shot('9-landscape-settings');
+  await shot('10-landscape-settings');
   assert.deepEqual(problems, []);
 });
