@@ -80,7 +80,8 @@ nlohmann::json FrameStats(bool reset) {
 }  // namespace
 
 // What the page's automation (the browser test, the benchmark) reads of the
-// game, as JSON: the scene, the waiting and flying orbs, the objects at the
+// game, as JSON: the scene, whether the game is paused and its clock, the
+// waiting and flying orbs, the objects at the
 // given paths (their place on the 720x1280 canvas, text, whether usable),
 // stored values, and the work time of the recent frames. Read only: it
 // changes nothing but, when asked, the frame record.
@@ -91,6 +92,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
   nlohmann::json out = nlohmann::json::object();
   orb::engine::Scene* scene = g_session ? g_session->app().scene() : nullptr;
   out["scene"] = scene ? scene->name() : "";
+  if (g_session) {
+    out["paused"] = g_session->app().paused();
+    out["clock"] = g_session->app().realtimeSinceStartup();
+  }
   if (scene) {
     nlohmann::json orbs = nlohmann::json::array();
     std::vector<const orb::engine::Node*> stack{&scene->root()};

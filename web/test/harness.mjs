@@ -15,7 +15,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const WEB_BUILD = path.resolve(process.env.ORB_WEB_BUILD || path.join(ROOT, 'build-web'));
 const CLOUD_BIN = path.resolve(process.env.ORB_CLOUD_BIN || path.join(ROOT, 'build/server/orbshrine-cloud'));
 // Where the shipped settings point the time endpoints (assets/settings.json).
-const SHIPPED_CLOUD = 'http://127.0.0.1:8787';
+export const SHIPPED_CLOUD = 'http://127.0.0.1:8787';
 export const CANVAS_W = 720;
 export const CANVAS_H = 1280;
 

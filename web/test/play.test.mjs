@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { WEB_BUILD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf } from './harness.mjs';
+import { WEB_BUILD, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf } from './harness.mjs';
 
 const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const BLUE = 0;
@@ -239,6 +239,70 @@ test('a save that cannot be read is never overwritten: the visit runs unsaved an
   const back = await waitFor(page, { prefs: ['SCORE', 'FCLT_TORO'] }, (s) => s.scene === 'GameScene' && s, 'the kept game');
   assert.equal(back.prefs.SCORE, kept);
   assert.equal(back.prefs.FCLT_TORO, '2');
+});
+
+test('a page out of sight pauses the game, and back in view its clock has run on by the time away', async () => {
+  // A hidden page gets no frames: requestAnimationFrame holds its callbacks
+  // while the page is "hidden" here, as a browser does for a background tab.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    if (!window.orbHeldFrames) {
+      const real = window.requestAnimationFrame.bind(window);
+      window.orbHeldFrames = [];
+      window.requestAnimationFrame = (cb) => (window.orbHidden ? window.orbHeldFrames.push(cb) : real(cb));
+      window.orbRealRaf = real;
+    }
+    window.orbHidden = h;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+    // What the game says before any frame has run.
+    const state = JSON.parse(Module.ccall('orb_web_probe', 'string', ['string'], ['{}']));
+    if (!h) window.orbHeldFrames.splice(0).forEach((cb) => window.orbRealRaf(cb));
+    return state;
+  }, hidden);
+  assert.equal((await probe(page, {})).paused, false);
+  const away = await setHidden(true);
+  assert.equal(away.paused, true);
+  await page.waitForTimeout(1500);
+  const back = await setHidden(false);
+  assert.equal(back.paused, false);
+  assert.ok(back.clock - away.clock >= 1.4, 'the clock ran ' + (back.clock - away.clock) + ' s');
+  await waitFor(page, {}, (s) => s.clock > back.clock, 'frames again');
+});
+
+test('what the page fetches: a redirect is refused, an oversized answer cut off, a silent server timed out', async () => {
+  const cors = { 'Access-Control-Allow-Origin': '*' };
+  const url = SHIPPED_CLOUD + '/php/getTime.php';
+  const cases = [
+    {
+      what: 'a redirect',
+      answer: (route) => route.fulfill({ status: 302, headers: { ...cors, Location: 'http://127.0.0.1:9/php/getTime.php' } }),
+      logged: 'GetTime() redirect refused: ' + url,
+    },
+    {
+      what: 'an answer of 2 MiB',
+      answer: (route) => route.fulfill({ status: 200, headers: cors, contentType: 'application/json', body: ' '.repeat(2 << 20) }),
+      logged: 'GetTime() answer larger than 1048576 bytes',
+    },
+    { what: 'no answer', answer: () => {}, logged: 'GetTime() no answer from ' + url + ' within 10000 ms' },
+  ];
+  for (const c of cases) {
+    const other = await newPhone(browser, servers);
+    const p = await other.newPage();
+    await p.route(url, c.answer);
+    const lines = [];
+    p.on('console', (m) => lines.push(m.text()));
+    await p.goto(servers.pageUrl);
+    // The play screen asks for the time (the welcome screen does not).
+    const skip = await waitFor(p, { nodes: ['ButtonSkip'] }, (st) => st.nodes?.ButtonSkip, 'the welcome screen');
+    const at = await centreOf(p, skip);
+    await p.touchscreen.tap(at.x, at.y);
+    for (let waited = 0; !lines.some((l) => l.includes(c.logged)); waited += 100) {
+      assert.ok(waited < 20000, c.what + ': no line "' + c.logged + '" in ' + JSON.stringify(lines));
+      await p.waitForTimeout(100);
+    }
+    await other.close();
+  }
 });
 
 test('on a landscape screen the game keeps its portrait shape between black bars', async () => {
