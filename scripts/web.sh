@@ -39,13 +39,17 @@ exec 9>"$CACHE/.lock"
 flock 9
 
 # Debian's emscripten keeps its library cache under /usr, frozen; it still
-# needs to write there now and then, so it runs on a writable copy.
+# needs to write there now and then, so it runs on a writable copy: real
+# folders whose files link to the system's (750 MB not copied), new files
+# written beside them, and the lock file its own.
 EM_VERSION=$(dpkg-query -W -f='${Version}' emscripten)
 EM_DIR=$CACHE/emscripten-$EM_VERSION
 if [ ! -f "$EM_DIR/ready" ]; then
   rm -rf "$EM_DIR"
   mkdir -p "$EM_DIR"
-  cp -a /usr/share/emscripten/cache "$EM_DIR/cache"
+  cp -as /usr/share/emscripten/cache "$EM_DIR/cache"
+  rm -f "$EM_DIR/cache/cache.lock"
+  : >"$EM_DIR/cache/cache.lock"
   {
     sed -e 's/^FROZEN_CACHE *=.*/FROZEN_CACHE = False/' /usr/share/emscripten/.emscripten
     printf "\nCACHE = '%s'\n" "$EM_DIR/cache"
@@ -57,12 +61,26 @@ export EM_CONFIG=$EM_DIR/config
 # which a Node.js from elsewhere does not search by itself.
 [ -d /usr/share/nodejs ] && export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# source_dir PACKAGE: the unpacked source of PACKAGE (patched), fetched once.
-# The newest version the archive lists comes first; some security updates
-# are listed but their files are gone, so older ones are tried after it.
+# fetch PACKAGE VERSION DIR: the patched source of that version unpacked in
+# DIR, whose file "ready" then names the unpacked folder.
+fetch() {
+  local pkg=$1 v=$2 dir=$3 top
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (cd "$dir" && apt-get source -qq "$pkg=$v" >"$dir/fetch.log" 2>&1) || return 1
+  top=$(cd "$dir" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | head -n1)
+  [ -n "$top" ] || die "apt-get source $pkg=$v unpacked nothing"
+  rm -f "$dir"/*.tar.* "$dir"/*.dsc
+  echo "$top" >"$dir/ready"
+}
+
+# source_dir PACKAGE: where the unpacked source of PACKAGE is (or was: the
+# trees are removed once the libraries are built, and fetched again only if
+# they must be rebuilt). The newest version the archive lists comes first;
+# some security updates are listed but their files are gone, so older ones
+# are tried after it.
 source_dir() {
-  local pkg=$1 v dir
-  local versions
+  local pkg=$1 v dir versions
   versions=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -u | sort -r -V)
   [ -n "$versions" ] || die "no source package $pkg (is deb-src enabled? scripts/setup.sh --web does it)"
   for v in $versions; do
@@ -74,21 +92,24 @@ source_dir() {
   done
   for v in $versions; do
     dir=$CACHE/src/${pkg}_${v//:/%}
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    if (cd "$dir" && apt-get source -qq "$pkg=$v" >"$dir/fetch.log" 2>&1); then
-      local top
-      top=$(cd "$dir" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | head -n1)
-      [ -n "$top" ] || die "apt-get source $pkg=$v unpacked nothing"
-      rm -f "$dir"/*.tar.* "$dir"/*.dsc
-      echo "$top" >"$dir/ready"
-      echo "$dir/$top"
+    if fetch "$pkg" "$v" "$dir"; then
+      echo "$dir/$(cat "$dir/ready")"
       return
     fi
     echo "web.sh: $pkg $v cannot be fetched ($(grep -m1 '^E:' "$dir/fetch.log" || echo failed)); trying an older one" >&2
     rm -rf "$dir"
   done
   die "no version of the source package $pkg could be fetched"
+}
+
+# The tree of source_dir's answer, fetched again if it was removed.
+unpacked() {
+  local path=$1 dir v pkg
+  [ -d "$path" ] && return 0
+  dir=$(dirname "$path")
+  pkg=$(basename "$dir")
+  v=${pkg#*_}
+  fetch "${pkg%%_*}" "${v//%/:}" "$dir" || die "cannot fetch ${pkg%%_*} ${v//%/:} again; remove $dir and retry"
 }
 
 PKGS=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3)
@@ -108,6 +129,7 @@ if [ ! -f "$DEPS/ready" ]; then
   echo "web.sh: building the libraries into $DEPS"
   start=$SECONDS
   rm -rf "$DEPS" "$DEPS.build"
+  for p in "${PKGS[@]}"; do unpacked "${SRC[$p]}"; done
   mkdir -p "$DEPS.build/sqlite"
   # SQLite's single-file source is generated from its tree by host tools.
   (cd "$DEPS.build/sqlite" && "${SRC[sqlite3]}/configure" --disable-tcl --disable-readline >configure.log 2>&1 &&
@@ -122,6 +144,8 @@ if [ ! -f "$DEPS/ready" ]; then
   cp -r /usr/include/nlohmann "$DEPS/include/"
   rm -rf "$DEPS.build"
   touch "$DEPS/ready"
+  # The sources (250 MB unpacked) are not needed again unless the recipe changes.
+  for p in "${PKGS[@]}"; do rm -rf "${SRC[$p]}"; done
   echo "web.sh: libraries built in $((SECONDS - start)) s"
 fi
 # end of deps recipe
