@@ -16,8 +16,6 @@ void AddTimeRoutes(Router& router, UnixClock clock) {
     r.body = nlohmann::json{{"st", clock()}}.dump();
     // A cached time is a wrong time.
     r.headers.emplace_back("Cache-Control", "no-store");
-    // The time is public: the browser game on any origin may read it.
-    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
     return r;
   });
 }

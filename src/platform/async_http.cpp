@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace orb::platform {
 
@@ -9,22 +10,42 @@ namespace {
 
 bool WebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
+// Why the request must not go out; "" when it may.
+std::string Refusal(const HttpRequest& r) {
+  static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+  if (std::find(std::begin(kMethods), std::end(kMethods), r.method) == std::end(kMethods))
+    return "unsupported method " + r.method;
+  for (const auto& [k, v] : r.headers)
+    if ((k + v).find_first_of("\r\n") != std::string::npos || k.find(':') != std::string::npos || k.empty())
+      return "a request header holds a line break";
+  if (!WebAddress(r.url)) return "not an http:// or https:// address: " + r.url;
+  if (!std::isfinite(r.timeoutSeconds) || r.timeoutSeconds <= 0) return "invalid timeout for " + r.url;
+  return "";
+}
+
 }  // namespace
 
 void AsyncHttpClient::Get(const std::string& url, double timeoutSeconds, Callback done) {
-  HttpResult refused;
-  if (!WebAddress(url)) refused.error = "not an http:// or https:// address: " + url;
-  else if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0) refused.error = "invalid timeout for " + url;
-  if (!refused.error.empty()) {
+  HttpRequest r;
+  r.url = url;
+  r.timeoutSeconds = timeoutSeconds;
+  Send(r, std::move(done));
+}
+
+void AsyncHttpClient::Send(const HttpRequest& request, Callback done) {
+  if (std::string why = Refusal(request); !why.empty()) {
+    HttpResult refused;
+    refused.error = std::move(why);
     ready_.emplace_back(std::move(done), std::move(refused));
     return;
   }
   const int id = nextId_++;
   inFlight_.emplace(id, std::move(done));
-  Start(id, url, std::max(1L, std::lround(timeoutSeconds * 1000)), maxBodyBytes_);
+  Start(id, request, std::max(1L, std::lround(request.timeoutSeconds * 1000)), maxBodyBytes_);
 }
 
-void AsyncHttpClient::Complete(int id, long status, std::string body, std::string error) {
+void AsyncHttpClient::Complete(int id, long status, std::string body, std::string error,
+                               std::map<std::string, std::string> headers) {
   auto it = inFlight_.find(id);
   if (it == inFlight_.end()) return;
   HttpResult r;
@@ -36,6 +57,7 @@ void AsyncHttpClient::Complete(int id, long status, std::string body, std::strin
   } else {
     r.ok = status >= 200 && status < 300;
     r.body = std::move(body);
+    r.headers = std::move(headers);
     if (!r.ok) r.error = "HTTP status " + std::to_string(status);
   }
   ready_.emplace_back(std::move(it->second), std::move(r));

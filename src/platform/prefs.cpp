@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
@@ -47,8 +48,19 @@ std::optional<int64_t> PlainInteger(std::string_view text) {
 std::optional<double> PlainNumber(std::string_view text) {
   const std::string_view s = Unsigned(text);
   double v = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+#else
+  // The browser toolchain's C++ library (clang 14's) has no floating-point
+  // from_chars. strtod reads the same text in the "C" locale the game runs
+  // in, and hexadecimal besides, which a plain number is not.
+  if (s.empty() || s.find_first_of("xX") != std::string_view::npos) return std::nullopt;
+  const std::string copy(s);
+  char* end = nullptr;
+  v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(v)) return std::nullopt;
+#endif
   return v;
 }
 

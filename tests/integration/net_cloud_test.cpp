@@ -38,7 +38,6 @@ TEST(CloudTimeRoute, AnswersTheServerClockWithItsFraction) {
   ASSERT_TRUE(doc.contains("st"));
   EXPECT_DOUBLE_EQ(doc["st"].get<double>(), 1704034800.25);
   EXPECT_EQ(Header(r, "Cache-Control"), "no-store");
-  EXPECT_EQ(Header(r, "Access-Control-Allow-Origin"), "*");
 }
 
 TEST(CloudTimeRoute, SystemClockIsNow) {

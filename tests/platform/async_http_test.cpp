@@ -17,15 +17,15 @@ class RecordingClient : public AsyncHttpClient {
   using AsyncHttpClient::AsyncHttpClient;
   struct Sent {
     int id;
-    std::string url;
+    HttpRequest request;
     long timeoutMs;
     size_t maxBodyBytes;
   };
   std::vector<Sent> sent;
 
  protected:
-  void Start(int id, const std::string& url, long timeoutMs, size_t maxBodyBytes) override {
-    sent.push_back({id, url, timeoutMs, maxBodyBytes});
+  void Start(int id, const HttpRequest& request, long timeoutMs, size_t maxBodyBytes) override {
+    sent.push_back({id, request, timeoutMs, maxBodyBytes});
   }
 };
 
@@ -41,7 +41,8 @@ class AsyncHttpTest : public ::testing::Test {
 TEST_F(AsyncHttpTest, AnAnswerWaitsForPollWhenEverTheTransportSettles) {
   http.Get("https://time.example/php/getTime.php", 2.5, Record());
   ASSERT_EQ(http.sent.size(), 1u);
-  EXPECT_EQ(http.sent[0].url, "https://time.example/php/getTime.php");
+  EXPECT_EQ(http.sent[0].request.method, "GET");
+  EXPECT_EQ(http.sent[0].request.url, "https://time.example/php/getTime.php");
   EXPECT_EQ(http.sent[0].timeoutMs, 2500);
   EXPECT_EQ(http.sent[0].maxBodyBytes, 64u);
   EXPECT_EQ(http.Pending(), 1);
@@ -56,6 +57,27 @@ TEST_F(AsyncHttpTest, AnAnswerWaitsForPollWhenEverTheTransportSettles) {
   EXPECT_TRUE(results[0].ok);
   EXPECT_EQ(results[0].body, "{\"st\": 1}");
   EXPECT_EQ(http.Pending(), 0);
+}
+
+TEST_F(AsyncHttpTest, ASentRequestReachesTheTransportWholeAndItsAnswerKeepsItsHeaders) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = "http://127.0.0.1:8787/api/backup";
+  r.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer t"}};
+  r.body = "{\"score\": 1}";
+  r.timeoutSeconds = 4;
+  http.Send(r, Record());
+  ASSERT_EQ(http.sent.size(), 1u);
+  EXPECT_EQ(http.sent[0].request.method, "POST");
+  EXPECT_EQ(http.sent[0].request.headers, r.headers);
+  EXPECT_EQ(http.sent[0].request.body, r.body);
+  EXPECT_EQ(http.sent[0].timeoutMs, 4000);
+  http.Complete(http.sent[0].id, 409, "{\"error\": \"stale\"}", "", {{"content-type", "application/json"}});
+  http.Poll();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_EQ(results[0].body, "{\"error\": \"stale\"}");
+  EXPECT_EQ(results[0].headers.at("content-type"), "application/json");
 }
 
 TEST_F(AsyncHttpTest, OutcomesOfTheTransport) {
@@ -103,15 +125,25 @@ TEST_F(AsyncHttpTest, WhatTheGameMustNotSendNeverReachesTheTransport) {
       {"http://a/x", nan, "invalid timeout"},
   };
   for (const auto& c : cases) http.Get(c.url, c.timeout, Record());
+  HttpRequest trace;
+  trace.method = "TRACE";
+  trace.url = "http://a/x";
+  http.Send(trace, Record());
+  HttpRequest smuggled;
+  smuggled.url = "http://a/x";
+  smuggled.headers = {{"X-Token", "t\r\nHost: elsewhere"}};
+  http.Send(smuggled, Record());
   EXPECT_TRUE(http.sent.empty());
-  EXPECT_EQ(http.Pending(), 6);
+  EXPECT_EQ(http.Pending(), 8);
   EXPECT_TRUE(results.empty());  // failures too arrive only at Poll
   http.Poll();
-  ASSERT_EQ(results.size(), 6u);
-  for (size_t i = 0; i < results.size(); ++i) {
+  ASSERT_EQ(results.size(), 8u);
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_FALSE(results[i].ok);
     EXPECT_NE(results[i].error.find(cases[i].error), std::string::npos) << results[i].error;
   }
+  EXPECT_EQ(results[6].error, "unsupported method TRACE");
+  EXPECT_EQ(results[7].error, "a request header holds a line break");
 }
 
 TEST_F(AsyncHttpTest, AShortTimeoutStillGivesTheTransportAMillisecond) {
