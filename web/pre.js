@@ -8,7 +8,9 @@
 // - Sync after flush: each commit of the store calls Module.orbSaveSync(),
 //   which copies the folder to IndexedDB. Syncs never overlap; one asked for
 //   during another runs right after it. A failed sync is written to the
-//   game's log and shown on the page, and is tried again until it works.
+//   game's log, shown by the game as it shows a failed save (its strip
+//   under the tier panels, in the player's language), and tried again until
+//   it works.
 //   IDBFS never calls back when IndexedDB fails a request after accepting
 //   it (a write refused at commit, as on a full disk): a sync or load that
 //   has not answered within save.timeoutMs counts as failed.
@@ -105,14 +107,13 @@
         save.failures++;
         if (save.failing !== why) log(2, 'the saved game could not be written to this browser\'s storage (' + why + ')');
         save.failing = why;
-        notice('sync', 'Your progress could not be saved in this browser (' + why + '). ' +
-                       'Keep this page open: the game keeps trying.');
+        Module.ccall('orb_web_copy_problem', null, ['number'], [err && err.name === 'QuotaExceededError' ? 1 : 2]);
         if (!save.retry) save.retry = setTimeout(function () { save.retry = 0; Module.orbSaveSync(); }, RETRY_MS);
       } else {
         save.syncs++;
         if (save.failing) {
           log(0, 'the saved game reached this browser\'s storage again');
-          notice('sync', '');
+          Module.ccall('orb_web_copy_problem', null, ['number'], [0]);
         }
         save.failing = '';
       }

@@ -19,6 +19,7 @@
 #include "frontend/window.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/sqlite_prefs.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_log(int level, const char* message)
   const auto l = level >= 2 ? orb::platform::LogLevel::Error
                             : level == 1 ? orb::platform::LogLevel::Warning : orb::platform::LogLevel::Info;
   g_session->log().Write(l, message);
+}
+
+// The page's copy of the store to IndexedDB: 0 it landed, 1 the browser's
+// storage is full, 2 it failed otherwise. The game shows it as it shows a
+// failed flush, in the player's language.
+extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
+  auto* store = g_session ? dynamic_cast<orb::platform::SqlitePrefs*>(&g_session->prefs()) : nullptr;
+  if (!store) return;
+  store->SetLastingCopyProblem(problem == 0   ? orb::platform::SaveProblem::None
+                               : problem == 1 ? orb::platform::SaveProblem::DiskFull
+                                              : orb::platform::SaveProblem::Failed);
 }
 
 // The page is going away: what is still held in memory is committed (and so

@@ -86,6 +86,13 @@ class SqlitePrefs : public MemoryPrefs {
   // Runs after every flush that committed values. The browser build copies
   // the file to the browser's lasting storage there.
   void SetAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
+  // The browser build: committed values that did not reach the browser's
+  // lasting storage. Reported like a failed flush (a failed flush first)
+  // until a later copy lands and this is set back to None.
+  void SetLastingCopyProblem(SaveProblem problem) { copyProblem_ = problem; }
+  SaveProblem saveProblem() const override {
+    return saveProblem_ != SaveProblem::None ? saveProblem_ : copyProblem_;
+  }
 
   // Non-empty when the start needed the player's attention (a store that could
   // not be read was set aside). The game shows it once.
@@ -148,6 +155,7 @@ class SqlitePrefs : public MemoryPrefs {
   std::string setAside_;
   std::string setAsideJournal_;
   std::function<void()> afterCommit_;
+  SaveProblem copyProblem_ = SaveProblem::None;
 };
 
 }  // namespace orb::platform

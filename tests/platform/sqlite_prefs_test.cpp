@@ -609,6 +609,29 @@ TEST_F(SqlitePrefsTest, TheCommitHookRunsAfterEachCommitWithTheRowsAlreadyInTheF
   EXPECT_EQ(rowsSeen.size(), 2u);
 }
 
+// A commit whose copy to the browser's storage failed is not saved progress:
+// the game shows it as it shows a failed flush, and a failed flush comes first.
+TEST_F(SqlitePrefsTest, ALostCopyOfACommitIsASaveProblemUntilACopyLands) {
+  auto store = MustOpen(dir.path, log.log);
+  store->SetString("SCORE", "100");
+  ASSERT_TRUE(store->Flush());
+  store->SetLastingCopyProblem(SaveProblem::Failed);
+  EXPECT_EQ(store->saveProblem(), SaveProblem::Failed);
+  store->SetString("SCORE", "110");
+  ASSERT_TRUE(store->Flush());  // a good commit does not make the copy good
+  EXPECT_EQ(store->saveProblem(), SaveProblem::Failed);
+
+  ASSERT_TRUE(store->SimulateFullDiskForTest(true));
+  store->SetString("BIG", std::string(64 * 1024, 'd'));
+  EXPECT_FALSE(store->Flush());
+  EXPECT_EQ(store->saveProblem(), SaveProblem::DiskFull);
+  ASSERT_TRUE(store->SimulateFullDiskForTest(false));
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(store->saveProblem(), SaveProblem::Failed);
+  store->SetLastingCopyProblem(SaveProblem::None);
+  EXPECT_EQ(store->saveProblem(), SaveProblem::None);
+}
+
 TEST_F(SqlitePrefsTest, AFailedCommitWritesNothingOfItsBatch) {
   {
     auto store = MustOpen(dir.path, log.log);

@@ -169,7 +169,8 @@ const REFUSALS = [
     refuse: () => {
       IDBObjectStore.prototype.put = function () { throw new DOMException('the disk is full', 'QuotaExceededError'); };
     },
-    shown: /could not be saved.*QuotaExceededError: the disk is full/,
+    logged: 'QuotaExceededError: the disk is full',
+    shown: 'The disk is full: progress cannot be saved until space is freed.',
   },
   {
     what: 'a write refused at commit',
@@ -181,30 +182,35 @@ const REFUSALS = [
         return request;
       };
     },
-    shown: /could not be saved.*did not answer within 1.5 s/,
+    logged: 'did not answer within 1.5 s',
+    shown: 'Progress cannot be saved right now; the game keeps trying.',
   },
 ];
 
 for (const r of REFUSALS) {
-  test('a save the browser refuses is shown to the player and tried again until it lands: ' + r.what, async () => {
+  test('a save the browser refuses is shown in the game and tried again until it lands: ' + r.what, async () => {
     await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 1, 'an orb to collect', 15000);
     await page.evaluate(() => { window.orbRealPut = IDBObjectStore.prototype.put; });
     await page.evaluate(r.refuse);
     assert.equal((await saves()).failing, '');
     const s = await probe(page, { prefs: ['SCORE'] });
     await swipe([waiting(s, BLUE)[0]]);  // collecting an orb saves
-    await page.locator('#notice-sync').waitFor();
-    assert.match(await page.locator('#notice-sync').textContent(), r.shown);
+    const strip = 'ImageSaveWarning/TextSaveWarning';
+    const warned = await waitFor(page, { nodes: [strip] }, (st) => st.nodes[strip], 'the game\'s warning');
+    assert.equal(warned.text, r.shown);
+    await page.waitForTimeout(300);
     await shot('7-save-failing');
 
     await page.evaluate(() => {
       IDBObjectStore.prototype.put = window.orbRealPut;
       Module.orbSave.timeoutMs = 10000;
     });
-    await page.locator('#notice-sync').waitFor({ state: 'detached', timeout: 15000 });
+    await waitFor(page, { nodes: ['ImageSaveWarning'] }, (st) => st.nodes.ImageSaveWarning === null && st,
+      'the warning gone once a save lands', 15000);
     assert.equal((await saves()).failing, '');
     const logged = problems.filter((p) => p.includes('could not be written to this browser'));
     assert.equal(logged.length, 1, 'the game log has the failure once: ' + JSON.stringify(problems));
+    assert.ok(logged[0].includes(r.logged), logged[0]);
     problems.length = 0;
     // What the retry stored is what the game holds: the orb's points too.
     const held = (await probe(page, { prefs: ['SCORE'] })).prefs.SCORE;
