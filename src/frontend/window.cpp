@@ -427,13 +427,16 @@ int RunWindow(engine::App& app, const WindowOptions& opts) {
 
   int rc = 0;
 #ifdef __EMSCRIPTEN__
-  // The page keeps running after main() returns; so do the loop and window.
-  auto* loop = new WindowLoop(app, opts, renderer);
+  // The page keeps running after main() has gone; so do the loop, its
+  // options and the window.
+  auto* kept = new WindowOptions(opts);
+  auto* loop = new WindowLoop(app, *kept, renderer);
   if (loop->Open()) {
     loop->RunInBrowser();
     return 0;
   }
   delete loop;
+  delete kept;
   rc = 1;
 #else
   {
