@@ -14,7 +14,7 @@
 // ORB_GAME_BIN names the desktop game (default build/orbshrine), which writes
 // the late-game save; the rest as for web/test (harness.mjs).
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { ROOT, startServers, launchBrowser, newPhone, probe, waitFor } from '../web/test/harness.mjs';
@@ -28,18 +28,26 @@ function median(xs) {
   return s[Math.floor(s.length / 2)];
 }
 
-// Every facility and character at level 100, last played 30 days ago: each
-// tier fills to its largest capacity once the game sees today's time.
+// Every facility and character at level 100, every tier's reference time 30
+// days ago: each tier fills to its largest capacity once the game sees
+// today's time. The headless game writes the save; a first short run of it
+// gives the stored form of a time 30 days ago (the reference time of the
+// blue orb it spawns), set on every tier before the late game starts.
+const TIER_TIME_KEYS = ['TIME', 'TIME_30SEC', 'TIME_5M', 'TIME_1H', 'TIME_6H', 'TIME_12H'];
+
 function lateGameSave() {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-bench-'));
+  const run = (lines) => execFileSync(GAME_BIN, ['--headless', '--data-dir', path.join(dir, 'save'), '--locale', 'en_US'],
+    { input: lines.join('\n') + '\n', encoding: 'utf8', stdio: ['pipe', 'pipe', 'inherit'] });
+  const ago = Math.floor(Date.now() / 1000 - 30 * 86400);
+  const stored = run(['time ' + ago, 'pref-set FIRST_PLAY int 1', 'wait 4', 'pref TIME']).trim().split('\n').pop();
+  if (!/^\d+$/.test(stored)) throw new Error('the headless game stored no reference time: ' + stored);
   const roster = readFileSync(path.join(ROOT, 'assets/data/roster.tsv'), 'utf8').trim().split('\n').slice(1);
-  const lines = ['pref-set FIRST_PLAY int 1', 'pref-set SCORE string 123456789', 'pref-set main_chara string VELKA'];
+  const lines = ['pref-set SCORE string 123456789', 'pref-set main_chara string VELKA'];
   for (const f of FACILITIES) lines.push('pref-set ' + f + ' int 100');
   for (const row of roster) lines.push('pref-set LEVEL_' + row.split('\t')[0] + ' int 100');
-  lines.push('time ' + Math.floor(Date.now() / 1000 - 30 * 86400), 'frames 3', 'quit');
-  writeFileSync(path.join(dir, 'seed.txt'), lines.join('\n') + '\n');
-  execFileSync(GAME_BIN, ['--headless', '--data-dir', path.join(dir, 'save'), '--locale', 'en_US',
-    '--script', path.join(dir, 'seed.txt')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  for (const k of TIER_TIME_KEYS) lines.push('pref-set ' + k + ' string ' + stored);
+  run(lines);
   const bytes = readFileSync(path.join(dir, 'save', 'prefs.sqlite3'));
   rmSync(dir, { recursive: true, force: true });
   return bytes;
