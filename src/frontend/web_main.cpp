@@ -73,6 +73,8 @@ nlohmann::json NodeState(const orb::engine::Node& n) {
   const orb::engine::Rect r = n.WorldRect();
   nlohmann::json j = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
   if (n.text) j["text"] = n.text->text;
+  // A password field's text is not the automation's to read.
+  if (n.input && !n.input->password) j["text"] = n.input->text;
   if (n.button) j["interactable"] = n.button->interactable;
   return j;
 }
@@ -93,6 +95,7 @@ nlohmann::json FrameStats(bool reset) {
 
 // What the page's automation (the browser test, the benchmark) reads of the
 // game, as JSON: the scene, whether the game is paused and its clock, the
+// text field that has the keyboard, the
 // waiting and flying orbs, the objects at the
 // given paths (their place on the 720x1280 canvas, text, whether usable),
 // stored values, and the work time of the recent frames. Read only: it
@@ -107,6 +110,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
   if (g_session) {
     out["paused"] = g_session->app().paused();
     out["clock"] = g_session->app().realtimeSinceStartup();
+    const orb::engine::Node* focus = g_session->app().focusedInput();
+    out["focus"] = focus ? focus->Path() : "";
   }
   if (scene) {
     nlohmann::json orbs = nlohmann::json::array();

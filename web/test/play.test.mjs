@@ -247,6 +247,23 @@ test('a save that cannot be read is never overwritten: the visit runs unsaved an
   assert.equal(back.prefs.FCLT_TORO, '2');
 });
 
+test('a text field takes what the keyboard types', async () => {
+  await click((await probe(page, { nodes: ['ButtonBackup'] })).nodes.ButtonBackup);
+  const field = 'CanvasBackup/InputFieldId';
+  const shown = await waitFor(page, { nodes: [field] }, (s) => s.nodes[field], 'the backup screen');
+  await click(shown);
+  // Keys count once the game has given the field the keyboard (the next frame).
+  await waitFor(page, {}, (s) => s.focus.endsWith('/InputFieldId'), 'the field focused');
+  await page.keyboard.type('player@example.org');
+  await page.keyboard.press('Backspace');
+  const typed = await waitFor(page, { nodes: [field] }, (s) => s.nodes[field]?.text === 'player@example.or' && s,
+    'the typed address');
+  assert.ok(typed);
+  await shot('6-backup-typed');
+  await click((await probe(page, { nodes: ['CanvasBackup/ButtonCancel'] })).nodes['CanvasBackup/ButtonCancel']);
+  await waitFor(page, { nodes: ['CanvasBackup'] }, (s) => s.nodes.CanvasBackup === null && s, 'the backup screen closed');
+});
+
 test('a page out of sight pauses the game, and back in view its clock has run on by the time away', async () => {
   // A hidden page gets no frames: requestAnimationFrame holds its callbacks
   // while the page is "hidden" here, as a browser does for a background tab.
