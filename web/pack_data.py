@@ -2,8 +2,8 @@
 """Lays out the browser page's data folder: the pictures and sounds, the text
 font and an optional settings file. The page's .data file is packed from it.
 
-Long sounds (the music, over LONG_SOUND bytes as WAV) go in as Ogg Vorbis,
-a tenth of the size; the game looks for NAME.wav, then NAME.ogg.
+Sounds over LONG_SOUND bytes as WAV (the music, the jingles) go in as Ogg Vorbis,
+a fraction of the size; the game looks for NAME.wav, then NAME.ogg.
 
 The font is the largest part by far (the whole CJK collection is over 5 MB),
 so only the characters the game can show are kept: every character in the
@@ -32,7 +32,7 @@ WHOLE_BLOCKS = [
     (0xFF00, 0xFFEF),  # half- and full-width forms
 ]
 TEXT_SUFFIXES = (".json", ".tsv", ".cpp", ".h", ".txt")
-LONG_SOUND = 64 * 1024
+LONG_SOUND = 16 * 1024
 
 
 def game_characters(roots):
