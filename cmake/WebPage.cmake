@@ -1,10 +1,10 @@
 # The browser build's page: index.html (web/shell.html), index.js,
 # index.wasm and index.data, the last holding the pictures, the sounds, the
-# font cut down to the characters the game shows, and settings.json when
+# fonts cut down to the characters the game shows, and settings.json when
 # ORB_WEB_SETTINGS names one.
 set(ORB_WEB_SETTINGS "" CACHE FILEPATH "Settings file packed into the page (read like --settings FILE)")
 set(ORB_WEB_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" CACHE FILEPATH
-  "Font the page's text font is cut from (Latin, kana and CJK; the first face of a collection)")
+  "The page's last-resort font (Latin, kana and CJK; the first face of a collection)")
 
 set(ORB_PAGE_DATA "${CMAKE_BINARY_DIR}/page-data")
 set(ORB_PAGE_STAMP "${CMAKE_BINARY_DIR}/page-data.stamp")

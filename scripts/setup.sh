@@ -31,9 +31,9 @@ for a in "$@"; do
   esac
 done
 # dpkg-dev unpacks source packages, tcl generates SQLite's single-file
-# source, fonttools cuts the font down to the game's characters, and
-# vorbis-tools packs the music small.
-[ $web = 1 ] && PACKAGES+=(emscripten dpkg-dev tcl fonttools vorbis-tools gzip)
+# source, fonttools (with fontconfig's fc-scan) cuts the fonts down to the
+# game's characters, and vorbis-tools packs the sounds small.
+[ $web = 1 ] && PACKAGES+=(emscripten dpkg-dev tcl fonttools fontconfig vorbis-tools gzip)
 if [ $web_test = 1 ]; then
   PACKAGES+=(chromium)
   # A machine with its own Node.js has its own npm; Debian's would clash with it.

@@ -5,8 +5,10 @@ font and an optional settings file. The page's .data file is packed from it.
 Sounds over LONG_SOUND bytes as WAV (the music, the jingles) go in as Ogg Vorbis,
 a fraction of the size; the game looks for NAME.wav, then NAME.ogg.
 
-The font is the largest part by far (the whole CJK collection is over 5 MB),
-so only the characters the game can show are kept: every character in the
+The fonts are the faces the desktop game draws with (src/frontend/fonts.cpp):
+Noto Sans CJK JP for Japanese, Noto Sans CJK SC for Chinese, Quicksand Bold
+for English, WenQuanYi Micro Hei last. Whole, they are over 45 MB, so only the
+characters the game can show are kept: every character in the
 scene files, tables and sources (that is where every label and message comes
 from), plus whole blocks that runtime text is drawn from (ASCII and Latin-1
 for numbers, names and addresses the player types, kana, CJK punctuation and
@@ -48,11 +50,34 @@ def game_characters(roots):
     return "".join(sorted(chars))
 
 
-def subset_font(font, text, out):
+# The page's faces (src/frontend/web_fonts.cpp names the same files): the
+# file it is cut from, and the family of the face in it.
+FACES = [
+    ("ja.otf", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK JP"),
+    ("zh.otf", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Noto Sans CJK SC"),
+    ("en.ttf", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", None),
+    ("last.ttf", None, None),  # --font: WenQuanYi Micro Hei
+]
+
+
+def face_number(font, family):
+    """The index of `family` in a font collection (0 for a single font)."""
+    if not family:
+        return 0
+    out = subprocess.run(["fc-scan", "--format", "%{index} %{family}\n", font], check=True,
+                         capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        index, _, families = line.partition(" ")
+        if family in families.split(","):
+            return int(index)
+    sys.exit("pack_data.py: no face \"%s\" in %s" % (family, font))
+
+
+def subset_font(font, text, out, number=0):
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as t:
         t.write(text)
     try:
-        subprocess.run(["pyftsubset", font, "--font-number=0", "--text-file=" + t.name,
+        subprocess.run(["pyftsubset", font, "--font-number=%d" % number, "--text-file=" + t.name,
                         "--output-file=" + out, "--layout-features=", "--no-hinting",
                         "--notdef-outline", "--recalc-bounds"], check=True)
     except FileNotFoundError:
@@ -92,7 +117,11 @@ def main():
     copy_sounds(os.path.join(a.assets, "Sounds"), os.path.join(assets, "Sounds"))
     os.makedirs(os.path.join(assets, "fonts"))
     text = game_characters([a.assets, a.sources])
-    subset_font(a.font, text, os.path.join(assets, "fonts", "orbshrine-text.ttf"))
+    for name, font, family in FACES:
+        font = font or a.font
+        if not os.path.isfile(font):
+            sys.exit("pack_data.py: the font %s is missing (scripts/setup.sh installs it)" % font)
+        subset_font(font, text, os.path.join(assets, "fonts", name), face_number(font, family))
     if a.settings:
         shutil.copyfile(a.settings, os.path.join(a.out, "settings.json"))
     with open(a.stamp, "w") as f:

@@ -29,15 +29,22 @@ constexpr int kOneShotGroup = 1;
 // handler is process-wide: pointed at a function that drops the messages, the
 // game falls back to silence quietly and says so once in its own log. The
 // library is opened here only to set that; SDL opens the same copy.
+#ifndef __EMSCRIPTEN__
 void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void* QuietAlsa() {
+#ifdef __EMSCRIPTEN__
+  // A page's sound is the browser's: there is no ALSA, and no dlopen either.
+  return nullptr;
+#else
   void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!lib) return nullptr;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&DropAlsaMessage);
   return lib;
+#endif
 }
 
 int MixVolume(float linear) { return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }

@@ -1,5 +1,6 @@
 /* FreeType's default options, less the ones that need libraries or modules
-   the browser build leaves out: the bundled font is a plain TrueType file. */
+   the browser build leaves out: the bundled fonts are plain TrueType and
+   CFF files. */
 #include <freetype/config/ftoption.h>
 #undef FT_CONFIG_OPTION_USE_LZW
 #undef FT_CONFIG_OPTION_USE_ZLIB
