@@ -11,7 +11,7 @@ set(D "${ORB_WEB_DEPS}")
 set(ORB_PLATFORM_EXCLUDE "/curl_http\\.cpp$")
 # The browser has no fontconfig (web_fonts.cpp names the bundled font) and no
 # command line (web_main.cpp is the page's entry point).
-set(ORB_FRONTEND_EXCLUDE "/(main|headless|fonts)\\.cpp$")
+set(ORB_FRONTEND_EXCLUDE "/(main|headless|fonts|web_main)\\.cpp$")
 
 set(ORB_TESTS OFF CACHE BOOL "" FORCE)
 set(ORB_BENCH OFF CACHE BOOL "" FORCE)
@@ -34,6 +34,10 @@ target_include_directories(PkgConfig::SDL2 SYSTEM INTERFACE "${D}/include/SDL2")
 target_link_libraries(PkgConfig::SDL2 INTERFACE
   "${D}/lib/libSDL2_ttf.a" "${D}/lib/libfreetype.a" "${D}/lib/libSDL2_image.a" "${D}/lib/libSDL2_mixer.a"
   "${D}/lib/libSDL2.a")
+
+add_library(PkgConfig::SODIUM INTERFACE IMPORTED)
+target_include_directories(PkgConfig::SODIUM SYSTEM INTERFACE "${D}/include")
+target_link_libraries(PkgConfig::SODIUM INTERFACE "${D}/lib/libsodium.a")
 
 # Served by the browser itself: HTTP by fetch(), threads not at all.
 add_library(CURL::libcurl INTERFACE IMPORTED)

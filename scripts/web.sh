@@ -10,7 +10,7 @@
 # endpoints and backend.
 #
 # The libraries (SDL2, SDL2_ttf with FreeType, SDL2_image, SDL2_mixer,
-# SQLite) are built from Debian's source packages (apt-get source) with
+# libsodium, SQLite) are built from Debian's source packages (apt-get source) with
 # Debian's emscripten, by web/deps/CMakeLists.txt. They are kept in
 # ORB_WEB_CACHE (default ~/.cache/orbshrine/web) under a key made of the
 # emscripten and package versions and the build recipe, so only the first
@@ -112,7 +112,7 @@ unpacked() {
   fetch "${pkg%%_*}" "${v//%/:}" "$dir" || die "cannot fetch ${pkg%%_*} ${v//%/:} again; remove $dir and retry"
 }
 
-PKGS=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer sqlite3)
+PKGS=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer libsodium sqlite3)
 declare -A SRC
 for p in "${PKGS[@]}"; do SRC[$p]=$(source_dir "$p"); done
 
@@ -136,7 +136,7 @@ if [ ! -f "$DEPS/ready" ]; then
     make sqlite3.c >make.log 2>&1) || die "generating sqlite3.c failed (see $DEPS.build/sqlite)"
   emcmake cmake -S "$ROOT/web/deps" -B "$DEPS.build/libs" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSDL2_SRC="${SRC[libsdl2]}" -DFREETYPE_SRC="${SRC[freetype]}" -DSDL2_TTF_SRC="${SRC[libsdl2-ttf]}" \
-    -DSDL2_IMAGE_SRC="${SRC[libsdl2-image]}" -DSDL2_MIXER_SRC="${SRC[libsdl2-mixer]}" \
+    -DSDL2_IMAGE_SRC="${SRC[libsdl2-image]}" -DSDL2_MIXER_SRC="${SRC[libsdl2-mixer]}" -DSODIUM_SRC="${SRC[libsodium]}" \
     -DSQLITE_AMALGAMATION="$DEPS.build/sqlite" -DCMAKE_INSTALL_PREFIX="$DEPS" >"$DEPS.build/configure.log"
   cmake --build "$DEPS.build/libs" -j"$JOBS" >"$DEPS.build/build.log" || die "see $DEPS.build/build.log"
   cmake --install "$DEPS.build/libs" >/dev/null
