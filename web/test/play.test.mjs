@@ -175,7 +175,6 @@ const REFUSALS = [
   {
     what: 'a write refused at commit',
     refuse: () => {
-      Module.orbSave.timeoutMs = 1500;
       IDBObjectStore.prototype.put = function (...args) {
         const request = window.orbRealPut.apply(this, args);
         this.transaction.abort();
@@ -191,7 +190,20 @@ for (const r of REFUSALS) {
   test('a save the browser refuses is shown in the game and tried again until it lands: ' + r.what, async () => {
     await waitFor(page, {}, (s) => s.scene === 'GameScene' && waiting(s, BLUE).length >= 1, 'an orb to collect', 15000);
     await page.evaluate(() => { window.orbRealPut = IDBObjectStore.prototype.put; });
-    await page.evaluate(r.refuse);
+    // Refused from a moment no sync is under way (orbs that come due save
+    // too), so every sync that fails is one that started refused.
+    for (;;) {
+      const idle = await page.evaluate(() => {
+        if (Module.orbSave.running) return false;
+        Module.orbSave.timeoutMs = 1500;
+        return true;
+      });
+      if (idle) {
+        await page.evaluate(r.refuse);
+        break;
+      }
+      await page.waitForTimeout(20);
+    }
     assert.equal((await saves()).failing, '');
     const s = await probe(page, { prefs: ['SCORE'] });
     await swipe([waiting(s, BLUE)[0]]);  // collecting an orb saves
