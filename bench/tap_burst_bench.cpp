@@ -1,8 +1,7 @@
 // What a burst of taps on the main character costs with the real store: the
-// game's way (the taps wait in memory and go to disk together, at most a
-// second after the first) beside one flush per tap (what a commit per tap
-// would cost). Each iteration is a burst of `taps` taps followed by the
-// frame in which the game flushes them.
+// game's way (the front end holds a frame's flushes and commits them once at
+// the frame's end) beside one commit per tap (each flush on its own). Each
+// iteration is a burst of `taps` taps followed by their frame.
 //
 // Runs in $ORB_BENCH_DIR, else in a fresh folder under the current directory:
 // /tmp may live in memory, where fsync costs nothing.
@@ -13,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "characters/main_chara.h"
 #include "core/game_manager.h"
 #include "core/services.h"
 #include "engine/app.h"
@@ -83,32 +81,28 @@ struct TapGame {
   void Frame() {
     http.Poll();
     app->Step(1.f / 60);
+    prefs->CommitHeld();
   }
 };
 
 void BM_TapBurst(benchmark::State& state) {
   const int taps = static_cast<int>(state.range(0));
-  const bool flushEachTap = state.range(1) != 0;
+  const bool commitEachTap = state.range(1) != 0;
   TapGame g;
   if (!g.Open()) {
     state.SkipWithError("the game did not start on the SQLite store");
     return;
   }
-  GameModel& model = g.app->scene()->Find("GameManager")->Get<GameManager>()->model();
-  const int before = g.prefs->flushCount();
+  g.prefs->HoldFlushes(!commitEachTap);
+  const int before = g.prefs->commitCount();
   for (auto _ : state) {
-    for (int i = 0; i < taps; ++i) {
-      g.bonz->button->onClick();
-      if (flushEachTap) model.Flush();
-    }
-    // The burst is over: a second later the game makes it durable.
-    g.app->AdvanceClock(CharaManager::kTapFlushSeconds);
+    for (int i = 0; i < taps; ++i) g.bonz->button->onClick();
     g.Frame();
   }
-  state.counters["flushes/burst"] =
-      benchmark::Counter(g.prefs->flushCount() - before, benchmark::Counter::kAvgIterations);
+  state.counters["commits/burst"] =
+      benchmark::Counter(g.prefs->commitCount() - before, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * taps);
-  state.SetLabel(flushEachTap ? "one flush per tap" : "as the game does");
+  state.SetLabel(commitEachTap ? "one commit per tap" : "as the game does");
 }
 BENCHMARK(BM_TapBurst)->Args({20, 0})->Args({20, 1})->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #                                source-package entries (deb-src) its libraries
 #                                are built from
 #   scripts/setup.sh --web-test  also the browser test: chromium and npm
+#   scripts/setup.sh --bench    also the virtual display the window benchmarks run on
 set -euo pipefail
 
 PACKAGES=(
@@ -27,7 +28,9 @@ for a in "$@"; do
     --tests) PACKAGES+=(postgresql-15) ;;
     --web) web=1 ;;
     --web-test) web=1; web_test=1 ;;
-    *) echo "usage: $0 [--tests] [--web] [--web-test]" >&2; exit 2 ;;
+    # Xvfb with Mesa's llvmpipe: a display without a GPU (docs/performance.md).
+    --bench) PACKAGES+=(xvfb xauth libgl1-mesa-dri) ;;
+    *) echo "usage: $0 [--tests] [--web] [--web-test] [--bench]" >&2; exit 2 ;;
   esac
 done
 # dpkg-dev unpacks source packages, tcl generates SQLite's single-file

@@ -26,6 +26,8 @@ class InterstitialAds : public engine::Behaviour {
 
   void Start() override;
   void Update() override;
+  // Until it has asked for its ad's events.
+  double NextWake(double now) const override { return interstitialAd && !eventHndlRegistered ? now : kNever; }
 
   // Drops the ad held and loads a new one.
   void RequestInterstitial();

@@ -37,6 +37,8 @@ class RewardedAds : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // It shows what other code changed, and a changed frame is always followed by one more.
+  double NextWake(double) const override { return kNever; }
 
   void show();
   void RequestRewardBasedVideo();

@@ -199,6 +199,16 @@ void ButtonTicket::ShowOffer() {
   checkDay_ = true;
 }
 
+double ButtonTicket::NextWake(double now) const {
+  if (!checkDay_) return kNever;
+  PlayController* ctl = FindPlayController(gameManager);
+  if (!ctl || ctl->model().practice()) return kNever;
+  if (ctl->GetLocalDate().value_or("") != shownDate_) return now;
+  // A little early rather than a frame late: the clock's seconds and the network time's ticks round apart.
+  const std::optional<double> turns = ctl->LocalDateTurnsAt(now);
+  return turns ? std::max(now, *turns - 0.001) : kNever;
+}
+
 void ButtonTicket::Update() {
   if (!checkDay_) return;
   PlayController* ctl = FindPlayController(gameManager);

@@ -98,6 +98,8 @@ class ButtonTicket : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
   void Start() override;
+  // The day turning (local midnight), or a date arriving.
+  double NextWake(double now) const override;
   // Turns the day over (and lifts the sold-out state) while the dialog stays open.
   void Update() override;
   void OnClick();

@@ -108,14 +108,13 @@ void CharaManager::tapChara() {
   // 3.-4.
   ShowHeartEffect(critical);
   ShowPopup(points, critical);
-  // 5.-6. Score and affection as one change, made durable within
-  // kTapFlushSeconds (the controller shows the new score at once).
+  // 5.-6. Score and affection as one change. A burst of taps costs no more
+  // disk syncs than frames: the front end commits a frame's flushes once.
   const int64_t loved = SaturatingAdd(affection, 1);
   ModelChange change;
-  change.AddScore(points).SetAffection(key, loved).Deferred();
+  change.AddScore(points).SetAffection(key, loved);
   if (practice) change.Stored();  // the tutorial's taps count for the real character
   m.Commit(change);
-  if (!pendingSince_) pendingSince_ = app().realtimeSinceStartup();
   // 7.
   if (engine::AudioSource* se = ctl->SourceSE()) se->PlayOneShot(touchCharaSE);
   // The tutorial's lesson ends once its score reaches its mark.
@@ -183,23 +182,6 @@ void CharaManager::FixedUpdate() {
     alfa -= speed;
     if (alfa <= 0) isFadeOut = false;
   }
-}
-
-void CharaManager::FlushTaps(GameModel& m) {
-  // A failed write keeps the values in memory; the next flush retries them.
-  if (m.Flush()) pendingSince_.reset();
-  else pendingSince_ = app().realtimeSinceStartup();
-}
-
-void CharaManager::Update() {
-  if (!pendingSince_ || app().realtimeSinceStartup() - *pendingSince_ < kTapFlushSeconds) return;
-  if (PlayController* ctl = FindPlayController(gameManager)) FlushTaps(ctl->model());
-}
-
-void CharaManager::OnApplicationPause(bool paused) {
-  // A phone may end a background app without a word.
-  if (!paused || !pendingSince_) return;
-  if (PlayController* ctl = FindPlayController(gameManager)) FlushTaps(ctl->model());
 }
 
 }  // namespace orb

@@ -4,7 +4,6 @@
 //   ToggleMainChara  on the dialog's "ToggleMainChara".
 //   CharaManager     on the play screen's main character ("ImageBonz"): the
 //                    tap, its effects and the affection gauge's fade.
-#include <optional>
 #include <string>
 
 #include "engine/behaviour.h"
@@ -43,17 +42,13 @@ class CharaManager : public engine::Behaviour {
   // The gauge fades per fixed step; over 1 the pictures are simply opaque,
   // so 1.2 holds them full for a moment before they sink.
   static constexpr float kFadeTop = 1.2f;
-  // Taps are made durable at most this long after the first one not yet on
-  // disk (or sooner, by any other flush of the game): a burst costs one
-  // disk sync, and a crash loses at most this much tapping.
-  static constexpr double kTapFlushSeconds = 1.0;
   static constexpr int kPopupSize = 32;
   static constexpr int kCriticalPopupSize = 60;
 
   void Configure(engine::Fields& f) override;
-  void Update() override;
   void FixedUpdate() override;
-  void OnApplicationPause(bool paused) override;
+  // While the gauge fades.
+  double NextWake(double now) const override { return isFadeIn || isFadeOut ? now : kNever; }
 
   void tapChara();
 
@@ -77,17 +72,12 @@ class CharaManager : public engine::Behaviour {
   float alfa = 0;
   float speed = 0.02f;
 
-  // Whether taps wait in memory for their flush.
-  bool tapsPending() const { return pendingSince_.has_value(); }
-
  private:
   void SetGaugeAlpha(float a);
   void ShowHeartEffect(bool critical);
   void ShowPopup(int64_t points, bool critical);
   void ShowGauge(int64_t affection, const std::string& key);
-  void FlushTaps(GameModel& m);
 
-  std::optional<double> pendingSince_;
 };
 
 }  // namespace orb

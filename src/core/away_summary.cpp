@@ -89,6 +89,11 @@ double AwaySummary::Threshold() const {
   return (minutes > 0 ? minutes : 5) * 60;
 }
 
+double AwaySummary::NextWake(double now) const {
+  if (!gm_ || !gm_->timeFresh()) return kNever;
+  return lastStored_ < 0 ? now : std::max(now, lastStored_ + kSeenEverySeconds);
+}
+
 void AwaySummary::Update() {
   if (!gm_ || !gm_->timeFresh()) return;
   const double now = app().realtimeSinceStartup();

@@ -49,6 +49,8 @@ class AwaySummary : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // The next time the visit is stored, once network time is known.
+  double NextWake(double now) const override;
   void OnApplicationPause(bool paused) override;
 
   engine::Node* gameManager = nullptr;

@@ -1,5 +1,7 @@
 #include "core/daily_backup.h"
 
+#include <algorithm>
+
 #include <ctime>
 
 #include "core/encodings.h"
@@ -16,6 +18,12 @@ namespace orb {
 void DailyBackup::Configure(engine::Fields& f) { f.Ref("gameManager", gameManager); }
 
 void DailyBackup::Start() { gm_ = gameManager ? gameManager->Get<GameManager>() : nullptr; }
+
+double DailyBackup::NextWake(double now) const {
+  const GameServices& sv = Services(app());
+  if (!gm_ || !sv.backups || !gm_->timeFresh()) return kNever;
+  return lastCheck_ < 0 ? now : std::max(now, lastCheck_ + kCheckEverySeconds);
+}
 
 void DailyBackup::Update() {
   GameServices& sv = Services(app());

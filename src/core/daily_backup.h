@@ -26,6 +26,8 @@ class DailyBackup : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // Its next look at the date, once network time is known.
+  double NextWake(double now) const override;
 
   engine::Node* gameManager = nullptr;
 

@@ -310,6 +310,40 @@ void GameManager::Update() {
   }
 }
 
+double GameManager::NextWake(double now) const {
+  // Woken a little early rather than a frame late: the clock's seconds and
+  // the network time's ticks do not round alike.
+  constexpr double kEarly = 0.001;
+  double next = sync_ ? sync_->NextWake(now) : kNever;
+  if (next <= now) return now;
+  const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
+  if (canvasError && canvasError->activeSelf() != allFailed) return now;
+  // What TierStep would read this frame. A tier that does not run shows a
+  // dash and keeps its reference at the clock; that follows time alone, and
+  // the frame before any other change brings it up to date.
+  const DateTime N = clock().ntpDateTime.AddSeconds(now - startupTime);
+  for (int t = 1; t <= kTiers; ++t) {
+    const int i = t - 1;
+    const DateTime& R = lastDateTime[i];
+    if (timeFresh_ && R <= k1900) return now;
+    bool running = currentOrb[i] < maxOrb[i];
+    if (running) {
+      if (t == 1) running = R > k1900;
+      else if (t <= 3) running = R > k1900 && TierUnlocked(t);
+      else running = TierUnlocked(t);
+    }
+    if (!running || R <= k1900) continue;
+    const int64_t Tt = static_cast<int64_t>(timeOrb[i]) * DateTime::kTicksPerSecond;
+    if (Tt <= 0) continue;
+    const int64_t E = N.TicksSince(R);
+    if (E >= Tt) return now;
+    // The countdown shows whole seconds; the orb comes at its last one.
+    const double left = static_cast<double>(Tt - E) / DateTime::kTicksPerSecond;
+    next = std::min(next, now + (left - std::floor(left)) - kEarly);
+  }
+  return std::max(now, next);
+}
+
 bool GameManager::TierUnlocked(int tier) const {
   const platform::PrefStore& prefs = *Services(app()).prefs;
   int sum = 0;
@@ -503,6 +537,16 @@ void GameManager::RefreshScore() {
 
 std::optional<std::string> GameManager::GetLocalDate() const {
   return orb::GetLocalDate(ntpPastDateTimeGmt, timeZoneOffsetSeconds);
+}
+
+std::optional<double> GameManager::LocalDateTurnsAt(double now) const {
+  if (!GetLocalDate()) return std::nullopt;
+  // The network time the next frame's clock step would give, in local ticks.
+  const DateTime gmt = clock().ntpDateTimeGmt.AddSeconds(now - startupTime);
+  const int64_t local = gmt.ticks() + static_cast<int64_t>(timeZoneOffsetSeconds) * DateTime::kTicksPerSecond;
+  int64_t into = local % DateTime::kTicksPerDay;
+  if (into < 0) into += DateTime::kTicksPerDay;
+  return now + static_cast<double>(DateTime::kTicksPerDay - into) / DateTime::kTicksPerSecond;
 }
 
 std::optional<std::string> GameManager::LatestPossibleLocalDate() const {

@@ -52,6 +52,8 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // Network answers and retries, an orb coming due, a countdown's next second.
+  double NextWake(double now) const override;
   void OnApplicationPause(bool paused) override;
   // Decides the language before any localised label starts.
   int ExecutionOrder() const override { return -100; }
@@ -67,6 +69,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   void setScore(int64_t s);
   // Today's local date "yyyyMMdd", or nothing before the first network time.
   std::optional<std::string> GetLocalDate() const override;
+  std::optional<double> LocalDateTurnsAt(double now) const override;
   std::optional<std::string> LatestPossibleLocalDate() const override;
 
   // The play scene's model and players, for the screens.

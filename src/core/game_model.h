@@ -57,18 +57,7 @@ class ModelChange {
     stored_ = true;
     return *this;
   }
-  // Durable with the next flush of the store rather than at once: for the
-  // taps on the main character, the most frequent change in the game, which
-  // would otherwise cost one disk sync each. The values are set together all
-  // the same, so whatever flush comes next writes them in one transaction;
-  // the caller bounds the wait with GameModel::Flush.
-  ModelChange& Deferred() {
-    deferred_ = true;
-    return *this;
-  }
-
   bool stored() const { return stored_; }
-  bool deferred() const { return deferred_; }
   bool empty() const { return !score_ && delta_ == 0 && writes_.empty(); }
   const std::optional<int64_t>& score() const { return score_; }
   int64_t scoreDelta() const { return delta_; }
@@ -79,7 +68,6 @@ class ModelChange {
   int64_t delta_ = 0;
   std::vector<std::pair<std::string, Value>> writes_;
   bool stored_ = false;
-  bool deferred_ = false;
 };
 
 // Capacities, respawn times and waiting counts of the six tiers, indexed by
@@ -103,12 +91,11 @@ class GameModel {
   // The stored game itself, for what a screen reads and writes the same in
   // every scene (settings, the ten-draw).
   virtual platform::PrefStore& store() const = 0;
-  // Applies every value of `change` together. Returns false when the stored
-  // game could not be written (the values stay in memory and are retried).
+  // Applies every value of `change` together, with one flush of the store
+  // (which the front end groups into one commit per frame). Returns false
+  // when the stored game could not be written (the values stay in memory and
+  // are retried).
   virtual bool Commit(const ModelChange& change) = 0;
-  // Makes the deferred changes durable now. False when the store could not
-  // be written (they stay in memory and the next flush retries them).
-  virtual bool Flush() = 0;
   // The levels changed: capacities computed anew from them (the practice
   // game keeps its fixed ones).
   virtual void CapacitiesChanged() = 0;
@@ -170,6 +157,12 @@ class PlayController {
   // Today's local date "yyyyMMdd" for daily resets; nothing while network
   // time is unknown, and nothing in the tutorial.
   virtual std::optional<std::string> GetLocalDate() const = 0;
+  // When GetLocalDate next gives another day (local midnight), on the App's
+  // clock given as `now`; nothing while there is no date (or in the tutorial).
+  virtual std::optional<double> LocalDateTurnsAt(double now) const {
+    (void)now;
+    return std::nullopt;
+  }
   // The latest local date anything can have been done on by now: tomorrow,
   // by a time fetched since the last anchoring (a player who flew west finds
   // their last purchase dated a day ahead). Nothing while the clock runs on

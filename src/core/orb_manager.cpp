@@ -29,6 +29,12 @@ void OrbManager::Update() {
   p.z = 0;
 }
 
+double OrbManager::NextWake(double now) const {
+  const engine::Vec3& p = node().position;
+  const bool outside = p.x < -350 || p.x > 350 || p.y < -540 || p.y > 540 || p.z != 0;
+  return outside ? now : kNever;
+}
+
 void OrbManager::SetKind(ORB_KIND kind) {
   orbKind = kind;
   const int k = static_cast<int>(kind);

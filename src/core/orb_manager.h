@@ -16,6 +16,8 @@ class OrbManager : public engine::Behaviour {
 
   void Configure(engine::Fields& f) override;
   void Update() override;
+  // While the orb is outside the box it steps back in.
+  double NextWake(double now) const override;
 
   void SetKind(ORB_KIND kind);
   void TouchOrb();

@@ -88,12 +88,10 @@ bool PracticeGameModel::Commit(const ModelChange& change) {
   platform::PrefStore& target = change.stored() ? stored_ : static_cast<platform::PrefStore&>(*view_);
   WriteValues(target, change);
   bool ok = true;
-  if (change.stored() && !change.deferred()) ok = stored_.Flush();
+  if (change.stored()) ok = stored_.Flush();
   if (scoreMoved && onScoreChanged) onScoreChanged();
   return ok;
 }
-
-bool PracticeGameModel::Flush() { return stored_.Flush(); }
 
 bool PracticeGameModel::FacilityRowUsable(int row, bool, bool afterPurchase) const {
   return row == 0 && !afterPurchase;

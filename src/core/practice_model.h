@@ -24,8 +24,6 @@ class PracticeGameModel : public GameModel {
   const platform::PrefStore& view() const override;
   platform::PrefStore& store() const override { return stored_; }
   bool Commit(const ModelChange& change) override;
-  // The practice values are never durable; this flushes the stored game.
-  bool Flush() override;
   void CapacitiesChanged() override {}
   void RespawnTimesChanged() override {}
   bool FacilityRowUsable(int row, bool affordable, bool afterPurchase) const override;

@@ -13,6 +13,8 @@ class ScorePopupMotion : public engine::Behaviour {
  public:
   void Start() override;
   void Update() override;
+  // It rises every frame while it lives.
+  double NextWake(double now) const override { return now; }
 
   // When this popup starts to rise, in the App's real time.
   double startAt() const { return startAt_; }

@@ -19,12 +19,10 @@ bool StoredGameModel::Commit(const ModelChange& change) {
   WriteValues(*prefs_, change);
   const bool scoreMoved = change.score() || change.scoreDelta() != 0;
   if (scoreMoved) prefs_->SetString(keys::GameManagerKeys::KEY_SCORE, EncodeInt64(score_));
-  const bool ok = change.deferred() || prefs_->Flush();
+  const bool ok = prefs_->Flush();
   if (scoreMoved && onScoreChanged) onScoreChanged();
   return ok;
 }
-
-bool StoredGameModel::Flush() { return prefs_->Flush(); }
 
 void StoredGameModel::CapacitiesChanged() {
   const auto m = CmnChara::getMaxOrb(*prefs_);

@@ -25,7 +25,6 @@ class StoredGameModel : public GameModel {
   const platform::PrefStore& view() const override { return *prefs_; }
   platform::PrefStore& store() const override { return *prefs_; }
   bool Commit(const ModelChange& change) override;
-  bool Flush() override;
   void CapacitiesChanged() override;
   void RespawnTimesChanged() override;
   bool FacilityRowUsable(int row, bool affordable, bool afterPurchase) const override;

@@ -11,6 +11,8 @@ class TierMarks : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
   void Update() override;
+  // It shows what other code changed, and a changed frame is always followed by one more.
+  double NextWake(double) const override { return kNever; }
 
   engine::Node* gameManager = nullptr;
   int tier = 1;  // 1 (3 s) to 6 (12 h)

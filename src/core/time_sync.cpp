@@ -1,5 +1,7 @@
 #include "core/time_sync.h"
 
+#include <limits>
+
 #include "core/network_time.h"
 
 namespace orb {
@@ -42,6 +44,15 @@ std::optional<TimeSync::Landed> TimeSync::Frame(double now) {
     Fetch(now);
   }
   return landed;
+}
+
+double TimeSync::NextWake(double now) const {
+  if (fetcher_.successes() != seenSuccesses_) return now;
+  // An answer is taken on the frame after it lands.
+  if (fetcher_.InFlight(1) > 0 || fetcher_.InFlight(3) > 0) return now;
+  const bool bothFailed = flags_.flgNetworkError && flags_.flgNetworkError3;
+  if (!bothFailed) return retryAt_ ? now : std::numeric_limits<double>::infinity();
+  return retryAt_ ? *retryAt_ : now;
 }
 
 }  // namespace orb

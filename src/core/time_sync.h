@@ -44,6 +44,10 @@ class TimeSync {
   // landed since the last call, and starts a retry round when one is due.
   std::optional<Landed> Frame(double now);
 
+  // When Frame next has something to do (Behaviour::NextWake): at once
+  // while a request is open or an answer waits, else the next retry.
+  double NextWake(double now) const;
+
   int failedRounds() const { return failedRounds_; }
   // When the next retry round goes out; nothing while a round is open or time was fetched.
   std::optional<double> retryAt() const { return retryAt_; }

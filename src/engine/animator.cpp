@@ -18,6 +18,7 @@ void AnimatorPart::SetController(std::shared_ptr<const AnimController> c) {
   controller_ = std::move(c);
   pendingTriggers_.clear();
   time_ = 0;
+  applied_ = false;
   state_ = controller_ ? controller_->entry : std::string();
 }
 
@@ -39,6 +40,17 @@ void AnimatorPart::Enter(const std::string& state, float normalizedTime) {
   const AnimState* s = controller_ ? controller_->Find(state) : nullptr;
   state_ = state;
   time_ = s ? normalizedTime * s->length : 0;
+  applied_ = false;
+}
+
+bool AnimatorPart::Settled() const {
+  if (!controller_) return true;
+  if (!pendingTriggers_.empty()) return false;
+  const AnimState* s = controller_->Find(state_);
+  if (!s) return true;
+  // A pose is applied on the frame it is entered; after that it stays.
+  if (s->still) return applied_;
+  return !s->loop && s->next.empty() && time_ >= s->length && applied_;
 }
 
 void AnimatorPart::Advance(Node& node, float dt) {
@@ -64,6 +76,7 @@ void AnimatorPart::Advance(Node& node, float dt) {
     }
   }
   if (s->apply) s->apply(node, s->length > 0 ? std::clamp(time_ / s->length, 0.f, 1.f) : 1.f);
+  applied_ = true;
 }
 
 }  // namespace orb::engine

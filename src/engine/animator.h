@@ -19,6 +19,9 @@ struct AnimState {
   bool loop = false;
   std::string next;  // state entered when a non-looping state ends ("" = stay)
   std::function<void(Node&, float normalizedTime)> apply;
+  // The state shows the same at every moment (a resting pose): once applied,
+  // playing it on changes nothing.
+  bool still = false;
 };
 
 struct AnimController {
@@ -45,12 +48,17 @@ class AnimatorPart {
   int restarts() const { return restarts_; }
 
   void Advance(Node& node, float dt);
+  // Advancing would change nothing on screen: no trigger waits, and the state
+  // has played to its end with nothing after it (or shows the same at every
+  // moment, as a resting pose does).
+  bool Settled() const;
 
  private:
   void Enter(const std::string& state, float normalizedTime);
   std::shared_ptr<const AnimController> controller_;
   std::string state_;
   float time_ = 0;
+  bool applied_ = false;  // the current state has been shown since it was entered
   std::set<std::string> pendingTriggers_;
   int restarts_ = 0;
 };

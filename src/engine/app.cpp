@@ -45,6 +45,7 @@ LoadResult App::ApplyPendingLoad() {
   if (pending_ < 0) return r;
   const int index = pending_;
   pending_ = -1;
+  if (onSceneChange) onSceneChange();
   const std::string& name = sceneNames_[index];
   // The old scene goes first: its objects must not see the new one.
   pressed_ = hovered_ = dragScroll_ = focus_ = dropdownList_ = nullptr;
@@ -78,25 +79,45 @@ std::shared_ptr<const AnimController> App::FindAnimController(std::string_view n
   return it == animControllers_.end() ? nullptr : it->second;
 }
 
-void App::Step(float dt) {
-  if (pending_ >= 0) ApplyPendingLoad();
-  if (paused_) return;
+bool App::AdvanceFrame(float dt, int& fixedSteps) {
+  if (paused_) return false;
   realtime_ += dt;
   deltaTime_ = dt;
   ++frameCount_;
   audio_.now = realtime_;
-  Scene* s = scene_.get();
-  if (!s) return;
-  s->RunStarts();
+  if (!scene_) return false;
   fixedAccum_ += dt;
   // Cap catch-up so one long frame cannot stall the loop.
-  int steps = 0;
-  while (fixedAccum_ >= fixedDeltaTime && steps < 10) {
+  fixedSteps = 0;
+  while (fixedAccum_ >= fixedDeltaTime && fixedSteps < 10) {
     fixedAccum_ -= fixedDeltaTime;
-    s->RunFixedUpdate();
-    ++steps;
+    ++fixedSteps;
   }
-  if (steps == 10) fixedAccum_ = 0;
+  if (fixedSteps == 10) fixedAccum_ = 0;
+  return true;
+}
+
+void App::SkipFrame(float dt) {
+  int fixedSteps = 0;
+  if (!AdvanceFrame(dt, fixedSteps)) return;
+  scene_->SkipAnimation(dt);
+  audio_.mixer.Advance(dt);
+}
+
+bool App::Animating() const { return scene_ && scene_->Animating(); }
+
+double App::NextEventTime() const {
+  if (pending_ >= 0 || !scene_ || !input_.touches().empty()) return realtime_;
+  return scene_->NextEventTime();
+}
+
+void App::Step(float dt) {
+  if (pending_ >= 0) ApplyPendingLoad();
+  int steps = 0;
+  if (!AdvanceFrame(dt, steps)) return;
+  Scene* s = scene_.get();
+  s->RunStarts();
+  for (int i = 0; i < steps; ++i) s->RunFixedUpdate();
   s->RunUpdate();
   s->RunRoutines(false);
   s->RunAnimation(dt);
@@ -388,6 +409,7 @@ void App::PointerUp(Vec2 p, bool cancel) {
   Node* pressed = pressedAlive_.expired() ? nullptr : pressed_;
   pressed_ = nullptr;
   dragScroll_ = nullptr;
+  if (pressed && pressed->slider && pressed->slider->onRelease) pressed->slider->onRelease();
   if (cancel || !pressed || hit != pressed || dragged_) return;
   if (!pressed->ActiveInHierarchy() || !Interactable(*pressed)) return;
   if (pressed->dropdown) {

@@ -63,6 +63,9 @@ class App {
   // Switches to the requested scene now (the runner uses it before the first frame).
   LoadResult ApplyPendingLoad();
   bool HasPendingLoad() const { return pending_ >= 0; }
+  // Runs just before a requested scene replaces the current one (the front
+  // end makes what the old scene saved durable there).
+  std::function<void()> onSceneChange;
   Scene* scene() { return scene_.get(); }
   // A layer above every scene for what the platform puts over the game (a
   // full-screen ad, a banner, a notice). It outlives scene loads, draws after
@@ -92,6 +95,16 @@ class App {
 
   // One frame of dt seconds.
   void Step(float dt);
+  // A frame of dt seconds in which nothing is due (NextEventTime is later
+  // than the frame's time): the clock, the frame count and the fixed-step
+  // count move exactly as Step would move them, and no behaviour runs. A run
+  // of these followed by a Step gives the same game as a run of Steps.
+  void SkipFrame(float dt);
+  // The first clock time at which a frame may change anything without
+  // input (Scene::NextEventTime); now while a scene change waits.
+  double NextEventTime() const;
+  // Some animator would still change what is shown (Scene::Animating).
+  bool Animating() const;
   // Time passes without frames (the app is in the background).
   void AdvanceClock(double seconds) { realtime_ += seconds; }
   void SetPaused(bool paused);
@@ -134,6 +147,8 @@ class App {
     T value{};
   };
 
+  // The clock part of a frame; false when the frame does not run (paused, no scene).
+  bool AdvanceFrame(float dt, int& fixedSteps);
   void OpenDropdown(Node& n);
   void CloseDropdown();
   Node* ScrollAncestor(Node* n) const;

@@ -3,6 +3,7 @@
 // Start once (on the first frame its object is active), then Update every
 // frame and FixedUpdate every fixed step, and OnApplicationPause when the app
 // goes to the background and comes back.
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,20 @@ class Behaviour {
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   // Lower values start and update first within a frame.
   virtual int ExecutionOrder() const { return 0; }
+
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+  // The first time on the App's clock at which this behaviour's Update or
+  // FixedUpdate may change anything, input aside: `now` when it works every
+  // frame, a later time when it waits (a countdown's next second), kNever
+  // when it only answers what other code does. The window sleeps and the
+  // runner's `wait` skips frames until the earliest such time, so every
+  // Update and FixedUpdate must be matched by an honest answer here; the
+  // registry refuses to compile a registered type that has one without the
+  // other.
+  virtual double NextWake(double now) const {
+    (void)now;
+    return kNever;
+  }
 
   Node& node() const { return *node_; }
   Scene& scene() const;

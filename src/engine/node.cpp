@@ -17,6 +17,16 @@ Node::~Node() {
   *alive_ = false;
 }
 
+void Node::SetActive(bool a) {
+  if (a == active_) return;
+  active_ = a;
+  TreeChanged();
+}
+
+void Node::TreeChanged() const {
+  if (scene_) scene_->TreeChanged();
+}
+
 bool Node::ActiveInHierarchy() const {
   for (const Node* n = this; n; n = n->parent_)
     if (!n->active_) return false;
@@ -45,6 +55,7 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
   child->parent_ = this;
   child->SetSceneRecursive(scene_);
   children_.push_back(std::move(child));
+  TreeChanged();
   return children_.back().get();
 }
 
@@ -62,6 +73,7 @@ Node* Node::InsertChild(std::unique_ptr<Node> child, const Node* before) {
     }
   child->parent_ = this;
   child->SetSceneRecursive(scene_);
+  TreeChanged();
   return children_.insert(at, std::move(child))->get();
 }
 
@@ -71,6 +83,7 @@ std::unique_ptr<Node> Node::Detach() {
   auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
   std::unique_ptr<Node> self = std::move(*it);
   sib.erase(it);
+  parent_->TreeChanged();
   parent_ = nullptr;
   return self;
 }
@@ -100,6 +113,7 @@ void Node::SetSiblingIndex(int index) {
   auto self = std::move(sib[from]);
   sib.erase(sib.begin() + from);
   sib.insert(sib.begin() + index, std::move(self));
+  TreeChanged();
 }
 
 void Node::SetAsLastSibling() {
@@ -132,6 +146,7 @@ std::string Node::Path() const {
 Behaviour* Node::AddBehaviour(std::unique_ptr<Behaviour> b) {
   b->node_ = this;
   behaviours_.push_back(std::move(b));
+  TreeChanged();
   return behaviours_.back().get();
 }
 
@@ -158,11 +173,14 @@ Vec2 Node::WorldScale() const {
 
 Rect Node::WorldRect() const {
   if (!parent_) return Rect{0, 0, kCanvasWidth, kCanvasHeight};
-  const Rect pr = parent_->WorldRect();
-  const Vec2 ps = parent_->WorldScale();
+  return WorldRectIn(parent_->WorldRect(), parent_->WorldScale());
+}
+
+Rect Node::WorldRectIn(const Rect& pr, Vec2 ps) const {
+  if (!parent_) return Rect{0, 0, kCanvasWidth, kCanvasHeight};
   float offY = 0;
   if (parent_->scroll && parent_->scroll->content == this) offY = parent_->scroll->scrollY;
-  const Vec2 ws = WorldScale();
+  const Vec2 ws = WorldScaleIn(ps);
   if (stretch) {
     // A scaled stretched panel (a dialog popping open) grows about its pivot.
     const float w = pr.w * scale.x * animScale.x, h = pr.h * scale.y * animScale.y;

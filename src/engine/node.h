@@ -62,6 +62,9 @@ struct SliderPart {
   float minValue = 0, maxValue = 1, value = 0;
   bool interactable = true;
   std::function<void(float)> onValueChanged;
+  // The pointer let go of the slider (or was cancelled): the value the drag
+  // ended on is the one worth keeping.
+  std::function<void()> onRelease;
 };
 
 struct DropdownPart {
@@ -125,7 +128,7 @@ class Node {
   float animAlpha = 1;
 
   bool activeSelf() const { return active_; }
-  void SetActive(bool a) { active_ = a; }
+  void SetActive(bool a);
   bool ActiveInHierarchy() const;
 
   // Whether the pointer stops at this object. Controls always take input;
@@ -196,6 +199,11 @@ class Node {
   // Layout on the canvas (computed from the ancestors each call).
   Rect WorldRect() const;
   Vec2 WorldScale() const;
+  // The same, given the parent's: a walk down the tree computes each once.
+  Rect WorldRectIn(const Rect& parentRect, Vec2 parentScale) const;
+  Vec2 WorldScaleIn(Vec2 parentScale) const {
+    return {scale.x * animScale.x * parentScale.x, scale.y * animScale.y * parentScale.y};
+  }
   // Converts a canvas point to this node's local position space (the space of
   // its children's `position`).
   Vec3 CanvasToLocal(Vec2 canvasPoint) const;
@@ -205,6 +213,8 @@ class Node {
   friend class Scene;
   void SetSceneRecursive(Scene* s);
   void MarkDestroyedRecursive();
+  // The scene's list of behaviours to run is out of date.
+  void TreeChanged() const;
 
   bool active_ = true;
   bool destroyed_ = false;

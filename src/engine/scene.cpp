@@ -29,6 +29,12 @@ struct Scene::Tween {
   std::function<void()> onComplete;
 };
 
+struct Scene::Item {
+  Behaviour* b;
+  std::weak_ptr<bool> alive;
+  int order;
+};
+
 Scene::Scene(App& app, std::string name, int index)
     : app_(app), name_(std::move(name)), index_(index), root_(std::make_unique<Node>("")) {
   root_->SetSceneRecursive(this);
@@ -288,15 +294,7 @@ void Scene::RunAnimation(float dt) {
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return t->duration < 0; }),
                 tweens_.end());
   for (auto& f : done) f();
-
-  std::vector<Node*> stack{root_.get()};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (!n->activeSelf()) continue;
-    if (n->animator) n->animator->Advance(*n, dt);
-    for (const auto& c : n->children()) stack.push_back(c.get());
-  }
+  AdvanceAnimators(dt);
 }
 
 void Scene::RunDestroys() {
@@ -315,29 +313,95 @@ void Scene::RunDestroys() {
     if (!d.alive.expired()) DestroyImmediate(d.node);
 }
 
-template <class F>
-void Scene::ForEachBehaviour(F&& f) {
-  struct Item {
-    Behaviour* b;
-    std::weak_ptr<bool> alive;
-  };
-  std::vector<Item> items;
+void Scene::RebuildBehaviours() {
+  behavioursVersion_ = treeVersion_;
+  behaviours_.clear();
   std::vector<Node*> stack{root_.get()};
   // Tree order: depth first, children in sibling order.
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
     if (!n->activeSelf()) continue;
-    for (const auto& b : n->behaviours()) items.push_back({b.get(), n->AliveToken()});
+    for (const auto& b : n->behaviours()) behaviours_.push_back({b.get(), n->AliveToken(), b->ExecutionOrder()});
     for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.b->ExecutionOrder() < b.b->ExecutionOrder(); });
-  for (auto& it : items) {
-    if (it.alive.expired()) continue;
-    if (!it.b->node().ActiveInHierarchy()) continue;
+  std::stable_sort(behaviours_.begin(), behaviours_.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+}
+
+template <class F>
+void Scene::ForEachBehaviour(F&& f) {
+  // The list stays as it was when the pass began (a pass inside a pass, as a
+  // pause sent from an Update, keeps it too); a change during the pass (an
+  // object destroyed, shown or hidden by a behaviour) takes effect in the
+  // next pass, except that nothing gone or hidden runs. Until something
+  // changes, the list is known to be right and nothing is checked.
+  if (behavioursVersion_ != treeVersion_ && passes_ == 0) RebuildBehaviours();
+  ++passes_;
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Item& it = behaviours_[i];
+    if (behavioursVersion_ != treeVersion_ && (it.alive.expired() || !it.b->node().ActiveInHierarchy())) continue;
     f(*it.b);
   }
+  --passes_;
+}
+
+double Scene::NextEventTime() const {
+  const double now = time();
+  if (!tweens_.empty()) return now;
+  double next = Behaviour::kNever;
+  for (const auto& r : routines_) {
+    if (!r->handle || r->handle.done()) continue;
+    const auto& p = r->handle.promise();
+    if (p.wait != WaitKind::Seconds) return now;
+    next = std::min(next, p.resumeAt);
+  }
+  for (const PendingDestroy& d : destroys_)
+    if (!d.alive.expired()) next = std::min(next, d.at);
+  if (behavioursVersion_ != treeVersion_) return now;  // the tree changed since the last pass
+  for (const Item& it : behaviours_) {
+    if (it.alive.expired()) return now;
+    const Behaviour& b = *it.b;
+    if (!b.enabled) continue;
+    if (!b.started()) return now;
+    next = std::min(next, b.NextWake(now));
+    if (next <= now) return now;
+  }
+  return std::max(next, now);
+}
+
+bool Scene::Animating() const {
+  if (animatedVersion_ != treeVersion_) return true;  // not known until the next advance
+  for (const Node* n : animated_)
+    if (n->animator && !n->animator->Settled()) return true;
+  return false;
+}
+
+void Scene::AdvanceAnimators(float dt) {
+  // Game code may give an object an animator or take it away without the
+  // tree changing, so a frame that ran it walks the tree; a skipped frame,
+  // in which no game code ran since, may use what the last walk found.
+  if (animatedVersion_ != treeVersion_ || !skipping_) {
+    animatedVersion_ = treeVersion_;
+    animated_.clear();
+    std::vector<Node*> stack{root_.get()};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->activeSelf()) continue;
+      if (n->animator) animated_.push_back(n);
+      for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+  }
+  // An animator only moves its own object, so the list cannot change under it.
+  for (Node* n : animated_)
+    if (n->animator) n->animator->Advance(*n, dt);
+}
+
+void Scene::SkipAnimation(float dt) {
+  skipping_ = true;
+  AdvanceAnimators(dt);
+  skipping_ = false;
 }
 
 void Scene::RunStarts() {

@@ -1,6 +1,7 @@
 #pragma once
 // A loaded scene: the screen tree, the routines and tweens running in it, the
 // objects waiting to be destroyed, and the templates it can instantiate.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,11 +82,29 @@ class Scene {
 
   double time() const;
 
+  // Something in the tree changed that may change which behaviours run, or
+  // their order (a node added, moved, shown, hidden or destroyed).
+  void TreeChanged() { ++treeVersion_; }
+  // The first time on the clock at which a frame's game code may change
+  // anything, input aside: time() when something runs every frame (a tween,
+  // a routine waiting a frame, a Start to run), else the earliest timed wait,
+  // delayed destroy or behaviour's NextWake, or Behaviour::kNever. Animators
+  // do not count: they only follow the clock, and a skipped frame advances them.
+  double NextEventTime() const;
+  // Some animator would still change what is shown.
+  bool Animating() const;
+  // The animators of the active tree advanced by dt, in a frame that runs
+  // nothing else (App::SkipFrame).
+  void SkipAnimation(float dt);
+
  private:
   struct RoutineSlot;
   struct Tween;
+  struct Item;
   template <class F>
   void ForEachBehaviour(F&& f);
+  void RebuildBehaviours();
+  void AdvanceAnimators(float dt);
 
   App& app_;
   std::string name_;
@@ -100,6 +119,15 @@ class Scene {
     double at;
   };
   std::vector<PendingDestroy> destroys_;
+  // The behaviours of the active tree in running order, rebuilt only after
+  // the tree changed.
+  std::vector<Item> behaviours_;
+  uint64_t treeVersion_ = 1;
+  uint64_t behavioursVersion_ = 0;
+  int passes_ = 0;
+  std::vector<Node*> animated_;  // nodes with an animator in the active tree
+  uint64_t animatedVersion_ = 0;
+  bool skipping_ = false;
 };
 
 }  // namespace orb::engine

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orb::engine {
@@ -50,6 +51,10 @@ class BehaviourRegistry {
 
   template <class T>
   TypeRegistration<T> Register(const std::string& type) {
+    constexpr bool updates = !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()> ||
+                             !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
+    constexpr bool saysWhen = !std::is_same_v<decltype(&T::NextWake), double (Behaviour::*)(double) const>;
+    static_assert(!updates || saysWhen, "a behaviour with an Update or FixedUpdate says when it next works (NextWake)");
     Add(type, [] { return std::make_unique<T>(); }, [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
     return TypeRegistration<T>(*this, type);
   }

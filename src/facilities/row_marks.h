@@ -17,6 +17,8 @@ class FcltRowMarks : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // It shows what other code changed, and a changed frame is always followed by one more.
+  double NextWake(double) const override { return kNever; }
 
   static std::string MesNextLevel(Language lang);
   static std::string MesMaxLevel(Language lang);

@@ -192,6 +192,8 @@ int KindFromName(const std::string& s) {
 
 }  // namespace
 
+ScriptRunner::~ScriptRunner() = default;
+
 ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : session_(session), render_(render) {
   Add("frames", true, [this](const auto& a, std::ostream&) -> std::string {
     long n;
@@ -203,7 +205,7 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     double s;
     if (a.size() != 1 || !ParseNumber(a[0], s) || s < 0) return "usage: wait SECONDS (>= 0)";
     if (s > kMaxWaitSeconds) return a[0] + " seconds is more frames than the runner can count";
-    RunFrames(std::lround(s / kFrameSeconds));
+    WaitFrames(std::lround(s / kFrameSeconds));
     return "";
   });
   Add("press", true, [this](const auto& a, std::ostream&) -> std::string { return Press(a); });
@@ -233,6 +235,7 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
       if (!ParseNumber(v, d)) return "a slider takes a number, not \"" + v + "\"";
       if (!n->slider->interactable) return a[0] + " is not interactable";
       App::SetSlider(*n, static_cast<float>(d));
+      if (n->slider->onRelease) n->slider->onRelease();
     } else if (n->dropdown) {
       long i;
       if (!ParseLong(v, i) || i < 0 || i >= static_cast<long>(n->dropdown->options.size()))
@@ -397,7 +400,11 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
   Add("screenshot", true, [this](const auto& a, std::ostream&) -> std::string {
     if (a.size() != 1) return "usage: screenshot FILE.png";
     std::string err;
-    if (!SaveScreenshot(*session_.app().scene(), render_, a[0], err)) return "screenshot failed: " + err;
+    // One canvas for every screenshot: its fonts and pictures stay loaded.
+    if (!canvas_) canvas_ = std::make_unique<SoftwareCanvas>(render_);
+    if (!canvas_->ok()) return "screenshot failed: " + canvas_->error();
+    canvas_->Draw(*session_.app().scene());
+    if (!canvas_->SavePng(a[0], err)) return "screenshot failed: " + err;
     return "";
   });
   // The saved game in a file: what the settings panel's buttons do.
@@ -716,6 +723,38 @@ void ScriptRunner::RunFrames(long n) {
   for (long i = 0; i < n; ++i) session_.Frame(kFrameSeconds);
 }
 
+void ScriptRunner::WaitFrames(long n) {
+  App& app = session_.app();
+  // A frame that ran for its own sake is followed by one more, so what other
+  // code makes of its changes (a label following the model) shows as soon as
+  // it would frame by frame. The frame before this wait ran.
+  bool settle = true;
+  // When something is next due. Nothing runs in a skipped frame, so the
+  // answer stands until the next frame that runs.
+  double due = 0;
+  bool known = false;
+  for (long left = n; left > 0; --left) {
+    if (!known) {
+      due = std::min(app.NextEventTime(), session_.NextPlatformEvent());
+      if (!session_.NetworkIdle() || app.paused()) due = app.realtimeSinceStartup();
+      known = true;
+    }
+    // Skipped only when neither this frame nor the next has anything due.
+    double next = app.realtimeSinceStartup();
+    next += kFrameSeconds;
+    next += kFrameSeconds;
+    const bool quiet = skipIdle_ && left > 1 && next < due;
+    if (quiet && !settle) {
+      session_.SkipFrame(kFrameSeconds);
+      ++skipped_;
+      continue;
+    }
+    session_.Frame(kFrameSeconds);
+    known = false;
+    settle = !quiet;
+  }
+}
+
 void ScriptRunner::ReleasePointer(bool cancel) {
   if (!pointerHeld_) return;
   pointerHeld_ = false;
@@ -787,6 +826,8 @@ int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err) {
     if (it->second.needsGame) EnsureStarted();
     std::ostringstream printed;
     std::string e = it->second.run(words, printed);
+    // What a command did is durable before it is reported done.
+    session_.CommitFrame();
     unchecked_.clear();
     std::istringstream lines(printed.str());
     for (std::string l; std::getline(lines, l);) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class Node;
 namespace orb::frontend {
 
 class GameSession;
+class SoftwareCanvas;
 struct RenderConfig;
 
 // Script lines from a file descriptor. Unlike an istream it tells a read
@@ -53,6 +55,11 @@ class ScriptRunner {
   using Command = std::function<std::string(const std::vector<std::string>& args, std::ostream& out)>;
 
   ScriptRunner(GameSession& session, const RenderConfig& render);
+  ~ScriptRunner();
+  // Whether `wait` may skip the frames in which nothing is due (on by
+  // default; off steps every frame, for comparing the two).
+  void SetSkipIdleFrames(bool on) { skipIdle_ = on; }
+  long skippedFrames() const { return skipped_; }
   // Echo mode: every script line is printed as it runs and every printed
   // line as an `expect` line, so the output is the script with its
   // expectations recorded afresh (the script's own `expect` lines are dropped).
@@ -71,6 +78,12 @@ class ScriptRunner {
   void Add(const std::string& name, bool needsGame, Command c) { commands_[name] = {std::move(c), needsGame}; }
   void EnsureStarted();
   void RunFrames(long n);
+  // n frames as RunFrames, but the frames in which nothing is due are
+  // skipped: only the clock and the animators move. The frame before a due
+  // one, the one after it and the last one run, so what follows time alone,
+  // or follows what another behaviour changed, is as a frame-by-frame run
+  // has it.
+  void WaitFrames(long n);
   // The finger lifts where it is (a held touch ends).
   void ReleasePointer(bool cancel = false);
   // One object for a path, or an error naming what went wrong.
@@ -92,6 +105,9 @@ class ScriptRunner {
   bool pointerHeld_ = false;
   bool quit_ = false;
   bool echo_ = false;
+  bool skipIdle_ = true;
+  long skipped_ = 0;
+  std::unique_ptr<SoftwareCanvas> canvas_;  // screenshots, kept from one to the next
   // Lines the last command printed that no `expect` has checked yet.
   std::deque<std::string> unchecked_;
 };

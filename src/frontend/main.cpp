@@ -20,6 +20,7 @@
 #include "frontend/render.h"
 #include "frontend/session.h"
 #include "frontend/window.h"
+#include "platform/data_dir.h"
 #include "platform/log.h"
 #include "scenes/game_registry.h"
 
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
 
   orb::frontend::RenderConfig render;
   render.assetDir = opts.assetDir;
+  render.cacheDir = orb::platform::DefaultCacheDirFromEnvironment();
   std::string fontError;
   const bool haveFont = !orb::frontend::FindFont(fontError).empty();
 
@@ -200,6 +202,9 @@ int main(int argc, char** argv) {
   orb::frontend::WindowOptions w;
   w.render = render;
   w.betweenFrames = [&session] { session.PollNetwork(); };
+  w.endOfFrame = [&session] { session.CommitFrame(); };
+  w.networkBusy = [&session] { return !session.NetworkIdle(); };
+  w.platformDue = [&session] { return session.NextPlatformEvent(); };
   session.Start();
   return orb::frontend::RunWindow(session.app(), w);
 }

@@ -1,5 +1,8 @@
 #include "frontend/platform_overlay.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <cmath>
 
 #include "data/lang.h"
@@ -146,6 +149,11 @@ void PlatformOverlay::SyncFullScreen() {
     pill->Child("Countdown")->text->text = line;
   }
   fullScreen_->Child("ButtonClose")->SetActive(f->closable());
+}
+
+double PlatformOverlay::NextChangeAt(double now) const {
+  if (notice_ && notice_->activeSelf()) return std::max(now, noticeUntil_);
+  return std::numeric_limits<double>::infinity();
 }
 
 void PlatformOverlay::SyncNotice(double now) {

@@ -25,6 +25,9 @@ class PlatformOverlay {
   // `ads` and `share` may be null (ads switched off, another share sheet).
   PlatformOverlay(engine::App& app, platform::HouseAds* ads, platform::DesktopShareSheet* share);
   void Sync(double now);
+  // When Sync next changes what shows on its own (the share notice going),
+  // given nothing new from the services: infinity when never.
+  double NextChangeAt(double now) const;
 
   // The full-screen ad's close button (null while none shows).
   engine::Node* closeButton() const;

@@ -81,7 +81,7 @@ bool Overlaps(const Rect& r, const SDL_Rect& c) {
 struct CanvasRenderer::Impl {
   Impl(std::unique_ptr<Painter> p, const RenderConfig& config)
       : painter(std::move(p)),
-        pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir),
+        pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir, config.cacheDir),
         fontPath(config.fontPath) {
     IMG_Init(IMG_INIT_PNG);
     // Japanese is the game's first language: without its fonts nothing can be read.
@@ -131,6 +131,7 @@ struct CanvasRenderer::Impl {
   void DrawOnTop();
   const Node* focus = nullptr;
   bool caretOn = false;
+  std::optional<SDL_Rect> region;  // the part of the canvas this frame redraws (none: all of it)
 };
 
 void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
@@ -183,12 +184,15 @@ void CanvasRenderer::Impl::DrawOnTop() {
   for (const OnTop& o : onTop) {
     clips.clear();
     if (o.clipped) clips.push_back(o.clip);
+    else if (region) clips.push_back(*region);
     painter->SetClip(clips.empty() ? nullptr : &clips.back());
     DrawNode(*o.node, o.dim);
   }
   onTop.clear();
+  // Back to the frame's own limit: all the canvas, or the part being redrawn.
   clips.clear();
-  painter->SetClip(nullptr);
+  if (region) clips.push_back(*region);
+  painter->SetClip(clips.empty() ? nullptr : &clips.back());
   drawingOnTop = false;
 }
 
@@ -359,7 +363,7 @@ CanvasRenderer::~CanvasRenderer() = default;
 bool CanvasRenderer::ok() const { return impl_->error.empty(); }
 const std::string& CanvasRenderer::error() const { return impl_->error; }
 
-void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
+void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay, const SDL_Rect* region) {
   Impl& m = *impl_;
   engine::App& app = scene.app();
   m.UseLanguage(app.textLanguage());
@@ -367,13 +371,16 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay) {
   m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
   m.clips.clear();
   m.onTop.clear();
-  m.painter->SetClip(nullptr);
+  m.region = region ? std::optional<SDL_Rect>(*region) : std::nullopt;
+  if (region) m.clips.push_back(*region);
+  m.painter->SetClip(region);
   m.root = &scene.root();
   m.DrawNode(scene.root(), false);
   m.DrawOnTop();
   if (withOverlay) {
     m.clips.clear();
-    m.painter->SetClip(nullptr);
+    if (region) m.clips.push_back(*region);
+    m.painter->SetClip(region);
     m.DrawNode(app.overlay(), false);
     m.DrawOnTop();
   }
@@ -406,6 +413,134 @@ LabelLayout CanvasRenderer::Layout(const engine::Node& label) {
   boxed.size = fit.size;
   out.fits = m.text->Fit(label.text->text, boxed).fits;
   return out;
+}
+
+// ---------------------------------------------------------------- fingerprint
+
+namespace {
+
+struct Fingerprint {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  void Mix(uint64_t v) {
+    v *= 0xFF51AFD7ED558CCDull;
+    h ^= v ^ (v >> 29);
+    h *= 0xC4CEB9FE1A85EC53ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Mix(static_cast<uint64_t>(v));
+  }
+  void Text(const std::string& s) { Mix(std::hash<std::string>{}(s)); }
+  void Tint(const Color& c) {
+    Mix((static_cast<uint64_t>(Byte(c.r)) << 24) | (static_cast<uint64_t>(Byte(c.g)) << 16) |
+        (static_cast<uint64_t>(Byte(c.b)) << 8) | Byte(c.a));
+  }
+  // What the painter makes of a rectangle: whole pixels.
+  void Box(const Rect& r) {
+    Mix(static_cast<uint64_t>(std::lround(r.x)) << 32 ^ static_cast<uint64_t>(std::lround(r.y)));
+    Mix(static_cast<uint64_t>(std::lround(r.w)) << 32 ^ static_cast<uint64_t>(std::lround(r.h)));
+  }
+};
+
+// Mirrors CanvasRenderer::Impl::DrawNode's choices of what shows.
+// `world` and `scale` are the node's WorldRect and WorldScale, worked out
+// from its parent's on the way down.
+void Sign(const Node& n, const Rect& world, engine::Vec2 scale, bool dim, const Node* focus,
+          std::vector<DrawnPart>& out) {
+  if (!n.activeSelf()) return;
+  const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
+  if (IsControl(n)) dim = !Interactable(n) && !ownDisabledLook;
+  const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
+  const bool showText = n.text && !n.text->text.empty() && n.text->color.a * n.animAlpha > 0;
+  const bool clip = n.clipChildren && n.parent();
+  if (showImage || showText || clip) {
+    Fingerprint f;
+    f.Box(world);
+    f.Add(dim);
+    f.Add(n.drawOnTop);
+    f.Add(Byte(n.animAlpha));
+    if (showImage) {
+      const engine::ImagePart& im = *n.image;
+      f.Text(ownDisabledLook ? n.button->disabledPicture : im.path);
+      f.Tint(im.color);
+      f.Add(std::lround(std::clamp(im.fillAmount, 0.f, 1.f) * 4096));
+      f.Add(im.preserveAspect);
+    }
+    if (showText) {
+      const engine::TextPart& t = *n.text;
+      f.Text(t.text);
+      f.Tint(t.color);
+      f.Add(t.fontSize);
+      f.Add(t.align);
+      f.Add(t.valign);
+      f.Add(t.wrap);
+      f.Add(t.outline);
+      f.Tint(t.outlineColor);
+      f.Add(std::lround(scale.x * 1024));
+      f.Add(std::lround(scale.y * 1024));
+    }
+    f.Add(clip);
+    SDL_RendererFlip unused;
+    const Rect r = Normalised(world, unused);
+    // A pixel of margin: edges are rounded as the painter rounds them.
+    const int x0 = static_cast<int>(std::floor(r.x)) - 1, y0 = static_cast<int>(std::floor(r.y)) - 1;
+    const int x1 = static_cast<int>(std::ceil(r.x + r.w)) + 1, y1 = static_cast<int>(std::ceil(r.y + r.h)) + 1;
+    out.push_back({&n, f.h, x0, y0, x1 - x0, y1 - y0, !showText && !clip});
+  }
+  for (const auto& child : n.children())
+    if (child->activeSelf()) Sign(*child, child->WorldRectIn(world, scale), child->WorldScaleIn(scale), dim, focus, out);
+  if (&n == focus) out.push_back({&n, 1, 0, 0, 0, 0, false});
+}
+
+}  // namespace
+
+void DrawnParts(const engine::Scene& scene, std::vector<DrawnPart>& out) {
+  out.clear();
+  const engine::App& app = scene.app();
+  const Node* focus = app.focusedInput();
+  Sign(scene.root(), scene.root().WorldRect(), scene.root().WorldScale(), false, focus, out);
+  // What the platform shows on top (an ad, a notice) is part of the picture.
+  Sign(app.overlay(), app.overlay().WorldRect(), app.overlay().WorldScale(), false, focus, out);
+  // Labels are laid out in the App's text language.
+  Fingerprint lang;
+  lang.Text(std::string(app.textLanguage()));
+  out.push_back({nullptr, lang.h, 0, 0, 0, 0, false});
+  // The caret blinks twice a second.
+  if (focus) out.push_back({nullptr, std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5 ? 2u : 3u, 0, 0, 0, 0, false});
+}
+
+uint64_t FrameSignature(const engine::Scene& scene) {
+  std::vector<DrawnPart> parts;
+  DrawnParts(scene, parts);
+  Fingerprint f;
+  for (const DrawnPart& p : parts) {
+    f.Add(reinterpret_cast<uintptr_t>(p.node));
+    f.Add(p.print);
+  }
+  return f.h;
+}
+
+std::optional<std::array<int, 4>> ChangedRegion(const std::vector<DrawnPart>& before,
+                                                const std::vector<DrawnPart>& after) {
+  if (before.size() != after.size()) return std::nullopt;
+  int x0 = kCanvasW, y0 = kCanvasH, x1 = 0, y1 = 0;
+  auto add = [&](const DrawnPart& p) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x + p.w), y1 = std::max(y1, p.y + p.h);
+  };
+  for (size_t i = 0; i < after.size(); ++i) {
+    const DrawnPart& a = before[i];
+    const DrawnPart& b = after[i];
+    if (a.node != b.node) return std::nullopt;
+    if (a == b) continue;
+    if (!a.bounded || !b.bounded) return std::nullopt;
+    add(a);
+    add(b);
+  }
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, kCanvasW), y1 = std::min(y1, kCanvasH);
+  if (x1 <= x0 || y1 <= y0) return std::array<int, 4>{0, 0, 0, 0};
+  return std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
 }
 
 // ---------------------------------------------------------------- software canvas

@@ -10,11 +10,14 @@
 // top-level object above it) is drawn. Inactive objects and their subtrees are skipped, as are parts that
 // are fully transparent. Controls that are not interactable draw dimmed,
 // with everything under them that is not a control of its own.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 
@@ -28,6 +31,7 @@ namespace orb::frontend {
 struct RenderConfig {
   std::string assetDir;  // "" = the game's own (FindAssetDir)
   std::string fontPath;  // "" = each language's own faces (FindFontFaces); else this file first
+  std::string cacheDir;  // rasterised pictures kept between runs ("" = none)
 };
 
 // How a label is drawn: at what size (after shrinking to fit), in which
@@ -58,9 +62,10 @@ class CanvasRenderer {
 
   // Draws the scene, and the App's overlay over it unless `withOverlay` is
   // false (the game's own picture, without what the platform shows on top),
-  // over what is on the renderer; does not clear or present.
+  // over what is on the renderer; does not clear or present. With a region,
+  // only the pixels inside it are drawn.
   // Problems (a missing picture) go to the scene's App log, once each.
-  void Draw(const engine::Scene& scene, bool withOverlay = true);
+  void Draw(const engine::Scene& scene, bool withOverlay = true, const SDL_Rect* region = nullptr);
   // The layout Draw gives a label now, in its App's text language. A label
   // fits when no line is wider than its rectangle and, with several lines,
   // they stay inside its height.
@@ -96,6 +101,29 @@ class SoftwareCanvas {
   std::unique_ptr<CanvasRenderer> canvas_;
   std::string error_;
 };
+
+// A fingerprint of what Draw would put on the canvas: every shown picture,
+// label and clip with its rectangle in whole pixels, its tint and its
+// content, and the caret. Two frames with the same fingerprint look the same,
+// so the window presents only when it changes.
+uint64_t FrameSignature(const engine::Scene& scene);
+
+// One shown part of the tree, as FrameSignature sees it: its fingerprint and
+// the canvas pixels it covers. A label's glyphs or a caret may reach past
+// their object's rectangle, so those are not `bounded`.
+struct DrawnPart {
+  const void* node;
+  uint64_t print;
+  int x, y, w, h;
+  bool bounded;
+  bool operator==(const DrawnPart&) const = default;
+};
+void DrawnParts(const engine::Scene& scene, std::vector<DrawnPart>& out);
+// The canvas rectangle that changed from `before` to `after` ({x, y, w, h},
+// w = 0 when nothing did), or nothing when only a whole redraw is safe (the
+// parts differ in number or order, or a changed one is not bounded).
+std::optional<std::array<int, 4>> ChangedRegion(const std::vector<DrawnPart>& before,
+                                                const std::vector<DrawnPart>& after);
 
 // Draws the scene into a fresh software canvas and writes it as a PNG file.
 // Needs no display. False with `error` set when it cannot.

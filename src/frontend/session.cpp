@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -182,6 +183,7 @@ bool GameSession::Open(std::string& error) {
   }
   impl_->prefs = std::move(opened.store);
   if (options_.afterCommit) impl_->prefs->SetAfterCommit(options_.afterCommit);
+  impl_->prefs->HoldFlushes(true);
   // A copy of the game as the player left it, before this run writes anything.
   impl_->backups = std::make_unique<platform::LocalBackups>(*impl_->prefs, dir, settings_->LocalBackupsKept(), *log_);
   if (!impl_->prefs->empty()) {
@@ -257,6 +259,7 @@ bool GameSession::Open(std::string& error) {
   sv.capture = impl_->capture.get();
   impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, impl_->share.get());
   sv.backups = impl_->backups.get();
+  app_->onSceneChange = [this] { CommitFrame(); };
   RegisterGame(*app_);
   started_ = false;
   return true;
@@ -278,8 +281,9 @@ void GameSession::MakeDevice(const std::string& dir) {
 }
 
 void GameSession::Close() {
-  // The App goes first: its screens may still write and flush on the way out.
-  if (app_ && impl_->prefs) impl_->prefs->Flush();
+  // What the last frame flushed, then the App: its screens may still write
+  // and flush on the way out, and the store's own close commits that.
+  CommitFrame();
   impl_->overlay.reset();
   app_.reset();
   impl_->capture.reset();
@@ -319,7 +323,25 @@ void GameSession::Frame(float dt) {
   PollPlatform();
   app_->Step(dt);
   virtualSeconds_ += dt;
+  CommitFrame();
 }
+
+void GameSession::SkipFrame(float dt) {
+  app_->SkipFrame(dt);
+  virtualSeconds_ += dt;
+}
+
+bool GameSession::NetworkIdle() const { return impl_->http->Pending() == 0; }
+
+double GameSession::NextPlatformEvent() const {
+  const double now = app_->realtimeSinceStartup();
+  double next = std::numeric_limits<double>::infinity();
+  if (impl_->ads) next = std::min(next, impl_->ads->NextEventAt(now));
+  if (impl_->overlay) next = std::min(next, impl_->overlay->NextChangeAt(now));
+  return next;
+}
+
+bool GameSession::CommitFrame() { return !impl_->prefs || impl_->prefs->CommitHeld(); }
 
 void GameSession::PollNetwork() {
   impl_->http->SetNow(app_->realtimeSinceStartup());
@@ -330,6 +352,8 @@ void GameSession::PollNetwork() {
 
 void GameSession::Background(double seconds) {
   app_->SetPaused(true);
+  // A phone may end a paused app without a word.
+  CommitFrame();
   app_->AdvanceClock(seconds);
   virtualSeconds_ += seconds;
   impl_->http->SetNow(virtualSeconds_);

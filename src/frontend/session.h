@@ -66,8 +66,20 @@ class GameSession {
   // Loads scene 0 (the game starts).
   void Start();
   bool started() const { return started_; }
-  // Network completions, then one frame.
+  // Network completions, then one frame, then the frame's one commit.
   void Frame(float dt);
+  // Makes everything the game flushed so far durable now: the end of a
+  // frame, a pause, a quit, a scene change, a runner command done. False
+  // when the store could not be written (the game shows that itself).
+  bool CommitFrame();
+  // A frame in which nothing is due (App::SkipFrame): the clocks move as
+  // Frame would move them, no behaviour runs.
+  void SkipFrame(float dt);
+  // No network answer is on its way: a skipped frame cannot miss one.
+  bool NetworkIdle() const;
+  // When the platform next delivers something on its own (an ad loaded, a
+  // countdown, a notice going), on the App's clock; infinity when never.
+  double NextPlatformEvent() const;
   // Network completions, ad events and the platform overlay only (the
   // window's loop steps the App itself).
   void PollNetwork();

@@ -7,15 +7,18 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/math.h"
 #include "engine/node.h"
+#include "engine/scene.h"
 #include "frontend/sdl_audio.h"
 
 namespace orb::frontend {
@@ -25,6 +28,8 @@ namespace {
 constexpr int kCanvasW = static_cast<int>(engine::kCanvasWidth);
 constexpr int kCanvasH = static_cast<int>(engine::kCanvasHeight);
 constexpr double kPausedFrameSeconds = 0.1;
+// While a network answer is on its way and nothing else is due.
+constexpr double kNetworkPollSeconds = 0.05;
 
 // Events that mean someone is using the game (or the window changed and must
 // be redrawn smoothly), as opposed to background notices.
@@ -67,9 +72,10 @@ int NoDisplay(const std::string& reason) {
 
 class WindowLoop {
  public:
-  WindowLoop(engine::App& app, const WindowOptions& opts, SDL_Renderer* renderer)
-      : app_(app), opts_(opts), renderer_(renderer) {}
+  WindowLoop(engine::App& app, const WindowOptions& opts, SDL_Window* window, SDL_Renderer* renderer)
+      : app_(app), opts_(opts), window_(window), renderer_(renderer) {}
 
+  ~WindowLoop();
   // False (with the reason on stderr) when the canvas cannot draw.
   bool Open();
   void Run();
@@ -79,42 +85,56 @@ class WindowLoop {
 #endif
 
  private:
-  // One pass: events, network, the App's step, sound, drawing. False once
-  // the game is to end.
+  // One turn: events, network, the App's step (or only its animators, or
+  // nothing when nothing is due), sound, drawing what changed; works out when
+  // the next turn is due. False once the game is to end.
   bool Frame();
   void Finish();
   double Now() const { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
+
   void Handle(const SDL_Event& e);
   void Pause(bool paused);
   void SyncTextInput();
   void Draw();
   engine::Vec2 FingerPoint(const SDL_TouchFingerEvent& f) const;
+  engine::Vec2 MousePoint(int x, int y) const;
 
   engine::App& app_;
   const WindowOptions& opts_;
+  SDL_Window* window_;
   SDL_Renderer* renderer_;
-  std::unique_ptr<CanvasRenderer> canvas_;
+  std::unique_ptr<WindowCanvas> canvas_;
   std::unique_ptr<SdlAudio> audio_;
   bool quit_ = false;
+  bool redraw_ = true;
+  double freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  double last_ = 0;       // the real time the App's clock stands at
+  double nextTurn_ = 0;   // when the next turn is due (real time)
+  bool moving_ = false;   // something moves: the next turn comes at the frame rate
+  bool skippedSinceStep_ = false;
+  long turns_ = 0;
+  std::vector<SDL_Event> events_;
+  // The page's visibility pauses the game in the browser; the window events
+  // SDL derives from it arrive a frame late and are not needed then.
+  bool pageVisibility_ = false;
+  bool settle_ = false;  // the last frame ran for its own sake: one more follows
+  std::vector<DrawnPart> parts_, shownParts_;  // what the frame shows, what the window shows  // the window needs its picture again (first frame, exposed, resized)
   const engine::Node* textFocus_ = nullptr;
   bool mouseHeld_ = false;
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
   engine::Vec2 pointer_{};
-  double freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
-  double last_ = 0, lastInput_ = 0;
-  long frames_ = 0;
-  // The page's visibility pauses the game in the browser; the window events
-  // SDL derives from it arrive a frame late and are not needed then.
-  bool pageVisibility_ = false;
 };
 
+WindowLoop::~WindowLoop() = default;
+
 bool WindowLoop::Open() {
-  canvas_ = std::make_unique<CanvasRenderer>(renderer_, opts_.render);
+  canvas_ = std::make_unique<WindowCanvas>(window_, renderer_, opts_.render);
   if (!canvas_->ok()) {
     std::fprintf(stderr, "orbshrine: %s\n", canvas_->error().c_str());
     return false;
   }
+  if (opts_.onCompose) opts_.onCompose(canvas_->cpu());
   audio_ = std::make_unique<SdlAudio>(app_, opts_.render.assetDir);
   // Desktop SDL starts with text input on; the game asks for it only while
   // an input field has the focus (on a phone that shows the keyboard).
@@ -123,9 +143,22 @@ bool WindowLoop::Open() {
 }
 
 engine::Vec2 WindowLoop::FingerPoint(const SDL_TouchFingerEvent& f) const {
+  if (!renderer_) {
+    // Fingers come 0..1 across the window.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const engine::Vec2 p = canvas_->ToCanvas(f.x * static_cast<float>(w), f.y * static_cast<float>(h));
+    return {std::clamp(p.x, 0.f, engine::kCanvasWidth), std::clamp(p.y, 0.f, engine::kCanvasHeight)};
+  }
   // With a logical size set, SDL's renderer has already made finger
   // coordinates relative to the letterboxed canvas (0..1 across it).
   return {std::clamp(f.x, 0.f, 1.f) * engine::kCanvasWidth, std::clamp(f.y, 0.f, 1.f) * engine::kCanvasHeight};
+}
+
+engine::Vec2 WindowLoop::MousePoint(int x, int y) const {
+  // With a renderer, SDL gives canvas pixels already (its logical size).
+  if (renderer_) return {static_cast<float>(x), static_cast<float>(y)};
+  return canvas_->ToCanvas(static_cast<float>(x), static_cast<float>(y));
 }
 
 void WindowLoop::Pause(bool paused) {
@@ -134,6 +167,8 @@ void WindowLoop::Pause(bool paused) {
   mouseHeld_ = fingerDown_ = false;
   app_.SetPaused(paused);
   audio_->SetPaused(paused);
+  // A phone may end a paused app without a word.
+  if (paused && opts_.endOfFrame) opts_.endOfFrame();
 }
 
 void WindowLoop::Handle(const SDL_Event& e) {
@@ -176,18 +211,18 @@ void WindowLoop::Handle(const SDL_Event& e) {
     // finger events below carry them.
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || app_.paused()) break;
-      pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      pointer_ = MousePoint(e.button.x, e.button.y);
       mouseHeld_ = true;
       app_.PointerDown(pointer_);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || app_.paused()) break;
-      pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      pointer_ = MousePoint(e.motion.x, e.motion.y);
       app_.PointerMove(pointer_, mouseHeld_ && (e.motion.state & SDL_BUTTON_LMASK) != 0);
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseHeld_) break;
-      pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      pointer_ = MousePoint(e.button.x, e.button.y);
       mouseHeld_ = false;
       app_.PointerUp(pointer_);
       break;
@@ -275,8 +310,10 @@ void WindowLoop::Handle(const SDL_Event& e) {
     }
 
     case SDL_RENDER_DEVICE_RESET:
+    case SDL_RENDER_TARGETS_RESET:
       // Every texture died with the device; start the caches again.
-      canvas_ = std::make_unique<CanvasRenderer>(renderer_, opts_.render);
+      if (renderer_) canvas_->Reset();
+      redraw_ = true;
       break;
     default:
       break;
@@ -294,69 +331,123 @@ void WindowLoop::SyncTextInput() {
   // Tell the input method where the field is, so its candidate list sits next to it.
   const engine::Rect r = focus->WorldRect();
   int x0, y0, x1, y1;
-  SDL_RenderLogicalToWindow(renderer_, r.x, r.y, &x0, &y0);
-  SDL_RenderLogicalToWindow(renderer_, r.x + r.w, r.y + r.h, &x1, &y1);
+  if (renderer_) {
+    SDL_RenderLogicalToWindow(renderer_, r.x, r.y, &x0, &y0);
+    SDL_RenderLogicalToWindow(renderer_, r.x + r.w, r.y + r.h, &x1, &y1);
+  } else {
+    const engine::Vec2 a = canvas_->ToWindow(r.x, r.y), b = canvas_->ToWindow(r.x + r.w, r.y + r.h);
+    x0 = static_cast<int>(a.x), y0 = static_cast<int>(a.y), x1 = static_cast<int>(b.x), y1 = static_cast<int>(b.y);
+  }
   SDL_Rect rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
   SDL_SetTextInputRect(&rect);
   SDL_StartTextInput();
 }
 
 void WindowLoop::Draw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (engine::Scene* s = app_.scene()) canvas_->Draw(*s);
-  SDL_RenderPresent(renderer_);
+  canvas_->Present(app_.scene(), &parts_);
+  if (opts_.onPresent) opts_.onPresent();
 }
 
 bool WindowLoop::Frame() {
+  const double frame = 1.0 / std::max(1.f, opts_.fps);
   const double frameStart = Now();
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (IsActivity(e.type)) lastInput_ = frameStart;
-    Handle(e);
+  events_.clear();
+  for (SDL_Event e; SDL_PollEvent(&e);) events_.push_back(e);
+  bool input = false;
+  for (const SDL_Event& e : events_) {
+    if (e.type == SDL_WINDOWEVENT) redraw_ = true;  // exposed, resized, shown
+    else if (IsActivity(e.type)) input = true;
   }
+  const double elapsed = frameStart - last_;
+  const double clock = app_.realtimeSinceStartup();
+  auto nextEvent = [this] {
+    return std::min(app_.NextEventTime(), opts_.platformDue ? opts_.platformDue() : app_.NextEventTime());
+  };
+  // The game code has not run for a while (nothing was due): before the
+  // input or event at hand, one frame brings what follows the clock alone
+  // up to date, as if every frame had run.
+  const bool due = input || settle_ || nextEvent() <= clock + elapsed;
+  if (due && !app_.paused() && (skippedSinceStep_ || elapsed > 1.5 * frame)) {
+    const double catchUp = std::max(0.0, elapsed - frame);
+    app_.Step(static_cast<float>(catchUp));
+    last_ += catchUp;
+    skippedSinceStep_ = false;
+  }
+  for (const SDL_Event& e : events_) Handle(e);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
 
   const double t = Now();
   const float dt = static_cast<float>(t - last_);
-  last_ = t;
-  // A paused App skips its frame; its clock still follows real time.
-  app_.Step(dt);
-  if (app_.paused()) app_.AdvanceClock(dt);
+  if (app_.paused()) {
+    // A paused App skips its frame; its clock still follows real time.
+    app_.AdvanceClock(dt);
+    last_ = t;
+  } else if (const bool own = input || app_.HasPendingLoad() || nextEvent() <= app_.realtimeSinceStartup() + dt;
+             own || settle_) {
+    app_.Step(dt);
+    last_ = t;
+    skippedSinceStep_ = false;
+    // A frame that ran for its own sake is followed by one more, so what
+    // other code makes of its changes shows at once.
+    settle_ = own;
+  } else if (app_.Animating()) {
+    // Only animators move: they follow the clock, the game code waits.
+    app_.SkipFrame(dt);
+    last_ = t;
+    skippedSinceStep_ = true;
+  }
   SyncTextInput();
   audio_->Update();
-  if (!app_.paused()) Draw();
+  if (!app_.paused() && app_.scene()) {
+    DrawnParts(*app_.scene(), parts_);
+    if (parts_ != shownParts_ || redraw_) {
+      if (redraw_) canvas_->Invalidate();
+      Draw();
+      shownParts_.swap(parts_);
+      redraw_ = false;
+    }
+  }
+  if (opts_.endOfFrame) opts_.endOfFrame();
   if (opts_.afterFrame) opts_.afterFrame(Now() - frameStart);
-  return !(opts_.maxFrames > 0 && ++frames_ >= opts_.maxFrames);
+
+  // When the next turn is due.
+  const double clockNow = app_.realtimeSinceStartup() + (Now() - last_);
+  moving_ = !app_.paused() && (settle_ || app_.Animating() || nextEvent() <= app_.realtimeSinceStartup());
+  double untilDue = nextEvent() - clockNow;
+  if (app_.focusedInput()) untilDue = std::min(untilDue, 0.5 - std::fmod(clockNow, 0.5));  // the caret blinks
+  const bool busy = opts_.networkBusy && opts_.networkBusy();
+  const double sleep = SleepSeconds(opts_, moving_, untilDue, busy, app_.paused());
+  nextTurn_ = moving_ ? frameStart + sleep : Now() + sleep;
+  return !(opts_.maxFrames > 0 && ++turns_ >= opts_.maxFrames);
 }
 
 void WindowLoop::Finish() {
+  if (opts_.endOfFrame) opts_.endOfFrame();
   if (opts_.onQuit) opts_.onQuit();
   audio_.reset();
   canvas_.reset();
 }
 
 void WindowLoop::Run() {
-  last_ = lastInput_ = Now();
-  for (;;) {
-    const double frameStart = Now();
-    if (!Frame()) break;
-    const bool idle = app_.paused() || Now() - lastInput_ >= opts_.idleAfterSeconds;
-    const double remaining = frameStart + FrameSeconds(opts_, Now() - lastInput_, app_.paused()) - Now();
+  last_ = Now();
+  while (Frame()) {
+    const double remaining = nextTurn_ - Now();
     if (remaining <= 0) continue;
-    const Uint32 ms = static_cast<Uint32>(remaining * 1000);
-    // While idle an input event ends the wait at once; at the full rate the
-    // frame just sleeps, so a stream of mouse motion cannot speed the loop up.
-    if (idle) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-    else if (ms > 0) SDL_Delay(ms);
+    if (moving_) {
+      // At the full rate the frame just sleeps, so a stream of mouse motion cannot speed the loop up.
+      SDL_Delay(static_cast<Uint32>(remaining * 1000));
+    } else {
+      // Any event ends the wait at once.
+      SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(remaining * 1000)));
+    }
   }
   Finish();
 }
 
 #ifdef __EMSCRIPTEN__
 void WindowLoop::RunInBrowser() {
-  last_ = lastInput_ = Now();
+  last_ = Now();
   pageVisibility_ = true;
   // A hidden page gets no frames at all, so the game learns of it here, at
   // once: the sound stops and, back in view, the hidden time passes on the
@@ -369,20 +460,18 @@ void WindowLoop::RunInBrowser() {
         } else {
           const double now = loop.Now();
           loop.app_.AdvanceClock(now - loop.last_);
-          loop.last_ = loop.lastInput_ = now;
+          loop.last_ = now;
           loop.Pause(false);
         }
         return false;
       });
-  // The browser calls this at the display's rate; at the idle rate most calls
-  // return at once, unless input is waiting.
+  // The browser calls this at the display's rate; until the next turn is due
+  // most calls return at once, unless input is waiting.
   emscripten_set_main_loop_arg(
       [](void* self) {
         auto& loop = *static_cast<WindowLoop*>(self);
-        const double now = loop.Now();
-        const double due = loop.last_ + FrameSeconds(loop.opts_, now - loop.lastInput_, loop.app_.paused());
-        // 2 ms early still counts: display frames do not land exactly on the idle rate's ticks.
-        if (now + 0.002 < due && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        // 2 ms early still counts: display frames do not land exactly on the turns.
+        if (loop.Now() + 0.002 < loop.nextTurn_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
         if (loop.Frame()) return;
         emscripten_cancel_main_loop();
         loop.Finish();
@@ -393,10 +482,176 @@ void WindowLoop::RunInBrowser() {
 
 }  // namespace
 
-double FrameSeconds(const WindowOptions& opts, double secondsSinceInput, bool paused) {
+static std::string GlRendererName() {
+  // Only meaningful with the renderer's OpenGL context current, as SDL leaves it.
+  if (!SDL_GL_GetCurrentContext()) return "";
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool ComposeOnCpu(SDL_Renderer* renderer, WindowOptions::Compose compose) {
+  if (compose != WindowOptions::Compose::Auto) return compose == WindowOptions::Compose::Cpu;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  return RendererIsSoftware(info.name ? info.name : "", GlRendererName());
+}
+
+struct WindowCanvas::Parts {
+  std::vector<DrawnPart> parts;
+};
+
+WindowCanvas::WindowCanvas(SDL_Window* window, SDL_Renderer* renderer, const RenderConfig& config)
+    : window_(window), renderer_(renderer), config_(config), shown_(std::make_unique<Parts>()) {
+  Open();
+}
+
+WindowCanvas::~WindowCanvas() { Close(); }
+
+void WindowCanvas::Open() {
+  error_.clear();
+  whole_ = true;
+  if (!renderer_) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+      error_ = std::string("cannot make the canvas: ") + SDL_GetError();
+      return;
+    }
+    canvas_ = std::make_unique<CanvasRenderer>(surface_, config_);
+  } else {
+    canvas_ = std::make_unique<CanvasRenderer>(renderer_, config_);
+  }
+  if (!canvas_->ok()) error_ = canvas_->error();
+}
+
+void WindowCanvas::Close() {
+  canvas_.reset();
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+}
+
+void WindowCanvas::Reset() {
+  Close();
+  Open();
+}
+
+namespace {
+
+// Where the canvas sits in a w x h window: scale and offset of the letterbox.
+struct Letterbox {
+  float scale, x, y;
+  Letterbox(int w, int h) {
+    scale = std::min(static_cast<float>(w) / kCanvasW, static_cast<float>(h) / kCanvasH);
+    if (scale <= 0) scale = 1;
+    x = (static_cast<float>(w) - kCanvasW * scale) / 2;
+    y = (static_cast<float>(h) - kCanvasH * scale) / 2;
+  }
+};
+
+}  // namespace
+
+engine::Vec2 WindowCanvas::ToCanvas(float x, float y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const Letterbox b(w, h);
+  return {(x - b.x) / b.scale, (y - b.y) / b.scale};
+}
+
+engine::Vec2 WindowCanvas::ToWindow(float x, float y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const Letterbox b(w, h);
+  return {b.x + x * b.scale, b.y + y * b.scale};
+}
+
+void WindowCanvas::Present(const engine::Scene* scene, const std::vector<DrawnPart>* parts) {
+  if (!renderer_) return PresentOnCpu(scene, parts);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (scene && canvas_) canvas_->Draw(*scene);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowCanvas::PresentOnCpu(const engine::Scene* scene, const std::vector<DrawnPart>* given) {
+  SDL_Surface* win = SDL_GetWindowSurface(window_);
+  if (!win || !surface_ || !canvas_) return;
+  std::vector<DrawnPart> mine;
+  if (scene && !given) DrawnParts(*scene, mine);
+  const std::vector<DrawnPart>& parts = given ? *given : mine;
+  std::optional<std::array<int, 4>> changed;
+  if (!whole_ && scene) changed = ChangedRegion(shown_->parts, parts);
+  shown_->parts = parts;
+  if (changed && (*changed)[2] == 0) return;  // nothing to show that is not shown
+  const bool whole = !changed;
+  whole_ = false;
+
+  // The canvas: all of it, or the part that changed.
+  SDL_Rect region{0, 0, kCanvasW, kCanvasH};
+  if (!whole) region = {(*changed)[0], (*changed)[1], (*changed)[2], (*changed)[3]};
+  SDL_SetClipRect(surface_, nullptr);
+  SDL_FillRect(surface_, &region, SDL_MapRGB(surface_->format, 0, 0, 0));
+  if (scene) canvas_->Draw(*scene, true, whole ? nullptr : &region);
+
+  // Into the window, scaled: the window's pixels that the region covers.
+  const Letterbox b(win->w, win->h);
+  SDL_Rect dst;
+  if (whole) {
+    dst = {static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+           static_cast<int>(std::lround(kCanvasW * b.scale)), static_cast<int>(std::lround(kCanvasH * b.scale))};
+  } else {
+    const int x0 = static_cast<int>(std::floor(b.x + region.x * b.scale));
+    const int y0 = static_cast<int>(std::floor(b.y + region.y * b.scale));
+    const int x1 = static_cast<int>(std::ceil(b.x + (region.x + region.w) * b.scale));
+    const int y1 = static_cast<int>(std::ceil(b.y + (region.y + region.h) * b.scale));
+    dst = {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+  }
+  // The canvas pixels behind exactly those window pixels.
+  SDL_Rect src{static_cast<int>(std::lround((dst.x - b.x) / b.scale)), static_cast<int>(std::lround((dst.y - b.y) / b.scale)),
+               static_cast<int>(std::lround(dst.w / b.scale)), static_cast<int>(std::lround(dst.h / b.scale))};
+  SDL_Rect all{0, 0, kCanvasW, kCanvasH};
+  SDL_IntersectRect(&src, &all, &src);
+  if (src.w <= 0 || src.h <= 0) return;
+  if (whole) SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));  // the bars
+  // A window of 32-bit pixels in the canvas's order takes the stretch
+  // directly; any other goes through a copy in the canvas's format.
+  const bool direct = win->format->BytesPerPixel == 4 && win->format->Rmask == 0x00FF0000 &&
+                      win->format->Gmask == 0x0000FF00 && win->format->Bmask == 0x000000FF;
+  if (SDL_MUSTLOCK(win)) SDL_LockSurface(win);
+  if (direct) {
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(win->pixels, win->w, win->h, 32, win->pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (view) {
+      SDL_SoftStretchLinear(surface_, &src, view, &dst);
+      SDL_FreeSurface(view);
+    }
+  } else if (SDL_Surface* tmp = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_Rect to{0, 0, dst.w, dst.h};
+    SDL_SoftStretchLinear(surface_, &src, tmp, &to);
+    if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+    SDL_BlitSurface(tmp, nullptr, win, &dst);
+    SDL_FreeSurface(tmp);
+    if (SDL_MUSTLOCK(win)) SDL_LockSurface(win);
+  }
+  if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+  if (whole) SDL_UpdateWindowSurface(window_);
+  else SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
+}
+
+double SleepSeconds(const WindowOptions& opts, bool moving, double untilDue, bool networkBusy, bool paused) {
   if (paused) return kPausedFrameSeconds;
-  const float fps = secondsSinceInput >= opts.idleAfterSeconds ? opts.idleFps : opts.fps;
-  return 1.0 / std::max(1.f, fps);
+  if (moving) return 1.0 / std::max(1.f, opts.fps);
+  double s = std::clamp(untilDue, 0.0, opts.longestSleep);
+  if (networkBusy) s = std::min(s, kNetworkPollSeconds);
+  return s;
+}
+
+bool RendererIsSoftware(const std::string& rendererName, const std::string& glRendererName) {
+  if (rendererName == "software") return true;
+  if (rendererName.rfind("opengl", 0) != 0) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (glRendererName.find(cpu) != std::string::npos) return true;
+  return false;
 }
 
 int RunWindow(engine::App& app, const WindowOptions& opts) {
@@ -422,15 +677,25 @@ int RunWindow(engine::App& app, const WindowOptions& opts) {
     return 1;
   }
   SDL_SetWindowMinimumSize(window, kCanvasW / 8, kCanvasH / 8);
-  // The canvas keeps its portrait shape whatever the window; the rest is black bars.
-  SDL_RenderSetLogicalSize(renderer, kCanvasW, kCanvasH);
+  if (ComposeOnCpu(renderer, opts.compose)) {
+    // The CPU draws every pixel anyway: straight into the window's surface,
+    // which a renderer may not share.
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    // SDL would otherwise put the window's surface on an OpenGL texture,
+    // which is the very cost this way avoids.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else {
+    // The canvas keeps its portrait shape whatever the window; the rest is black bars.
+    SDL_RenderSetLogicalSize(renderer, kCanvasW, kCanvasH);
+  }
 
   int rc = 0;
 #ifdef __EMSCRIPTEN__
   // The page keeps running after main() has gone; so do the loop, its
   // options and the window.
   auto* kept = new WindowOptions(opts);
-  auto* loop = new WindowLoop(app, *kept, renderer);
+  auto* loop = new WindowLoop(app, *kept, window, renderer);
   if (loop->Open()) {
     loop->RunInBrowser();
     return 0;
@@ -440,12 +705,12 @@ int RunWindow(engine::App& app, const WindowOptions& opts) {
   rc = 1;
 #else
   {
-    WindowLoop loop(app, opts, renderer);
+    WindowLoop loop(app, opts, window, renderer);
     if (loop.Open()) loop.Run();
     else rc = 1;
   }
 #endif
-  SDL_DestroyRenderer(renderer);
+  if (renderer) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return rc;

@@ -86,6 +86,10 @@ class AdsService {
   // Completes loads and delivers events that are due; the front end calls it
   // between frames with its clock (seconds, virtual in headless runs).
   virtual void Poll(double now) = 0;
+  // The first clock time at which Poll would deliver something: `now` when
+  // it has events waiting (or an ad on screen counts down), infinity when
+  // nothing is on its way. The front ends skip no Poll before it.
+  virtual double NextEventAt(double now) const = 0;
 };
 
 // A service with no inventory: every load fails with "No fill." at the next
@@ -98,6 +102,7 @@ class NoFillAds : public AdsService {
   void LoadRewarded(const std::string& unit, const AdRequest& request, LoadDone done) override;
   std::unique_ptr<BannerAd> CreateBanner(const std::string& unit, BannerSize size, BannerPosition position) override;
   void Poll(double now) override;
+  double NextEventAt(double now) const override;
 
   // Loads asked for so far (interstitial, rewarded and banner).
   int loadsRequested() const { return loads_; }

@@ -20,6 +20,22 @@ std::string DefaultDataDir(const char* xdgDataHome, const char* home) {
   return (base / "orbshrine" / "").string();
 }
 
+std::string DefaultCacheDir(const char* xdgCacheHome, const char* home) {
+  fs::path base;
+  if (xdgCacheHome && *xdgCacheHome && fs::path(xdgCacheHome).is_absolute()) {
+    base = xdgCacheHome;
+  } else if (home && *home) {
+    base = fs::path(home) / ".cache";
+  } else {
+    return "";
+  }
+  return (base / "orbshrine" / "").string();
+}
+
+std::string DefaultCacheDirFromEnvironment() {
+  return DefaultCacheDir(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+}
+
 std::string DefaultDataDirFromEnvironment() {
   return DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }

@@ -15,6 +15,12 @@ std::string DefaultDataDir(const char* xdgDataHome, const char* home);
 // DefaultDataDir() from this process's environment.
 std::string DefaultDataDirFromEnvironment();
 
+// Where the game may keep what it can make again (rasterised pictures):
+// $XDG_CACHE_HOME/orbshrine/, else $HOME/.cache/orbshrine/; never the data
+// folder, which holds only the player's progress. "" when neither is usable.
+std::string DefaultCacheDir(const char* xdgCacheHome, const char* home);
+std::string DefaultCacheDirFromEnvironment();
+
 // Creates the folder and its parents. A folder created here is private to the
 // user (0700): it holds the player's progress. Returns "" on success, else a
 // message naming the folder and the reason (and the system's reason in `why`).

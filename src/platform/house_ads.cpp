@@ -1,5 +1,7 @@
 #include "platform/house_ads.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -234,6 +236,13 @@ void HouseAds::Present(const std::shared_ptr<AdState>& ad, std::function<void(co
   });
 }
 
+double HouseAds::NextEventAt(double now) const {
+  if (!events_.empty() || showing_) return now;
+  double next = std::numeric_limits<double>::infinity();
+  for (const PendingLoad& p : pending_) next = std::min(next, p.due);
+  return std::max(now, next);
+}
+
 void HouseAds::Poll(double now) {
   now_ = now;
   if (showing_ && showing_->ad->rewarded && !showing_->rewardGiven && now_ >= showing_->rewardAt) {
@@ -381,6 +390,10 @@ class NoFillBanner : public BannerAd {
 
 std::unique_ptr<BannerAd> NoFillAds::CreateBanner(const std::string&, BannerSize, BannerPosition) {
   return std::make_unique<NoFillBanner>(due_, loads_);
+}
+
+double NoFillAds::NextEventAt(double now) const {
+  return due_.empty() ? std::numeric_limits<double>::infinity() : now;
 }
 
 void NoFillAds::Poll(double) {

@@ -56,6 +56,7 @@ class HouseAds : public AdsService {
   void LoadRewarded(const std::string& unit, const AdRequest& request, LoadDone done) override;
   std::unique_ptr<BannerAd> CreateBanner(const std::string& unit, BannerSize size, BannerPosition position) override;
   void Poll(double now) override;
+  double NextEventAt(double now) const override;
 
   // The full-screen ad on screen.
   struct FullScreen {

@@ -161,6 +161,18 @@ void MemoryPrefs::PutUnreadableForTest(const std::string& key, const std::string
 
 bool MemoryPrefs::Flush() {
   ++flushCount_;
+  if (!holding_) return CommitNow();
+  commitOwed_ = true;
+  return saveProblem_ == SaveProblem::None;
+}
+
+bool MemoryPrefs::CommitNow() {
+  commitOwed_ = false;
+  ++commitCount_;
+  return Commit();
+}
+
+bool MemoryPrefs::Commit() {
   saveProblem_ = failFlushes_;
   return failFlushes_ == SaveProblem::None;
 }

@@ -45,8 +45,11 @@ class PrefStore {
   virtual std::string GetString(const std::string& key, const std::string& def) const = 0;
   virtual void SetString(const std::string& key, const std::string& value) = 0;
   virtual bool HasKey(const std::string& key) const = 0;
-  // Makes every value set so far durable. Returns false when the commit failed;
-  // the values stay in memory and the next Flush tries again.
+  // Makes every value set so far durable: at once, or, while the front end
+  // groups a frame's flushes (MemoryPrefs::HoldFlushes), with the one commit
+  // at the end of the frame. Returns false when the commit failed (or, held,
+  // when the last one did); the values stay in memory and the next commit
+  // tries again.
   virtual bool Flush() = 0;
   // The stored value, whatever its type (for the automation's `pref`).
   virtual std::optional<PrefValue> Raw(const std::string& key) const = 0;
@@ -62,6 +65,8 @@ class PrefStore {
   // The values set aside since the last call (not those set aside in an
   // earlier run): what the player has not been told yet.
   virtual std::vector<SetAsideValue> TakeSetAside() = 0;
+  // Whether TakeSetAside would return anything.
+  virtual bool HasSetAsideToTell() const = 0;
   // Why the last flush failed; None after a successful one.
   virtual SaveProblem saveProblem() const = 0;
 };
@@ -84,9 +89,29 @@ class MemoryPrefs : public PrefStore {
   std::optional<int32_t> ReadInt(const std::string& key, int32_t def) const override;
   void SetAside(const std::string& key, const std::string& why) const override;
   std::vector<SetAsideValue> TakeSetAside() override;
+  bool HasSetAsideToTell() const override { return !setAsideNew_.empty(); }
   SaveProblem saveProblem() const override { return saveProblem_; }
 
+  // One commit per frame. A swipe that collects a hundred orbs flushes a
+  // hundred times inside one frame; each flush as its own disk sync would
+  // cost the frame tens of milliseconds. While held, Flush only notes that
+  // a commit is owed, and the front end pays it with CommitHeld at the end
+  // of the frame, and at once when the app pauses, quits or changes scene,
+  // so whatever a frame flushed is durable when the frame ends.
+  void HoldFlushes(bool hold) { holding_ = hold; }
+  bool holdingFlushes() const { return holding_; }
+  // Commits now if a held flush is owed; true when nothing was owed.
+  bool CommitHeld() { return commitOwed_ ? CommitNow() : true; }
+  // Commits now, held or not: for what must find everything on disk (a copy of the file).
+  bool FlushNow() {
+    ++flushCount_;
+    return CommitNow();
+  }
+  bool commitOwed() const { return commitOwed_; }
+
+  // Flush calls, held or not; and the commits that actually ran.
   int flushCount() const { return flushCount_; }
+  int commitCount() const { return commitCount_; }
   // Nothing stored at all (a store just made).
   bool empty() const { return values_.empty() && unreadable_.empty(); }
   // Every value held, by key (what a test compares before and after).
@@ -102,6 +127,9 @@ class MemoryPrefs : public PrefStore {
 
  protected:
   virtual void OnSet(const std::string& key) { (void)key; }
+  // Makes every value set so far durable (the in-memory double only records
+  // the outcome it was told to fail with).
+  virtual bool Commit();
   // A value is being set aside: a real store keeps its exact stored form.
   // Returns false when that very value was set aside in an earlier run (the
   // player has been told then).
@@ -113,13 +141,17 @@ class MemoryPrefs : public PrefStore {
   // Stored values with no form the game can hold, with a description.
   std::map<std::string, std::string> unreadable_;
   int flushCount_ = 0;
+  int commitCount_ = 0;
   SaveProblem saveProblem_ = SaveProblem::None;
 
  private:
   template <class T>
   std::optional<T> Read(const std::string& key, const T& def) const;
   void Report(const std::string& key, const std::string& msg) const;
+  bool CommitNow();
   Reporter onMisuse_;
+  bool holding_ = false;
+  bool commitOwed_ = false;
   SaveProblem failFlushes_ = SaveProblem::None;
   mutable std::set<std::pair<std::string, std::string>> setAsideSeen_;
   mutable std::vector<SetAsideValue> setAsideNew_;

@@ -433,7 +433,7 @@ std::string SqlitePrefs::PeekLanguageSetting(const std::string& dataDir) {
 }
 
 SqlitePrefs::~SqlitePrefs() {
-  if (db_ && (!dirty_.empty() || !pendingAside_.empty())) Flush();
+  if (db_ && (!dirty_.empty() || !pendingAside_.empty())) Commit();
   Close();
   if (lockFd_ >= 0) ::close(lockFd_);
   if (dirFd_ >= 0) ::close(dirFd_);
@@ -476,8 +476,9 @@ void SqlitePrefs::Connect(std::time_t now) {
 
   // FULL rather than NORMAL: in WAL mode NORMAL already survives a process
   // kill, but a flush is the game's promise that progress is durable, and on a
-  // phone a flat battery is a power cut. Flushes follow player actions, not
-  // frames, so one fsync each is affordable (see bench/prefs_bench.cpp).
+  // phone a flat battery is a power cut. The front end groups a frame's
+  // flushes into one commit, so this costs at most one sync a frame
+  // (bench/prefs_bench.cpp, bench/save_frame_bench.cpp).
 #ifdef __EMSCRIPTEN__
   // In the browser the file lives in memory and reaches lasting storage
   // whole at each sync; a write-ahead log beside it would only be copied too.
@@ -660,8 +661,7 @@ bool SqlitePrefs::OnSetAside(const SetAsideValue& v) const {
   return true;
 }
 
-bool SqlitePrefs::Flush() {
-  ++flushCount_;
+bool SqlitePrefs::Commit() {
   if (dirty_.empty() && pendingAside_.empty()) return true;
   sqlite3_stmt* s = upsert_;
   try {
@@ -707,7 +707,8 @@ bool SqlitePrefs::SimulateFullDiskForTest(bool full) {
 
 bool SqlitePrefs::CopyTo(const std::string& dest, std::string& error, const std::function<void()>& afterStep,
                          int pagesPerStep) {
-  if (!Flush()) {
+  // Whatever this frame flushed belongs in the copy too.
+  if (!FlushNow()) {
     error = "the progress in memory could not be saved first";
     return false;
   }

@@ -78,12 +78,7 @@ class SqlitePrefs : public MemoryPrefs {
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
-  // Commits the keys set since the last successful flush, with the values set
-  // aside since then. On failure (disk full, I/O error) logs it, keeps every
-  // value and dirty mark, records saveProblem(), and returns false; the next
-  // Flush retries.
-  bool Flush() override;
-  // Runs after every flush that committed values. The browser build copies
+  // Runs after every commit that wrote values. The browser build copies
   // the file to the browser's lasting storage there.
   void SetAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
   // The browser build: committed values that did not reach the browser's
@@ -127,6 +122,11 @@ class SqlitePrefs : public MemoryPrefs {
 
  protected:
   void OnSet(const std::string& key) override { dirty_.insert(key); }
+  // Commits the keys set since the last successful commit, with the values
+  // set aside since then, in one transaction. On failure (disk full, I/O
+  // error) logs it, keeps every value and dirty mark, records saveProblem(),
+  // and returns false; the next commit retries.
+  bool Commit() override;
   bool OnSetAside(const SetAsideValue& v) const override;
 
  private:

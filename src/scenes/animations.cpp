@@ -28,10 +28,12 @@ void RegisterAnimations(engine::App& app) {
   auto mokugyo = std::make_shared<engine::AnimController>();
   mokugyo->name = "Animations/ImageMokugyo";
   mokugyo->entry = "Base Layer.idle@ImageMokugyo";
-  mokugyo->states.push_back({"Base Layer.idle@ImageMokugyo", 1, true, "", [](engine::Node& n, float) {
+  mokugyo->states.push_back({"Base Layer.idle@ImageMokugyo", 1, true, "",
+                             [](engine::Node& n, float) {
                                n.animScale = {1, 1, 1};
                                n.animOffset = {};
-                             }});
+                             },
+                             true});
   mokugyo->states.push_back({"Base Layer.get@ImageMokugyo", 0.25f, false, "Base Layer.idle@ImageMokugyo",
                              [](engine::Node& n, float t) {
                                const float k = std::sin(kPi * t);

@@ -10,6 +10,8 @@ class ScrollIndicator : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
   void Update() override;
+  // It shows what other code changed, and a changed frame is always followed by one more.
+  double NextWake(double) const override { return kNever; }
 
   engine::Node* track = nullptr;  // child of the view, the full height of the bar
   engine::Node* thumb = nullptr;  // child of the track

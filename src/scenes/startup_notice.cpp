@@ -113,6 +113,16 @@ void StartupNotice::CopyPath() {
   if (textCopy) textCopy->Text().text = copied ? MesPathCopied(lang) : MesCopyFailed(lang);
 }
 
+double StartupNotice::NextWake(double now) const {
+  const GameServices& sv = Services(app());
+  if (!sv.prefs) return kNever;
+  const bool tell = !sv.setAsideSaveFile.empty() || !sv.setAsideJournalFile.empty() || sv.prefs->HasSetAsideToTell() ||
+                    !sv.pendingNotice.empty() || static_cast<int>(sv.prefs->saveProblem()) != shownProblem_;
+  // The paths go with the box once it is closed.
+  const bool closed = !paths_.empty() && canvasNotice && !canvasNotice->activeSelf();
+  return tell || closed ? now : kNever;
+}
+
 void StartupNotice::TellWhatWasSetAside() {
   GameServices& sv = Services(app());
   // A scene that is about to be replaced (a first start going to the

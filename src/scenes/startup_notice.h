@@ -26,6 +26,9 @@ class StartupNotice : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // Something to tell: a value set aside, a file moved aside, a notice
+  // waiting, a save problem come or gone; or the box just closed.
+  double NextWake(double now) const override;
   // Puts the full paths of the files set aside on the clipboard.
   void CopyPath();
 

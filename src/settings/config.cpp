@@ -83,7 +83,10 @@ void Config::Start() {
   };
   for (const auto& [name, value] : sliders) {
     Node* s = panel ? panel->FindDescendant(name) : nullptr;
-    if (s && s->slider) Quietly(s->slider.get(), [&, v = value] { engine::App::SetSlider(*s, v); });
+    if (!s || !s->slider) continue;
+    Quietly(s->slider.get(), [&, v = value] { engine::App::SetSlider(*s, v); });
+    // A drag changes the value every frame; it is stored when the finger lets go.
+    s->slider->onRelease = [this] { Services(app()).prefs->Flush(); };
   }
   // 2. The language as it was when the panel first opened.
   const bool hasLang = prefs.HasKey(Prefs::KEY_LANG);
@@ -117,14 +120,12 @@ void Config::SetBGM(float volume) {
   platform::PrefStore& prefs = *Services(app()).prefs;
   Mixer().SetFloat("BGMVol", volume);
   prefs.SetFloat(Prefs::KEY_VOL_BGM, volume);
-  prefs.Flush();
 }
 
 void Config::SetSE(float volume) {
   platform::PrefStore& prefs = *Services(app()).prefs;
   Mixer().SetFloat("SEVol", volume);
   prefs.SetFloat(Prefs::KEY_VOL_SE, volume);
-  prefs.Flush();
   // The blue-orb sound at the new level, so the player hears what was chosen.
   PlayController* c = FindPlayController(gameManager);
   if (engine::AudioSource* se = c ? c->SourceSE() : nullptr) se->PlayOneShot(c->OrbSound(ORB_KIND::BLUE));

@@ -1,7 +1,8 @@
 #pragma once
 // The settings panel "CanvasConfig" over the play screen: music and
 // sound-effect volumes, the language, the two orb options, the version and
-// the privacy-policy link. Every change is stored at once; a new language
+// the privacy-policy link. Every change is stored at once (a volume when its
+// slider is let go, not at every step of the drag); a new language
 // takes effect when the player leaves the panel, by reloading the play scene.
 //
 // The sliders give decibels and are used unchanged as the mixer's "BGMVol"

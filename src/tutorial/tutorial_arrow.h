@@ -20,6 +20,8 @@ class TutorialArrow : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override { Update(); }
   void Update() override;
+  // Its side follows rectangles that move every frame (the arrow bobs), so it looks every frame.
+  double NextWake(double now) const override { return now; }
 
   // The picture shown now, or null while the control is covered.
   engine::Node* shown() const { return shown_; }

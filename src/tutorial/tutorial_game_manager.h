@@ -36,6 +36,8 @@ class Tutorial_GameManager : public engine::Behaviour, public PlayController {
   void Configure(engine::Fields& f) override;
   void Start() override;
   void Update() override;
+  // It only repaints what the screens wrote, and a changed frame is always followed by one more.
+  double NextWake(double) const override { return kNever; }
 
   // One orb of tier respawnTime (1 = 3 s ... 6 = 12 h) at a random spot, as
   // the play screen puts one.

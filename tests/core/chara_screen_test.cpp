@@ -441,31 +441,25 @@ TEST_F(CharaScreen, TheGaugeRisesHoldsAndSinksOnTheFixedStep) {
     EXPECT_FLOAT_EQ(Any(std::string("ImageGauge/") + part)->image->color.a, bar->image->color.a) << part;
 }
 
-TEST_F(CharaScreen, ABurstOfTapsLosesNoneAndFlushesOnceASecond) {
+TEST_F(CharaScreen, ABurstOfTapsLosesNoneAndCommitsOncePerFrame) {
   // No network time: no orbs come due, so nothing else flushes meanwhile.
   g.FailNetwork();
   StartGame({{"LEVEL_VELKA", 3}});
+  g.prefs.HoldFlushes(true);  // as the front ends run the game
   const int64_t score = Score();
-  const int before = g.prefs.flushCount();
+  const int before = g.prefs.commitCount();
   int taps = 0;
   for (int frame = 0; frame < 30; ++frame) {  // half a second, four taps a frame
     for (int k = 0; k < 4; ++k, ++taps) Tap();
     g.Frames(1);
+    ASSERT_FALSE(g.prefs.commitOwed()) << "a frame's taps are durable when it ends";
   }
-  EXPECT_EQ(g.prefs.flushCount(), before) << "within the second nothing is flushed";
+  EXPECT_EQ(g.prefs.commitCount() - before, 30) << "one commit per frame, not per tap";
   EXPECT_EQ(g.prefs.GetString("LOVE_VELKA", ""), std::to_string(taps));
   EXPECT_GE(Score() - score, 30 * taps);
-  g.Wait(0.6);
-  EXPECT_EQ(g.prefs.flushCount(), before + 1);
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), std::to_string(Score())) << "score and affection go together";
-  EXPECT_FALSE(Any("ImageBonz")->Get<CharaManager>()->tapsPending());
   g.Wait(3);
-  EXPECT_EQ(g.prefs.flushCount(), before + 1) << "no taps, no flushes";
-  // Going to the background flushes what waits.
-  Tap();
-  g.app->SetPaused(true);
-  EXPECT_EQ(g.prefs.flushCount(), before + 2);
-  g.app->SetPaused(false);
+  EXPECT_EQ(g.prefs.commitCount() - before, 30) << "no taps, no commits";
 }
 
 // The refresh hook the gacha and the restore use.

@@ -156,7 +156,6 @@ TEST_F(TutorialChara, TapsPayTenNeverDoubleAndCountForTheRealCharacter) {
   Touch();
   EXPECT_EQ(step(), 68);
   // The default character's affection is the stored one, and it is kept.
-  g.Wait(1.1);
   EXPECT_EQ(g.prefs.GetString("LOVE_VELKA", ""), "1000010");
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), "5000");
   EXPECT_FALSE(g.prefs.HasKey("LOVE_KAPPA")) << "the stored main character is not the tutorial's";

@@ -14,14 +14,16 @@
 namespace orb {
 namespace {
 
-// A store that records what each flush made durable.
+// A store that records what each commit made durable.
 class RecordingPrefs : public platform::MemoryPrefs {
  public:
-  bool Flush() override {
-    flushed.push_back(values_);
-    return MemoryPrefs::Flush();
-  }
   std::vector<std::map<std::string, platform::PrefValue>> flushed;
+
+ protected:
+  bool Commit() override {
+    flushed.push_back(values_);
+    return MemoryPrefs::Commit();
+  }
 };
 
 class StoredModelTest : public ::testing::Test {
@@ -82,21 +84,40 @@ TEST_F(StoredModelTest, ScoreObserverRunsOnlyWhenTheScoreMoves) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST_F(StoredModelTest, DeferredChangesWaitForTheNextFlushAndGoTogether) {
-  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 1).Deferred());
-  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 2).Deferred());
-  EXPECT_TRUE(prefs.flushed.empty());
-  EXPECT_EQ(model.Score(), 310);
+TEST_F(StoredModelTest, HeldFlushesOfAFrameBecomeOneCommitOfEveryChange) {
+  prefs.HoldFlushes(true);
+  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 1));
+  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 2));
+  ASSERT_TRUE(model.BuyFacilityLevel("FCLT_TORO", 100));
+  EXPECT_TRUE(prefs.flushed.empty()) << "nothing is committed inside the frame";
+  EXPECT_TRUE(prefs.commitOwed());
+  EXPECT_EQ(model.Score(), 210);
   EXPECT_EQ(model.Affection("VELKA"), 2) << "reads see what is not yet on disk";
-  ASSERT_TRUE(model.Flush());
+  ASSERT_TRUE(prefs.CommitHeld());
   ASSERT_EQ(prefs.flushed.size(), 1u);
-  EXPECT_EQ(std::get<std::string>(prefs.flushed[0].at("SCORE")), "310");
+  EXPECT_EQ(std::get<std::string>(prefs.flushed[0].at("SCORE")), "210");
   EXPECT_EQ(std::get<std::string>(prefs.flushed[0].at("LOVE_VELKA")), "2");
-  // Any later commit carries waiting values along.
-  model.Commit(ModelChange().AddScore(30).SetAffection("VELKA", 3).Deferred());
+  EXPECT_EQ(std::get<int32_t>(prefs.flushed[0].at("FCLT_TORO")), 4);
+  // A frame that flushed nothing owes nothing.
+  ASSERT_TRUE(prefs.CommitHeld());
+  EXPECT_EQ(prefs.flushed.size(), 1u);
+  // Not held, every flush is its own commit again.
+  prefs.HoldFlushes(false);
   model.Commit(ModelChange().SetTickets(1));
-  ASSERT_EQ(prefs.flushed.size(), 2u);
-  EXPECT_EQ(std::get<std::string>(prefs.flushed[1].at("LOVE_VELKA")), "3");
+  EXPECT_EQ(prefs.flushed.size(), 2u);
+}
+
+TEST_F(StoredModelTest, AHeldCommitThatFailsIsOwedAgainAndReportedByLaterFlushes) {
+  prefs.HoldFlushes(true);
+  prefs.FailFlushesForTest(platform::SaveProblem::DiskFull);
+  EXPECT_TRUE(model.Commit(ModelChange().AddScore(5))) << "no commit has failed yet";
+  EXPECT_FALSE(prefs.CommitHeld());
+  EXPECT_EQ(prefs.saveProblem(), platform::SaveProblem::DiskFull);
+  EXPECT_FALSE(model.Commit(ModelChange().AddScore(5))) << "the last commit failed";
+  prefs.FailFlushesForTest(platform::SaveProblem::None);
+  EXPECT_TRUE(prefs.CommitHeld());
+  EXPECT_EQ(prefs.saveProblem(), platform::SaveProblem::None);
+  EXPECT_EQ(std::get<std::string>(prefs.flushed.back().at("SCORE")), "260");
 }
 
 class PracticeModelTest : public ::testing::Test {
@@ -140,13 +161,6 @@ TEST_F(PracticeModelTest, PracticeChangesStayInMemoryAndStoredOnesReachTheDisk) 
   EXPECT_EQ(std::get<std::string>(stored.flushed[0].at("LOVE_VELKA")), "78");
   EXPECT_EQ(model.Affection("VELKA"), 78);
   EXPECT_EQ(stored.GetString("SCORE", ""), "5000") << "a stored change carries no practice score";
-
-  model.Commit(ModelChange().AddScore(10).SetAffection("VELKA", 79).Stored().Deferred());
-  EXPECT_EQ(stored.flushed.size(), 1u);
-  EXPECT_EQ(stored.GetString("LOVE_VELKA", ""), "79");
-  ASSERT_TRUE(model.Flush());
-  ASSERT_EQ(stored.flushed.size(), 2u);
-  EXPECT_EQ(std::get<std::string>(stored.flushed[1].at("LOVE_VELKA")), "79");
 }
 
 TEST_F(PracticeModelTest, OnlyTheLanternRowOpensAndNoneAfterThePurchase) {

@@ -94,6 +94,25 @@ TEST_F(SettingsPanel, SlidersSetTheMixerAndTheStore) {
   EXPECT_FALSE(g.prefs.HasKey("MasterVol"));
 }
 
+TEST_F(SettingsPanel, ADraggedVolumeIsStoredOnceWhenTheFingerLetsGo) {
+  g.Start();
+  Open();
+  engine::Node& slider = Node("CanvasConfig/SliderBGM");
+  const engine::Rect r = slider.WorldRect();
+  const float y = r.y + r.h / 2;
+  const int flushes = g.prefs.flushCount();
+  g.app->PointerDown({r.x + r.w * 0.9f, y});
+  for (int step = 8; step >= 2; --step) {
+    g.app->PointerMove({r.x + r.w * step / 10.f, y}, true);
+    g.Frames(1);
+  }
+  EXPECT_LT(g.app->audio().mixer.GetFloat("BGMVol", 99), -50) << "the mixer follows the drag";
+  EXPECT_EQ(g.prefs.flushCount(), flushes) << "nothing is stored while the finger moves";
+  g.app->PointerUp({r.x + r.w * 0.2f, y});
+  EXPECT_EQ(g.prefs.flushCount(), flushes + 1);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat("VOL_BGM", 99), slider.slider->value);
+}
+
 TEST_F(SettingsPanel, OrbTogglesStoreTheirSwitches) {
   g.Start();
   Open();

@@ -32,6 +32,23 @@ TEST(DataDirTest, FollowsXdgDataHomeThenHome) {
   }
 }
 
+TEST(DataDirTest, TheCacheFollowsXdgCacheHomeThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/var/cache/u", "/home/u", "/var/cache/u/orbshrine/"},
+      {nullptr, "/home/u", "/home/u/.cache/orbshrine/"},
+      {"relative", "/home/u", "/home/u/.cache/orbshrine/"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultCacheDir(c.xdg, c.home), c.want) << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
 TEST(DataDirTest, CreatesTheFolderPrivateToTheUser) {
   prefs_test::TempDir tmp;
   const std::string dir = DefaultDataDir(tmp.path.c_str(), nullptr);

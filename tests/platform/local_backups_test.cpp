@@ -160,6 +160,19 @@ TEST_F(Backups, ACopyIsOneFileThatAnyReaderOpensWithoutCompanions) {
   EXPECT_EQ(bytes[19], 1);
 }
 
+TEST_F(Backups, ACopyTakenInsideAFrameHoldsWhatTheFrameFlushed) {
+  Open();
+  // As the front ends run the game: the frame's flushes wait for its end.
+  store->HoldFlushes(true);
+  store->SetString("SCORE", "456");
+  store->Flush();
+  ASSERT_TRUE(store->commitOwed());
+  const std::string made = Take(At(2, 3));
+  EXPECT_EQ(RowsOf(made), RowsOf(store->path()));
+  EXPECT_NE(ReadFile(made).find("456"), std::string::npos);
+  EXPECT_FALSE(store->commitOwed()) << "the copy committed it";
+}
+
 // A kill at any moment of a copy leaves the earlier copies byte for byte as
 // they were and nothing under a backup's name; the next copy clears the
 // leftover and works.

@@ -18,6 +18,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/fonts.h"
+#include "frontend/picture_cache.h"
 #include "frontend/render.h"
 
 namespace orb::frontend {
@@ -296,6 +297,80 @@ TEST_F(RenderTest, PicturesAreTintedFilledAndKeptInAspect) {
   EXPECT_LT(faded, 145);
 }
 
+TEST_F(RenderTest, RastersAreKeptInTheCacheFolderAndFoundByTheNextStart) {
+  TempDir cache;
+  config.cacheDir = cache.path.string();
+  Load([](Node& root) { Box(&root, "Svg", 0, 0, 100, 100)->Image().path = "Images/red.svg"; });
+  Draw();
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(cache.path))
+    if (e.is_regular_file()) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << "one raster, of the size drawn";
+  const fs::path raster = files[0];
+  const auto whole = fs::file_size(raster);
+  EXPECT_EQ(whole, 16u + 100 * 100 * 4);
+  EXPECT_GT(At(50, 50).r, 240);
+
+  // The next start draws from the file: paint it blue and see blue.
+  {
+    std::fstream f(raster, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(16);
+    const uint32_t blue = 0xFF0000FF;
+    for (int i = 0; i < 100 * 100; ++i) f.write(reinterpret_cast<const char*>(&blue), 4);
+  }
+  canvas.reset();
+  Draw();
+  EXPECT_EQ(At(50, 50).b, 255);
+  EXPECT_EQ(At(50, 50).r, 0);
+
+  // A file cut short is not used; the picture is rasterised and kept again.
+  fs::resize_file(raster, whole / 2);
+  canvas.reset();
+  Draw();
+  EXPECT_GT(At(50, 50).r, 240);
+  EXPECT_EQ(fs::file_size(raster), whole);
+}
+
+TEST_F(RenderTest, TheFingerprintChangesWithWhatIsDrawnAndOnlyWithThat) {
+  Node* pic = nullptr;
+  Node* label = nullptr;
+  Node* hidden = nullptr;
+  Load([&](Node& root) {
+    pic = Box(&root, "Pic", 10, 10, 100, 100);
+    pic->Image().path = "Images/red.svg";
+    label = Label(&root, "Label", 10, 200, 300, 60, "P：100");
+    hidden = Box(&root, "Hidden", 0, 0, 50, 50);
+    hidden->Image().color = {1, 1, 1, 1};
+    hidden->SetActive(false);
+  });
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"a fifth of a pixel", [&] { pic->position.x += 0.2f; }, false},
+      {"a whole pixel", [&] { pic->position.x += 1; }, true},
+      {"the label's text", [&] { label->Text().text = "P：101"; }, true},
+      {"the tint", [&] { pic->Image().color.g = 0.5f; }, true},
+      {"the picture", [&] { pic->Image().path = "Images/white.png"; }, true},
+      {"the fill", [&] { pic->Image().fillAmount = 0.5f; }, true},
+      {"an animator's fade", [&] { label->animAlpha = 0.5f; }, true},
+      {"a hidden object", [&] { hidden->position.x += 40; }, false},
+      {"shown", [&] { hidden->SetActive(true); }, true},
+      {"a transparent one moving", [&] { hidden->Image().color.a = 0, hidden->position.x += 40; }, true},
+      {"it moving on", [&] { hidden->position.x += 40; }, false},
+  };
+  uint64_t before = FrameSignature(*app.scene());
+  for (const Case& c : cases) {
+    c.change();
+    const uint64_t after = FrameSignature(*app.scene());
+    EXPECT_EQ(after != before, c.shows) << c.what;
+    before = after;
+  }
+}
+
 TEST_F(RenderTest, SkipsInactiveAndTransparentObjectsButNotTheirVisibleChildren) {
   Load([](Node& root) {
     Node* hidden = Fill(&root, "Hidden", 0, 0, 200, 200, {1, 1, 1, 1});
@@ -456,6 +531,60 @@ TEST_F(RenderTest, FocusedInputFieldShowsACaretAfterItsText) {
   Draw();
   EXPECT_EQ(Ink(108, 100, 2, 80), 0);
   EXPECT_GT(Ink(110, 100, 120, 80), 100);
+}
+
+}  // namespace
+}  // namespace orb::frontend
+
+namespace orb::frontend {
+namespace {
+
+TEST(SvgSizeTest, ReadsTheSizeTheRasteriserGivesEveryPictureOfTheGame) {
+  int checked = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(ORB_ASSET_DIR) / "Images")) {
+    if (e.path().extension() != ".svg") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    ASSERT_TRUE(SvgSize(svg, w, h)) << e.path();
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = IMG_LoadSVG_RW(rw);
+    SDL_RWclose(rw);
+    ASSERT_TRUE(s) << e.path();
+    EXPECT_EQ(w, s->w) << e.path();
+    EXPECT_EQ(h, s->h) << e.path();
+    SDL_FreeSurface(s);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(SvgSizeTest, TakesPlainPixelsOrTheViewBoxAndNothingElse) {
+  struct Case {
+    const char* svg;
+    bool ok;
+    int w, h;
+  };
+  const Case cases[] = {
+      {R"(<svg xmlns="x" width="128" height="64" viewBox="0 0 10 10">)", true, 128, 64},
+      {R"(<?xml version="1.0"?><svg width='30px' height='20.7px'>)", true, 30, 20},
+      {"<svg\nwidth=\"12\"\nheight=\"14\">", true, 12, 14},
+      {R"(<svg viewBox="0 0 300 150">)", true, 300, 150},
+      {R"(<svg width="50%" height="50%">)", false, 0, 0},
+      {R"(<svg width="3cm" height="2cm">)", false, 0, 0},
+      {R"(<svg width="100">)", false, 0, 0},
+      {R"(<svg viewBox="0 0 -5 10">)", false, 0, 0},
+      {R"(<svg>)", false, 0, 0},
+      {"not a picture", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    EXPECT_EQ(SvgSize(c.svg, w, h), c.ok) << c.svg;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w) << c.svg;
+      EXPECT_EQ(h, c.h) << c.svg;
+    }
+  }
 }
 
 }  // namespace

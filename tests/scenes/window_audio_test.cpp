@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animator.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -81,22 +82,55 @@ void WriteWav(const fs::path& file, float seconds) {
   for (uint32_t i = 0; i < n; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
 }
 
-TEST(FrameRateTest, DropsToTheIdleRateAfterAWhileWithoutInput) {
+TEST(FrameRateTest, SleepsUntilSomethingIsDue) {
   WindowOptions o;
+  o.longestSleep = 2;
   struct Case {
-    double sinceInput;
-    bool paused;
+    const char* what;
+    bool moving;
+    double untilDue;
+    bool network, paused;
     double want;
   };
-  const Case cases[] = {{0, false, 1 / 60.0}, {4.9, false, 1 / 60.0}, {5, false, 1 / 20.0}, {600, false, 1 / 20.0},
-                        {0, true, 0.1},       {600, true, 0.1}};
+  const Case cases[] = {
+      {"something moves", true, 100, false, false, 1 / 60.0},
+      {"a countdown's next second", false, 0.4, false, false, 0.4},
+      {"due already", false, -3, false, false, 0},
+      {"nothing due at all", false, 1e300, false, false, 2},
+      {"an answer on its way", false, 1e300, true, false, 0.05},
+      {"due before the next poll", false, 0.01, true, false, 0.01},
+      {"paused", true, 0, false, true, 0.1},
+  };
   for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(FrameSeconds(o, c.sinceInput, c.paused), c.want) << c.sinceInput << (c.paused ? " paused" : "");
+    EXPECT_DOUBLE_EQ(SleepSeconds(o, c.moving, c.untilDue, c.network, c.paused), c.want) << c.what;
+}
+
+TEST(FrameRateTest, ComposesOnTheCpuOnlyWhereTheRendererHasNoGpu) {
+  struct Case {
+    const char* renderer;
+    const char* gl;
+    bool cpu;
+  };
+  const Case cases[] = {
+      {"software", "", true},
+      {"opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"opengles2", "softpipe", true},
+      {"opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"opengl", "", false},
+      {"direct3d11", "llvmpipe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RendererIsSoftware(c.renderer, c.gl), c.cpu) << c.renderer << " / " << c.gl;
 }
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    auto sway = std::make_shared<engine::AnimController>();
+    sway->name = "Sway";
+    sway->entry = "Sway";
+    // Far enough each frame that every frame looks different.
+    sway->states.push_back({"Sway", 10, true, "", [](Node& n, float t) { n.animOffset = {0, 5000 * t}; }});
+    app.AddAnimController(sway);
     app.AddScene("WindowTest", [this](engine::Scene& s) {
       // A button left of the canvas centre, 100x100 around canvas (180, 640).
       button = s.root().AddChild("ButtonTest");
@@ -107,65 +141,132 @@ class WindowTest : public ::testing::Test {
       label->position = {0, 400, 0};
       label->size = {600, 80};
       label->Text().text = "オーブ神社 Orb Shrine 宝珠神社";
+      if (moving) {
+        Node* m = s.root().AddChild("Moving");
+        m->Image().color = {1, 0, 0, 1};
+        m->animator = std::make_unique<engine::AnimatorPart>(app.FindAnimController("Sway"));
+      }
       return engine::LoadResult{};
     });
     app.LoadScene(0);
+  }
+  WindowOptions Options() {
+    WindowOptions o;
+    o.longestSleep = 0.02;  // a still screen still turns the loop, for the test
+    o.onPresent = [this] { ++presents; };
+    return o;
   }
 
   ScopedEnv video{"SDL_VIDEODRIVER", "dummy"};
   ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   App app;
   Node* button = nullptr;
+  bool moving = false;
   int clicks = 0;
+  int presents = 0;
 };
 
-TEST_F(WindowTest, StepsTheAppEachFrameAndSleepsToTheFrameRate) {
+TEST_F(WindowTest, AStillScreenIsDrawnOnceAndTheGameWaits) {
   int between = 0, quits = 0;
-  WindowOptions o;
+  std::vector<uint64_t> framesAt;
+  WindowOptions o = Options();
   o.maxFrames = 6;
-  o.betweenFrames = [&] { ++between; };
-  o.onQuit = [&] {
-    ++quits;
-    EXPECT_EQ(app.frameCount(), 6u);
+  o.betweenFrames = [&] {
+    ++between;
+    framesAt.push_back(app.frameCount());
   };
+  o.onQuit = [&] { ++quits; };
   ASSERT_EQ(RunWindow(app, o), 0);
-  EXPECT_EQ(app.frameCount(), 6u);
+  // The scene's first frame and the one that follows any (a loaded machine
+  // may add one that brings the clock up), then nothing is due.
+  ASSERT_EQ(framesAt.size(), 6u);
+  EXPECT_GE(framesAt[3], 1u);
+  EXPECT_EQ(framesAt[3], app.frameCount()) << "no frame in the last turns";
+  EXPECT_EQ(presents, 1);
   EXPECT_EQ(between, 6);
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(app.ActiveSceneName(), "WindowTest");
+}
+
+TEST_F(WindowTest, WhileSomethingMovesEveryTurnIsAFrameAtTheFrameRate) {
+  moving = true;
+  WindowOptions o = Options();
+  o.maxFrames = 6;
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_GE(app.frameCount(), 6u) << "a frame every turn";
+  EXPECT_EQ(presents, 6);
   // Five waits of a 60 fps frame at least: the loop does not spin.
   EXPECT_GE(app.realtimeSinceStartup(), 5 / 60.0 - 0.01);
 }
 
-TEST_F(WindowTest, RunsAtTheIdleRateWhenNobodyTouchesIt) {
-  WindowOptions o;
-  o.maxFrames = 4;
-  o.idleAfterSeconds = 0;
+TEST_F(WindowTest, AnInputOnAStillScreenRunsAFrameAndAChangeIsDrawn) {
+  int turn = 0;
+  std::vector<uint64_t> framesAt;
+  WindowOptions o = Options();
+  o.maxFrames = 6;
+  o.betweenFrames = [&] {
+    framesAt.push_back(app.frameCount());
+    if (++turn == 3) button->Image().color = {0, 1, 0, 1};  // as a click handler would
+    if (turn == 4) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = 10;
+      e.motion.y = 10;
+      e.motion.windowID = 1;
+      SDL_PushEvent(&e);
+    }
+  };
   ASSERT_EQ(RunWindow(app, o), 0);
-  EXPECT_GE(app.realtimeSinceStartup(), 3 / 20.0 - 0.01);
+  EXPECT_EQ(presents, 2) << "the first frame, and the one with the new colour";
+  // A still screen runs no frame; the pointer's move runs them again.
+  ASSERT_EQ(framesAt.size(), 6u);
+  EXPECT_EQ(framesAt[2], framesAt[3]) << "nothing was due before the move";
+  EXPECT_GT(app.frameCount(), framesAt[4]);
 }
 
 TEST_F(WindowTest, MinimisedWindowPausesTheGameButNotItsClock) {
+  moving = true;
   int call = 0;
   std::vector<bool> pausedAt;
-  WindowOptions o;
+  std::vector<uint64_t> framesAt;
+  WindowOptions o = Options();
   o.maxFrames = 8;
   o.betweenFrames = [&] {
     ++call;
     pausedAt.push_back(app.paused());
+    framesAt.push_back(app.frameCount());
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = 1;
     e.window.event = call == 2 ? SDL_WINDOWEVENT_MINIMIZED : call == 5 ? SDL_WINDOWEVENT_RESTORED : 0;
     if (e.window.event) SDL_PushEvent(&e);
   };
+  std::vector<std::string> order;
+  o.endOfFrame = [&] { order.push_back(app.paused() ? "commit paused" : "commit"); };
+  const auto between = o.betweenFrames;
+  o.betweenFrames = [&] {
+    between();
+    order.push_back("turn");
+  };
   ASSERT_EQ(RunWindow(app, o), 0);
   const std::vector<bool> want{false, false, true, true, true, false, false, false};
   EXPECT_EQ(pausedAt, want);
-  EXPECT_EQ(app.frameCount(), 5u);
+  // No frame from the turn that paused to the turn that resumed; frames again after.
+  ASSERT_EQ(framesAt.size(), 8u);
+  EXPECT_EQ(framesAt[2], framesAt[5]);
+  EXPECT_GT(app.frameCount(), framesAt[5]);
   // The paused loops wait a tenth of a second each (the last one is cut
   // short by the restore event), and that time still counts.
   EXPECT_GE(app.realtimeSinceStartup(), 0.2);
+  // The first turn that runs paused has already committed when it pauses.
+  int turns = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] != "turn") continue;
+    if (++turns == 3) {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(order[i - 1], "commit paused");
+    }
+  }
 }
 
 TEST_F(WindowTest, MouseAndTouchReachTheCanvasThroughTheLetterbox) {
@@ -205,7 +306,7 @@ TEST_F(WindowTest, MouseAndTouchReachTheCanvasThroughTheLetterbox) {
   script.push_back({6, finger(SDL_FINGERUP, 337.5f / 900, 0.5f)});
 
   int frame = 0;
-  WindowOptions o;
+  WindowOptions o = Options();
   o.width = 900;
   o.height = 800;
   o.maxFrames = 8;
@@ -219,8 +320,9 @@ TEST_F(WindowTest, MouseAndTouchReachTheCanvasThroughTheLetterbox) {
 }
 
 TEST_F(WindowTest, QuitEventEndsTheLoop) {
+  moving = true;
   int quits = 0;
-  WindowOptions o;
+  WindowOptions o = Options();
   o.maxFrames = 1000;
   o.betweenFrames = [&] {
     if (app.frameCount() == 2) {

@@ -110,6 +110,7 @@ class GameFixture {
       cloud.Poll();
       app->Step(kFrame);
       elapsed += kFrame;
+      prefs.CommitHeld();  // as the front ends end a frame (a no-op unless flushes are held)
     }
   }
   void Wait(double seconds) { Frames(static_cast<int>(seconds * 60 + 0.5)); }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Measures every figure of docs/performance.md: this build beside a baseline
+# build, in one run, medians of 5, on a virtual display without a GPU.
+#   bench/run_figures.sh BUILD_DIR [BASELINE_BUILD_DIR]
+# Both folders hold Release builds with the benchmarks (the baseline's built
+# from the same bench/ sources with -DORB_BASELINE; see docs/performance.md).
+# Results go to $OUT (default ./figures), one file per benchmark and build.
+set -euo pipefail
+BUILD=$(cd "${1:?usage: bench/run_figures.sh BUILD_DIR [BASELINE_BUILD_DIR]}" && pwd)
+BASE=${2:+$(cd "$2" && pwd)}
+OUT=${OUT:-$PWD/figures}
+mkdir -p "$OUT"
+# Saves must reach a real disk: /tmp may live in memory.
+export ORB_BENCH_DIR=${ORB_BENCH_DIR:-$(mktemp -d -p "$PWD" bench-XXXXXX)}
+export SDL_AUDIODRIVER=dummy
+REPS=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+for bench in save_frame_bench headless_wait_bench window_bench start_bench; do
+  for dir in "$BUILD" ${BASE:+"$BASE"}; do
+    tag=$([ "$dir" = "$BUILD" ] && echo current || echo baseline)
+    echo "== $bench ($tag)"
+    display "$dir/bench/$bench" "${REPS[@]}" | tee "$OUT/$bench.$tag.txt"
+  done
+done
+echo "== idle_bench"
+ORB_BASELINE_BIN=${BASE:+$BASE/orbshrine} display "$BUILD/bench/idle_bench" "${REPS[@]}" | tee "$OUT/idle_bench.txt"
+rm -rf "$ORB_BENCH_DIR"
