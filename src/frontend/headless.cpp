@@ -394,7 +394,10 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     } else {
       return "the type must be int, float or string";
     }
-    if (!p.Flush()) return "the store could not be written";
+    // Committed now, not with the frame: while flushes are held, Flush only
+    // tells how the last commit went.
+    p.Flush();
+    if (!session_.CommitFrame()) return "the store could not be written";
     return "";
   });
   Add("screenshot", true, [this](const auto& a, std::ostream&) -> std::string {

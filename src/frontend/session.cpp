@@ -182,6 +182,7 @@ bool GameSession::Open(std::string& error) {
     return false;
   }
   impl_->prefs = std::move(opened.store);
+  commitRetryAt_.reset();
   if (options_.afterCommit) impl_->prefs->SetAfterCommit(options_.afterCommit);
   impl_->prefs->HoldFlushes(true);
   // A copy of the game as the player left it, before this run writes anything.
@@ -338,10 +339,30 @@ double GameSession::NextPlatformEvent() const {
   double next = std::numeric_limits<double>::infinity();
   if (impl_->ads) next = std::min(next, impl_->ads->NextEventAt(now));
   if (impl_->overlay) next = std::min(next, impl_->overlay->NextChangeAt(now));
+  // The frame that tries a failed commit again must run.
+  if (commitRetryAt_) next = std::min(next, std::max(now, *commitRetryAt_));
   return next;
 }
 
-bool GameSession::CommitFrame() { return !impl_->prefs || impl_->prefs->CommitHeld(); }
+bool GameSession::CommitFrame() {
+  platform::SqlitePrefs* prefs = impl_->prefs.get();
+  if (!prefs) return true;
+  const double now = app_ ? app_->realtimeSinceStartup() : 0;
+  bool ok;
+  if (prefs->commitOwed()) {
+    ok = prefs->CommitHeld();
+  } else if (commitRetryAt_ && now >= *commitRetryAt_) {
+    // A failed commit owes nothing any more, but its values are still only
+    // in memory: a player who stopped playing when the disk filled up must
+    // not lose them to a kill once it has room again.
+    ok = prefs->FlushNow();
+  } else {
+    return !commitRetryAt_;
+  }
+  if (ok) commitRetryAt_.reset();
+  else commitRetryAt_ = now + kCommitRetrySeconds;
+  return ok;
+}
 
 void GameSession::PollNetwork() {
   impl_->http->SetNow(app_->realtimeSinceStartup());

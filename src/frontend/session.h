@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orb::engine {
@@ -70,8 +71,11 @@ class GameSession {
   void Frame(float dt);
   // Makes everything the game flushed so far durable now: the end of a
   // frame, a pause, a quit, a scene change, a runner command done. False
-  // when the store could not be written (the game shows that itself).
+  // when the store could not be written (the game shows that itself), or
+  // still holds values a failed commit left; those are tried again once a
+  // second (kCommitRetrySeconds) even if nothing flushes again.
   bool CommitFrame();
+  static constexpr double kCommitRetrySeconds = 1;
   // A frame in which nothing is due (App::SkipFrame): the clocks move as
   // Frame would move them, no behaviour runs.
   void SkipFrame(float dt);
@@ -115,6 +119,8 @@ class GameSession {
   std::unique_ptr<engine::App> app_;
   void PollPlatform();
   bool started_ = false;
+  // When values a failed commit left in memory are next tried (App clock); none when every commit landed.
+  std::optional<double> commitRetryAt_;
   double virtualSeconds_ = 0;
   double networkSync_ = 0;
   std::string refusalForPlayer_;
