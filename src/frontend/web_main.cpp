@@ -62,9 +62,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
 }
 
 // The page is going away: what is still held in memory is committed (and so
-// copied to the browser's storage) while the page can still do it.
+// copied to the browser's storage) while the page can still do it. At once:
+// while the frames hold flushes, a Flush would only wait for a frame that
+// may never come.
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_flush() {
-  if (g_session) g_session->prefs().Flush();
+  if (auto* store = g_session ? dynamic_cast<orb::platform::SqlitePrefs*>(&g_session->prefs()) : nullptr)
+    store->FlushNow();
 }
 
 namespace {
