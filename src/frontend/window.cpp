@@ -391,8 +391,9 @@ bool WindowLoop::Frame() {
     // A frame that ran for its own sake is followed by one more, so what
     // other code makes of its changes shows at once.
     settle_ = own;
-  } else if (app_.Animating()) {
-    // Only animators move: they follow the clock, the game code waits.
+  } else if (app_.Animating() || app_.focusedInput()) {
+    // Only animators move (or a focused field's caret, which blinks by the
+    // clock): they follow the clock, the game code waits.
     app_.SkipFrame(dt);
     last_ = t;
     skippedSinceStep_ = true;

@@ -151,4 +151,48 @@ orbs
   EXPECT_EQ(FirstDifference(skipped.state, stepped.state), "");
 }
 
+// Each case is a script whose waits cross something that comes from time
+// alone: the day turning at local midnight with a screen open that shows
+// the day, network time landing in a wait (a retry round), the tutorial's
+// timers, an ad's countdown, the time away told after a pause.
+TEST(RunnerSkip, WaitsAcrossTimedEventsEndAsFrameByFrame) {
+  // 2024-01-01 00:00 in Japan (the runner's default zone) is 1704034800.
+  const std::string played =
+      "pref-set FIRST_PLAY int 1\npref-set SCORE string 5000000\npref-set LEVEL_VELKA int 5\n"
+      "pref-set main_chara string VELKA\npref-set FCLT_TORO int 3\npref-set FCLT_OMIKUJI int 1\n";
+  struct Case {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"midnight with the gacha dialog open on a sold-out day",
+       played + "pref-set TICKET_BUY_CNT int 20\npref-set TICKET_BUY_DATE string 20231231\n"
+                "time 1704034770\nframes 2\npress ButtonGacha\nwait 29.5\ntree CanvasDialogGacha\n"
+                "wait 1\ntree CanvasDialogGacha\nwait 45\ntree CanvasDialogGacha\npref TICKET_BUY_CNT\n"},
+      {"midnight with the level-100 screen open",
+       played + "pref-set FIRST_LV100 int 1\npref-set LEVEL_PONTA int 150\n"
+                "pref-set LV100_BUTTON_DATE string ,PONTA,20231231\ntime 1704034790\nframes 2\n"
+                "press CanvasGame/ButtonLv100\nwait 9.9\ntree CanvasLv100\nwait 20\ntree CanvasLv100\n"},
+      {"network time landing in a wait",
+       played + "time-fail\nframes 2\nwait 20\ntime 1704034800\nwait 61\norbs\ntext TextRemTime_30S\n"},
+      {"the tutorial's timers",
+       "time 1704034800\nframes 2\ntouch CanvasGame/ImageTouchScreen\nwait 7\n"
+       "touch CanvasGame/ImageTouchScreen\nwait 13.3\ntext CanvasGame/ImageTutorialMsgBox/Text\n"},
+      {"an ad's countdown",
+       played + "pref-set FCLT_KOMAGITSUNE int 1\npref-set ORB_1H int 1\npref-set ITSL_CNT int 6\n"
+                "ads-fill 1\ntime 1704034800\nwait 2\npress CanvasReward/ButtonYes\nwait 7\nad\nwait 9\nad\n"},
+      {"the time away after a pause",
+       played + "time 1704034800\nwait 5\npause 4000\nwait 8\ntree CanvasAway\n"},
+  };
+  const fs::path base = fs::temp_directory_path() / ("orb-skip-cases-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome stepped = Play(base / "stepped", c.script, false);
+    const Outcome skipped = Play(base / "skipped", c.script, true);
+    EXPECT_GT(skipped.skipped, 0);
+    EXPECT_EQ(FirstDifference(skipped.printed, stepped.printed), "");
+    EXPECT_EQ(FirstDifference(skipped.state, stepped.state), "");
+  }
+  fs::remove_all(base);
+}
+
 }  // namespace

@@ -141,6 +141,12 @@ class WindowTest : public ::testing::Test {
       label->position = {0, 400, 0};
       label->size = {600, 80};
       label->Text().text = "オーブ神社 Orb Shrine 宝珠神社";
+      // A text field at canvas (360, 940).
+      field = s.root().AddChild("InputTest");
+      field->position = {0, -300, 0};
+      field->size = {400, 80};
+      field->Image().color = {1, 1, 1, 1};
+      field->input = std::make_unique<engine::InputPart>();
       if (moving) {
         Node* m = s.root().AddChild("Moving");
         m->Image().color = {1, 0, 0, 1};
@@ -161,6 +167,7 @@ class WindowTest : public ::testing::Test {
   ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
   App app;
   Node* button = nullptr;
+  Node* field = nullptr;
   bool moving = false;
   int clicks = 0;
   int presents = 0;
@@ -186,6 +193,30 @@ TEST_F(WindowTest, AStillScreenIsDrawnOnceAndTheGameWaits) {
   EXPECT_EQ(between, 6);
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(app.ActiveSceneName(), "WindowTest");
+}
+
+TEST_F(WindowTest, TheCaretOfAFocusedFieldBlinksOnAStillScreen) {
+  int turn = 0;
+  int presentsWhenFocused = -1;
+  WindowOptions o = Options();
+  o.longestSleep = 1;
+  o.maxFrames = 9;  // each turn waits for the caret's next half second at most
+  o.betweenFrames = [&] {
+    if (++turn == 2) {
+      app.PointerDown({360, 940});
+      app.PointerUp({360, 940});
+    }
+  };
+  o.onPresent = [&] {
+    ++presents;
+    if (app.focusedInput() && presentsWhenFocused < 0) presentsWhenFocused = presents;
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  ASSERT_EQ(app.focusedInput(), field);
+  ASSERT_GT(presentsWhenFocused, 0);
+  // Seconds of a still screen: the caret goes and comes back each half second.
+  EXPECT_GE(app.realtimeSinceStartup(), 1.0) << "the game's clock follows the blinking";
+  EXPECT_GE(presents - presentsWhenFocused, 2) << "the caret never blinked";
 }
 
 TEST_F(WindowTest, WhileSomethingMovesEveryTurnIsAFrameAtTheFrameRate) {
