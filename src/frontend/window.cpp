@@ -398,6 +398,8 @@ bool WindowLoop::Frame() {
     last_ = t;
     skippedSinceStep_ = true;
   }
+  // What the frame saved is on disk before the player sees or hears it.
+  if (opts_.endOfFrame) opts_.endOfFrame();
   SyncTextInput();
   audio_->Update();
   if (!app_.paused() && app_.scene()) {
@@ -409,7 +411,6 @@ bool WindowLoop::Frame() {
       redraw_ = false;
     }
   }
-  if (opts_.endOfFrame) opts_.endOfFrame();
   if (opts_.afterFrame) opts_.afterFrame(Now() - frameStart);
 
   // When the next turn is due.

@@ -47,8 +47,9 @@ struct WindowOptions {
   // When the platform next delivers something on its own (an ad, a notice
   // going), on the App's clock; may be empty.
   std::function<double()> platformDue;
-  // Runs at the end of every frame and at once when the app pauses or the
-  // loop ends (the frame's one commit of the saved game); may be empty.
+  // Runs after every frame's game code, before the frame is drawn or heard,
+  // and at once when the app pauses or the loop ends (the frame's one commit
+  // of the saved game: what the player is shown is on disk); may be empty.
   std::function<void()> endOfFrame;
   // Runs after each turn with the seconds its work took (events, the App's
   // step, sound, drawing; not the wait for the next one); may be empty.

@@ -180,6 +180,11 @@ TEST(RunnerSkip, WaitsAcrossTimedEventsEndAsFrameByFrame) {
       {"an ad's countdown",
        played + "pref-set FCLT_KOMAGITSUNE int 1\npref-set ORB_1H int 1\npref-set ITSL_CNT int 6\n"
                 "ads-fill 1\ntime 1704034800\nwait 2\npress CanvasReward/ButtonYes\nwait 7\nad\nwait 9\nad\n"},
+      // Respawn times a database tool wrote: centuries ahead, and the first day of the calendar.
+      {"stored respawn times far ahead and far back",
+       played + "pref-set ORB_30SEC int 0\npref-set TIME_30SEC string 8250082658427554571\n"
+                "pref-set TIME string 5000000000000000001\ntime 1704034800\nwait 100\norbs\n"
+                "text TextRemTime_30S\n"},
       {"the time away after a pause",
        played + "time 1704034800\nwait 5\npause 4000\nwait 8\ntree CanvasAway\n"},
   };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +194,32 @@ TEST_F(WindowTest, AStillScreenIsDrawnOnceAndTheGameWaits) {
   EXPECT_EQ(between, 6);
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(app.ActiveSceneName(), "WindowTest");
+}
+
+TEST_F(WindowTest, WhatAFrameSavedIsCommittedBeforeThePlayerSeesIt) {
+  // A frame that runs the game (a purchase, a draw) shows its result only
+  // once what it flushed is on disk: a kill between the two must not take
+  // away what the player was shown.
+  int turn = 0;
+  std::vector<std::string> order;
+  WindowOptions o = Options();
+  o.maxFrames = 4;
+  o.betweenFrames = [&] {
+    if (++turn == 3) button->Image().color = {0, 1, 0, 1};  // as a purchase's click handler would
+  };
+  o.endOfFrame = [&] { order.push_back("commit " + std::to_string(turn)); };
+  o.onPresent = [&] {
+    ++presents;
+    order.push_back("present " + std::to_string(turn));
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  ASSERT_EQ(presents, 2);
+  for (const int t : {1, 3}) {
+    const auto present = std::find(order.begin(), order.end(), "present " + std::to_string(t));
+    const auto commit = std::find(order.begin(), order.end(), "commit " + std::to_string(t));
+    ASSERT_NE(present, order.end()) << t;
+    EXPECT_LT(commit, present) << "turn " << t << " was shown before its commit";
+  }
 }
 
 TEST_F(WindowTest, TheCaretOfAFocusedFieldBlinksOnAStillScreen) {
