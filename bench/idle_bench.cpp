@@ -132,4 +132,15 @@ BENCHMARK(BM_IdleWindow)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `idle_bench --print-seed` writes the 572-orb game's seed script, for
+// profiling the same window by hand.
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--print-seed") {
+    std::fputs(orb::bench::FullGameScript().c_str(), stdout);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

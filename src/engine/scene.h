@@ -96,6 +96,9 @@ class Scene {
   // The animators of the active tree advanced by dt, in a frame that runs
   // nothing else (App::SkipFrame).
   void SkipAnimation(float dt);
+  // The objects the last advance of the animators moved: in a skipped
+  // frame the only ones whose look can have changed.
+  const std::vector<Node*>& animatedNodes() const { return animated_; }
 
  private:
   struct RoutineSlot;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app.h"
@@ -415,6 +416,20 @@ LabelLayout CanvasRenderer::Layout(const engine::Node& label) {
   return out;
 }
 
+std::optional<std::array<int, 4>> CanvasRenderer::TextBox(const engine::Node& label) {
+  Impl& m = *impl_;
+  if (!label.text || label.text->text.empty()) return std::nullopt;
+  if (const engine::Scene* s = label.scene()) m.UseLanguage(s->app().textLanguage());
+  if (!m.text->ok()) return std::nullopt;
+  SDL_FRect d;
+  // Dimmed or not, the text takes the same room.
+  if (!m.PlaceText(label, label.WorldRect(), false, d)) return std::nullopt;
+  // A pixel of margin: the scaled copy may touch the pixels at its edges.
+  const int x0 = static_cast<int>(std::floor(d.x)) - 1, y0 = static_cast<int>(std::floor(d.y)) - 1;
+  const int x1 = static_cast<int>(std::ceil(d.x + d.w)) + 1, y1 = static_cast<int>(std::ceil(d.y + d.h)) + 1;
+  return std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
+}
+
 // ---------------------------------------------------------------- fingerprint
 
 namespace {
@@ -509,6 +524,12 @@ void DrawnParts(const engine::Scene& scene, std::vector<DrawnPart>& out) {
   if (focus) out.push_back({nullptr, std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5 ? 2u : 3u, 0, 0, 0, 0, false});
 }
 
+void DrawnPartsOf(const std::vector<engine::Node*>& nodes, std::vector<DrawnPart>& out) {
+  out.clear();
+  for (const Node* n : nodes)
+    if (n) Sign(*n, n->WorldRect(), n->WorldScale(), false, nullptr, out);
+}
+
 uint64_t FrameSignature(const engine::Scene& scene) {
   std::vector<DrawnPart> parts;
   DrawnParts(scene, parts);
@@ -521,21 +542,51 @@ uint64_t FrameSignature(const engine::Scene& scene) {
 }
 
 std::optional<std::array<int, 4>> ChangedRegion(const std::vector<DrawnPart>& before,
-                                                const std::vector<DrawnPart>& after) {
-  if (before.size() != after.size()) return std::nullopt;
+                                                const std::vector<DrawnPart>& after, const PartExtent& extent) {
   int x0 = kCanvasW, y0 = kCanvasH, x1 = 0, y1 = 0;
-  auto add = [&](const DrawnPart& p) {
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x + p.w), y1 = std::max(y1, p.y + p.h);
+  auto grow = [&](int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    x0 = std::min(x0, x), y0 = std::min(y0, y);
+    x1 = std::max(x1, x + w), y1 = std::max(y1, y + h);
   };
-  for (size_t i = 0; i < after.size(); ++i) {
-    const DrawnPart& a = before[i];
-    const DrawnPart& b = after[i];
-    if (a.node != b.node) return std::nullopt;
-    if (a == b) continue;
-    if (!a.bounded || !b.bounded) return std::nullopt;
-    add(a);
-    add(b);
+  // What a part covers on the canvas; false when that is not known.
+  auto add = [&](const DrawnPart& p, bool wasShown) {
+    grow(p.x, p.y, p.w, p.h);
+    if (p.bounded) return true;
+    if (!p.node || !extent) return false;
+    const auto box = extent(p, wasShown);
+    if (!box) return false;
+    grow((*box)[0], (*box)[1], (*box)[2], (*box)[3]);
+    return true;
+  };
+  // Objects come and go (an orb appears, a popup ends) while the rest stays
+  // in its order: those count by what they covered or will cover. Anything
+  // that changed its place among the others means a whole redraw. An object
+  // can appear twice (a focused field and its caret), so parts count.
+  std::unordered_map<const void*, int> inBefore, inAfter;
+  const bool sameNodes = before.size() == after.size() && [&] {
+    for (size_t i = 0; i < before.size(); ++i)
+      if (before[i].node != after[i].node) return false;
+    return true;
+  }();
+  if (!sameNodes) {
+    for (const DrawnPart& p : before) ++inBefore[p.node];
+    for (const DrawnPart& p : after) ++inAfter[p.node];
+  }
+  size_t i = 0, j = 0;
+  while (i < before.size() || j < after.size()) {
+    if (i < before.size() && j < after.size() && before[i].node == after[j].node) {
+      const DrawnPart& a = before[i++];
+      const DrawnPart& b = after[j++];
+      if (a == b) continue;
+      if (!add(a, true) || !add(b, false)) return std::nullopt;
+    } else if (i < before.size() && !inAfter.count(before[i].node)) {
+      if (!add(before[i++], true)) return std::nullopt;
+    } else if (j < after.size() && !inBefore.count(after[j].node)) {
+      if (!add(after[j++], false)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
   }
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, kCanvasW), y1 = std::min(y1, kCanvasH);

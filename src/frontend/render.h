@@ -12,6 +12,7 @@
 // with everything under them that is not a control of its own.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ class CanvasRenderer {
   // fits when no line is wider than its rectangle and, with several lines,
   // they stay inside its height.
   LabelLayout Layout(const engine::Node& label);
+  // The canvas pixels a label's text covers when drawn now ({x, y, w, h});
+  // nothing when it draws no text. Glyphs may reach past the label's own
+  // rectangle (text that overflows, outlines), so this is what a partial
+  // redraw must cover for it.
+  std::optional<std::array<int, 4>> TextBox(const engine::Node& label);
 
  private:
   struct Impl;
@@ -110,20 +116,33 @@ uint64_t FrameSignature(const engine::Scene& scene);
 
 // One shown part of the tree, as FrameSignature sees it: its fingerprint and
 // the canvas pixels it covers. A label's glyphs or a caret may reach past
-// their object's rectangle, so those are not `bounded`.
+// their object's rectangle, so those are not `bounded`. Two parts look the
+// same when their fingerprints do: the rectangle, a pixel wider than the
+// object on each side, covers it wherever within the same whole pixel the
+// object stands, so an object that moves by less than the painter shows
+// needs no redraw.
 struct DrawnPart {
   const void* node;
   uint64_t print;
   int x, y, w, h;
   bool bounded;
-  bool operator==(const DrawnPart&) const = default;
+  bool operator==(const DrawnPart& o) const { return node == o.node && print == o.print && bounded == o.bounded; }
 };
 void DrawnParts(const engine::Scene& scene, std::vector<DrawnPart>& out);
+// The parts of the subtrees under `nodes` alone, each from its own rectangle
+// down: what can have changed in a frame in which only animators moved
+// them. Comparable only with another list made this way.
+void DrawnPartsOf(const std::vector<engine::Node*>& nodes, std::vector<DrawnPart>& out);
+// Where a part that is not `bounded` paints: `before` says whether it is
+// one of the parts shown now (else one about to be). Nothing when not known.
+using PartExtent = std::function<std::optional<std::array<int, 4>>(const DrawnPart&, bool before)>;
 // The canvas rectangle that changed from `before` to `after` ({x, y, w, h},
-// w = 0 when nothing did), or nothing when only a whole redraw is safe (the
-// parts differ in number or order, or a changed one is not bounded).
+// w = 0 when nothing did), or nothing when only a whole redraw is safe:
+// parts that changed their order, or a changed, added or removed part that
+// is not bounded and whose extent is not known.
 std::optional<std::array<int, 4>> ChangedRegion(const std::vector<DrawnPart>& before,
-                                                const std::vector<DrawnPart>& after);
+                                                const std::vector<DrawnPart>& after,
+                                                const PartExtent& extent = nullptr);
 
 // Draws the scene into a fresh software canvas and writes it as a PNG file.
 // Needs no display. False with `error` set when it cannot.

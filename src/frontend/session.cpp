@@ -332,7 +332,11 @@ void GameSession::SkipFrame(float dt) {
   virtualSeconds_ += dt;
 }
 
-bool GameSession::NetworkIdle() const { return impl_->http->Pending() == 0; }
+bool GameSession::NetworkIdle() const {
+  // A cloud call that failed without a request (not signed in) still
+  // answers in the next poll.
+  return impl_->http->Pending() == 0 && !(impl_->cloud && impl_->cloud->HasLocalResults());
+}
 
 double GameSession::NextPlatformEvent() const {
   const double now = app_->realtimeSinceStartup();

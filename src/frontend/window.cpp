@@ -7,18 +7,21 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app.h"
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "frontend/canvas_stretch.h"
 #include "frontend/sdl_audio.h"
 
 namespace orb::frontend {
@@ -112,13 +115,16 @@ class WindowLoop {
   double nextTurn_ = 0;   // when the next turn is due (real time)
   bool moving_ = false;   // something moves: the next turn comes at the frame rate
   bool skippedSinceStep_ = false;
+  double nextDue_ = 0;    // when the game is next due (App::NextEventTime), as the last turn left it
   long turns_ = 0;
   std::vector<SDL_Event> events_;
   // The page's visibility pauses the game in the browser; the window events
   // SDL derives from it arrive a frame late and are not needed then.
   bool pageVisibility_ = false;
   bool settle_ = false;  // the last frame ran for its own sake: one more follows
-  std::vector<DrawnPart> parts_, shownParts_;  // what the frame shows, what the window shows  // the window needs its picture again (first frame, exposed, resized)
+  std::vector<DrawnPart> parts_, shownParts_;  // what the frame shows, what the window shows
+  // What the objects the animators move looked like last turn, and now.
+  std::vector<DrawnPart> movedParts_, shownMovedParts_;
   const engine::Node* textFocus_ = nullptr;
   bool mouseHeld_ = false;
   bool fingerDown_ = false;
@@ -167,6 +173,8 @@ void WindowLoop::Pause(bool paused) {
   mouseHeld_ = fingerDown_ = false;
   app_.SetPaused(paused);
   audio_->SetPaused(paused);
+  // The game heard of it (its pause handlers ran): what is due is asked anew.
+  nextDue_ = 0;
   // A phone may end a paused app without a word.
   if (paused && opts_.endOfFrame) opts_.endOfFrame();
 }
@@ -360,22 +368,33 @@ bool WindowLoop::Frame() {
   }
   const double elapsed = frameStart - last_;
   const double clock = app_.realtimeSinceStartup();
+  // Asked of every behaviour, so asked again only where something may have
+  // run since.
   auto nextEvent = [this] {
-    return std::min(app_.NextEventTime(), opts_.platformDue ? opts_.platformDue() : app_.NextEventTime());
+    const double game = app_.NextEventTime();
+    return opts_.platformDue ? std::min(game, opts_.platformDue()) : game;
   };
+  // Nothing ran since the last turn worked it out.
+  double next = nextDue_;
+  // Nothing but the clock can have changed anything this turn: no input, no
+  // network answer waiting, nothing of the platform's due.
+  const bool busy = opts_.networkBusy && opts_.networkBusy();
+  bool ran = input || busy || !events_.empty() || redraw_;
   // The game code has not run for a while (nothing was due): before the
   // input or event at hand, one frame brings what follows the clock alone
   // up to date, as if every frame had run.
-  const bool due = input || settle_ || nextEvent() <= clock + elapsed;
+  const bool due = input || settle_ || next <= clock + elapsed;
   if (due && !app_.paused() && (skippedSinceStep_ || elapsed > 1.5 * frame)) {
     const double catchUp = std::max(0.0, elapsed - frame);
     app_.Step(static_cast<float>(catchUp));
     last_ += catchUp;
     skippedSinceStep_ = false;
+    ran = true;
   }
   for (const SDL_Event& e : events_) Handle(e);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
+  if (ran) next = nextEvent();
 
   const double t = Now();
   const float dt = static_cast<float>(t - last_);
@@ -383,7 +402,8 @@ bool WindowLoop::Frame() {
     // A paused App skips its frame; its clock still follows real time.
     app_.AdvanceClock(dt);
     last_ = t;
-  } else if (const bool own = input || app_.HasPendingLoad() || nextEvent() <= app_.realtimeSinceStartup() + dt;
+    ran = true;
+  } else if (const bool own = input || app_.HasPendingLoad() || next <= app_.realtimeSinceStartup() + dt;
              own || settle_) {
     app_.Step(dt);
     last_ = t;
@@ -391,6 +411,7 @@ bool WindowLoop::Frame() {
     // A frame that ran for its own sake is followed by one more, so what
     // other code makes of its changes shows at once.
     settle_ = own;
+    ran = true;
   } else if (app_.Animating() || app_.focusedInput()) {
     // Only animators move (or a focused field's caret, which blinks by the
     // clock): they follow the clock, the game code waits.
@@ -403,23 +424,33 @@ bool WindowLoop::Frame() {
   SyncTextInput();
   audio_->Update();
   if (!app_.paused() && app_.scene()) {
-    DrawnParts(*app_.scene(), parts_);
-    if (parts_ != shownParts_ || redraw_) {
-      if (redraw_) canvas_->Invalidate();
-      Draw();
-      shownParts_.swap(parts_);
-      redraw_ = false;
+    // A turn in which only animators moved can change only what they move:
+    // when that looks as it did, so does the rest, and the walk over every
+    // object (hundreds of orbs) is spared.
+    DrawnPartsOf(app_.scene()->animatedNodes(), movedParts_);
+    const bool still = !ran && !app_.focusedInput() && movedParts_ == shownMovedParts_;
+    movedParts_.swap(shownMovedParts_);
+    if (!still) {
+      DrawnParts(*app_.scene(), parts_);
+      if (parts_ != shownParts_ || redraw_) {
+        if (redraw_) canvas_->Invalidate();
+        Draw();
+        shownParts_.swap(parts_);
+        redraw_ = false;
+      }
     }
   }
   if (opts_.afterFrame) opts_.afterFrame(Now() - frameStart);
 
   // When the next turn is due.
   const double clockNow = app_.realtimeSinceStartup() + (Now() - last_);
-  moving_ = !app_.paused() && (settle_ || app_.Animating() || nextEvent() <= app_.realtimeSinceStartup());
-  double untilDue = nextEvent() - clockNow;
+  if (ran) next = nextEvent();
+  nextDue_ = next;
+  moving_ = !app_.paused() && (settle_ || app_.Animating() || next <= app_.realtimeSinceStartup());
+  double untilDue = next - clockNow;
   if (app_.focusedInput()) untilDue = std::min(untilDue, 0.5 - std::fmod(clockNow, 0.5));  // the caret blinks
-  const bool busy = opts_.networkBusy && opts_.networkBusy();
-  const double sleep = SleepSeconds(opts_, moving_, untilDue, busy, app_.paused());
+  const bool stillBusy = opts_.networkBusy && opts_.networkBusy();
+  const double sleep = SleepSeconds(opts_, moving_, untilDue, stillBusy, app_.paused());
   nextTurn_ = moving_ ? frameStart + sleep : Now() + sleep;
   return !(opts_.maxFrames > 0 && ++turns_ >= opts_.maxFrames);
 }
@@ -502,6 +533,14 @@ bool ComposeOnCpu(SDL_Renderer* renderer, WindowOptions::Compose compose) {
 
 struct WindowCanvas::Parts {
   std::vector<DrawnPart> parts;
+  // Where each label shown now paints its text, for the fingerprint it was
+  // shown with: a label that changes redraws only that and its new room.
+  struct Box {
+    uint64_t print;
+    std::array<int, 4> box;
+  };
+  std::unordered_map<const void*, Box> text;
+  CanvasStretch stretch;
 };
 
 WindowCanvas::WindowCanvas(SDL_Window* window, SDL_Renderer* renderer, const RenderConfig& config)
@@ -581,9 +620,35 @@ void WindowCanvas::PresentOnCpu(const engine::Scene* scene, const std::vector<Dr
   std::vector<DrawnPart> mine;
   if (scene && !given) DrawnParts(*scene, mine);
   const std::vector<DrawnPart>& parts = given ? *given : mine;
+  // A label's text may reach past its rectangle: what it covers is asked
+  // of the canvas, which lays it out as it will draw it.
+  std::vector<std::pair<const void*, Parts::Box>> laidOut;
+  auto textBox = [&](const DrawnPart& p) -> std::optional<std::array<int, 4>> {
+    const auto* n = static_cast<const engine::Node*>(p.node);
+    if (n->clipChildren && n->parent()) return std::nullopt;  // what it clips moves with it
+    const std::array<int, 4> box = canvas_->TextBox(*n).value_or(std::array<int, 4>{0, 0, 0, 0});
+    laidOut.push_back({p.node, {p.print, box}});
+    return box;
+  };
+  PartExtent extent = [&](const DrawnPart& p, bool wasShown) -> std::optional<std::array<int, 4>> {
+    if (p.w == 0 && p.h == 0) return std::nullopt;  // a caret: the blink is drawn whole
+    if (!wasShown) return textBox(p);
+    const auto it = shown_->text.find(p.node);
+    if (it == shown_->text.end() || it->second.print != p.print) return std::nullopt;
+    return it->second.box;
+  };
   std::optional<std::array<int, 4>> changed;
-  if (!whole_ && scene) changed = ChangedRegion(shown_->parts, parts);
+  if (!whole_ && scene) changed = ChangedRegion(shown_->parts, parts, extent);
   shown_->parts = parts;
+  if (!changed) {
+    // Drawn whole: every label's room, for the next partial redraw.
+    shown_->text.clear();
+    if (scene)
+      for (const DrawnPart& p : parts)
+        if (!p.bounded && p.node && (p.w || p.h)) textBox(p);
+  }
+  for (const auto& [node, box] : laidOut) shown_->text[node] = box;
+  redrawn_ = {0, 0, 0, 0};
   if (changed && (*changed)[2] == 0) return;  // nothing to show that is not shown
   const bool whole = !changed;
   whole_ = false;
@@ -591,51 +656,38 @@ void WindowCanvas::PresentOnCpu(const engine::Scene* scene, const std::vector<Dr
   // The canvas: all of it, or the part that changed.
   SDL_Rect region{0, 0, kCanvasW, kCanvasH};
   if (!whole) region = {(*changed)[0], (*changed)[1], (*changed)[2], (*changed)[3]};
+  redrawn_ = {region.x, region.y, region.w, region.h};
   SDL_SetClipRect(surface_, nullptr);
   SDL_FillRect(surface_, &region, SDL_MapRGB(surface_->format, 0, 0, 0));
   if (scene) canvas_->Draw(*scene, true, whole ? nullptr : &region);
 
   // Into the window, scaled: the window's pixels that the region covers.
   const Letterbox b(win->w, win->h);
-  SDL_Rect dst;
-  if (whole) {
-    dst = {static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
-           static_cast<int>(std::lround(kCanvasW * b.scale)), static_cast<int>(std::lround(kCanvasH * b.scale))};
-  } else {
-    const int x0 = static_cast<int>(std::floor(b.x + region.x * b.scale));
-    const int y0 = static_cast<int>(std::floor(b.y + region.y * b.scale));
-    const int x1 = static_cast<int>(std::ceil(b.x + (region.x + region.w) * b.scale));
-    const int y1 = static_cast<int>(std::ceil(b.y + (region.y + region.h) * b.scale));
-    dst = {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
-  }
-  // The canvas pixels behind exactly those window pixels.
-  SDL_Rect src{static_cast<int>(std::lround((dst.x - b.x) / b.scale)), static_cast<int>(std::lround((dst.y - b.y) / b.scale)),
-               static_cast<int>(std::lround(dst.w / b.scale)), static_cast<int>(std::lround(dst.h / b.scale))};
-  SDL_Rect all{0, 0, kCanvasW, kCanvasH};
-  SDL_IntersectRect(&src, &all, &src);
-  if (src.w <= 0 || src.h <= 0) return;
+  const SDL_Rect area{static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+                      static_cast<int>(std::lround(kCanvasW * b.scale)), static_cast<int>(std::lround(kCanvasH * b.scale))};
+  if (area.w <= 0 || area.h <= 0) return;
+  shown_->stretch.Fit(kCanvasW, kCanvasH, area.w, area.h);
+  int x0 = 0, y0 = 0, x1 = area.w, y1 = area.h;
+  if (!whole) shown_->stretch.Covering(region.x, region.y, region.x + region.w, region.y + region.h, x0, y0, x1, y1);
+  if (x1 <= x0 || y1 <= y0) return;
+  const SDL_Rect dst{area.x + x0, area.y + y0, x1 - x0, y1 - y0};
   if (whole) SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));  // the bars
-  // A window of 32-bit pixels in the canvas's order takes the stretch
+  const auto* canvas = static_cast<const uint32_t*>(surface_->pixels);
+  // A window of 32-bit pixels in the canvas's order takes the pixels
   // directly; any other goes through a copy in the canvas's format.
   const bool direct = win->format->BytesPerPixel == 4 && win->format->Rmask == 0x00FF0000 &&
                       win->format->Gmask == 0x0000FF00 && win->format->Bmask == 0x000000FF;
-  if (SDL_MUSTLOCK(win)) SDL_LockSurface(win);
   if (direct) {
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(win->pixels, win->w, win->h, 32, win->pitch,
-                                                           SDL_PIXELFORMAT_ARGB8888);
-    if (view) {
-      SDL_SoftStretchLinear(surface_, &src, view, &dst);
-      SDL_FreeSurface(view);
-    }
-  } else if (SDL_Surface* tmp = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
-    SDL_Rect to{0, 0, dst.w, dst.h};
-    SDL_SoftStretchLinear(surface_, &src, tmp, &to);
-    if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
-    SDL_BlitSurface(tmp, nullptr, win, &dst);
-    SDL_FreeSurface(tmp);
     if (SDL_MUSTLOCK(win)) SDL_LockSurface(win);
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(win->pixels) + static_cast<size_t>(dst.y) * win->pitch) + dst.x;
+    shown_->stretch.Run(canvas, surface_->pitch, x0, y0, x1, y1, out, win->pitch);
+    if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+  } else if (SDL_Surface* tmp = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    shown_->stretch.Run(canvas, surface_->pitch, x0, y0, x1, y1, static_cast<uint32_t*>(tmp->pixels), tmp->pitch);
+    SDL_Rect to = dst;
+    SDL_BlitSurface(tmp, nullptr, win, &to);
+    SDL_FreeSurface(tmp);
   }
-  if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
   if (whole) SDL_UpdateWindowSurface(window_);
   else SDL_UpdateWindowSurfaceRects(window_, &dst, 1);
 }

@@ -14,6 +14,7 @@
 // llvmpipe), the frame is composed in the game's own software canvas and
 // uploaded as one texture. While the window is minimised (or the phone app
 // is in the background) the App is paused and only its clock runs on.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,9 @@ class WindowCanvas {
   void Present(const engine::Scene* scene, const std::vector<DrawnPart>* parts = nullptr);
   // The next Present draws and sends everything (the window was resized or uncovered).
   void Invalidate() { whole_ = true; }
+  // The CPU way: the canvas rectangle ({x, y, w, h}) the last Present drew
+  // anew, w = 0 when it sent nothing (tests and benchmarks).
+  const std::array<int, 4>& redrawn() const { return redrawn_; }
   // The renderer lost its textures (a device reset): make everything again.
   void Reset();
   // The CPU way: canvas pixels for a point in window coordinates (as mouse
@@ -103,6 +107,7 @@ class WindowCanvas {
   std::unique_ptr<CanvasRenderer> canvas_;
   std::unique_ptr<Parts> shown_;  // what the window shows now, the CPU way
   bool whole_ = true;
+  std::array<int, 4> redrawn_{};
   std::string error_;
 };
 

@@ -243,6 +243,8 @@ bool HttpCloudService::signedIn() const { return !state_->token.empty(); }
 
 const std::string& HttpCloudService::userId() const { return state_->userId; }
 
+bool HttpCloudService::HasLocalResults() const { return !state_->local.empty(); }
+
 void HttpCloudService::Poll() {
   // Taken out first: a completion may start another call.
   auto ready = std::move(state_->local);

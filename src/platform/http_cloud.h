@@ -32,6 +32,8 @@ class HttpCloudService : public CloudService {
   bool signedIn() const override;
   const std::string& userId() const override;
   void Poll() override;
+  // Completions that need no request wait for the next Poll.
+  bool HasLocalResults() const;
 
   struct State;
 

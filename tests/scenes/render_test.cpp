@@ -20,6 +20,7 @@
 #include "frontend/fonts.h"
 #include "frontend/picture_cache.h"
 #include "frontend/render.h"
+#include "frontend/window.h"
 
 namespace orb::frontend {
 namespace {
@@ -369,6 +370,96 @@ TEST_F(RenderTest, TheFingerprintChangesWithWhatIsDrawnAndOnlyWithThat) {
     EXPECT_EQ(after != before, c.shows) << c.what;
     before = after;
   }
+}
+
+// Without a GPU the window redraws only the part of the canvas that changed.
+// Whatever changes, it must then show what a whole redraw shows, pixel for
+// pixel, at the canvas's own scale and at the default window's odd one; and
+// the small changes of an idle screen must stay small.
+TEST_F(RenderTest, APartialRedrawShowsWhatAWholeRedrawShows) {
+  const std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  Node* countdown = nullptr;
+  Node* wide = nullptr;
+  Node* chara = nullptr;
+  Node* layer = nullptr;
+  Node* under = nullptr;
+  Node* orbs = nullptr;
+  Load([&](Node& root) {
+    Box(&root, "Back", 0, 0, 720, 1280)->Image() = {"Images/red.svg", {0.3f, 0.3f, 0.6f, 1}};
+    orbs = Box(&root, "Orbs", 0, 0, 720, 1280);
+    for (int i = 0; i < 6; ++i) Box(orbs, "Orb", 60.f + 100 * i, 300, 80, 80)->Image().path = "Images/red.svg";
+    countdown = Label(&root, "Countdown", 300, 100, 120, 50, "00:09", 36);
+    countdown->Text().align = engine::HAlign::Center;
+    wide = Label(&root, "Wide", 310, 180, 100, 50, "P", 36);
+    wide->Text().align = engine::HAlign::Center;
+    wide->Text().outline = 2;
+    chara = Box(&root, "Chara", 200, 500, 300, 360);
+    chara->Image().path = "Images/white.png";
+    layer = Fill(&root, "Layer", 0, 0, 720, 1280, {0, 0, 0, 0.5f});
+    under = Box(layer, "Dialog", 100, 950, 520, 200);
+    under->Image() = {"Images/wide.png", {0.9f, 0.8f, 0.2f, 1}};
+  });
+  Node* added = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool small;  // redrawn in part, a small part
+  };
+  const Case cases[] = {
+      {"a countdown ticks", [&] { countdown->Text().text = "00:08"; }, true},
+      {"a label grows past its rectangle", [&] { wide->Text().text = "P：123456789012"; }, true},
+      {"and shrinks back into it", [&] { wide->Text().text = "P：1"; }, true},
+      {"an orb appears", [&] { added = Box(orbs, "Orb", 300, 700, 80, 80), added->Image().path = "Images/red.svg"; }, true},
+      {"an orb goes", [&] { app.scene()->DestroyImmediate(added); }, true},
+      {"the first orb goes", [&] { app.scene()->DestroyImmediate(orbs->children().front().get()); }, true},
+      {"the character sways a third of a pixel", [&] { chara->animOffset.y += 0.3f; }, true},
+      {"and three pixels", [&] { chara->animOffset.y += 3; }, true},
+      {"the dialog under the layer changes", [&] { under->Image().color.g = 0.2f; }, true},
+      {"a label is hidden", [&] { countdown->SetActive(false); }, true},
+      {"two orbs change places", [&] { orbs->children().back()->SetSiblingIndex(0); }, false},
+      {"nothing changes", [] {}, true},
+  };
+  for (const auto& [w, h] : {std::pair{720, 1280}, std::pair{450, 800}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SDL_Window* liveWin = SDL_CreateWindow("live", 0, 0, w, h, 0);
+    SDL_Window* wholeWin = SDL_CreateWindow("whole", 0, 0, w, h, 0);
+    ASSERT_TRUE(liveWin && wholeWin) << SDL_GetError();
+    {
+      WindowCanvas live(liveWin, nullptr, config), whole(wholeWin, nullptr, config);
+      ASSERT_TRUE(live.ok() && whole.ok()) << live.error() << whole.error();
+      live.Present(app.scene());
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        live.Present(app.scene());
+        const std::array<int, 4> r = live.redrawn();
+        if (c.small) {
+          EXPECT_LT(r[2] * r[3], 720 * 1280 / 4) << "redrew " << r[2] << "x" << r[3];
+        }
+        whole.Invalidate();
+        whole.Present(app.scene());
+        SDL_Surface* a = SDL_GetWindowSurface(liveWin);
+        SDL_Surface* b = SDL_GetWindowSurface(wholeWin);
+        ASSERT_TRUE(a && b && a->w == b->w && a->h == b->h);
+        int differ = 0;
+        for (int y = 0; y < a->h; ++y) {
+          const auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
+          const auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
+          for (int x = 0; x < a->w; ++x) differ += (pa[x] & 0xFFFFFF) != (pb[x] & 0xFFFFFF);
+        }
+        EXPECT_EQ(differ, 0) << "pixels the partial redraw left wrong";
+      }
+    }
+    SDL_DestroyWindow(liveWin);
+    SDL_DestroyWindow(wholeWin);
+    // The next size starts from the same screen.
+    Load(build);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (oldDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+  else setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
 }
 
 TEST_F(RenderTest, SkipsInactiveAndTransparentObjectsButNotTheirVisibleChildren) {
