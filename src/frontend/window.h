@@ -41,9 +41,13 @@ struct WindowOptions {
   enum class Compose { Auto, Cpu, Gpu };
   // Where frames are composed: Auto takes the CPU when the renderer has no GPU.
   Compose compose = Compose::Auto;
-  // Runs before each frame (network completions); may be empty.
+  // Runs before each frame (network completions); may be empty. It may
+  // change what is shown only when networkBusy said so just before it, or
+  // when platformDue has come: otherwise the loop takes the frame to be one
+  // in which only animators moved.
   std::function<void()> betweenFrames;
-  // Whether a network answer is on its way (the loop then polls often); may be empty.
+  // Whether a network answer is on its way or waiting to be delivered (the
+  // loop then polls often); may be empty.
   std::function<bool()> networkBusy;
   // When the platform next delivers something on its own (an ad, a notice
   // going), on the App's clock; may be empty.

@@ -207,6 +207,8 @@ TEST_F(WindowTest, WhatAFrameSavedIsCommittedBeforeThePlayerSeesIt) {
   o.betweenFrames = [&] {
     if (++turn == 3) button->Image().color = {0, 1, 0, 1};  // as a purchase's click handler would
   };
+  // The answer that runs it was on its way.
+  o.networkBusy = [&] { return turn == 2; };
   o.endOfFrame = [&] { order.push_back("commit " + std::to_string(turn)); };
   o.onPresent = [&] {
     ++presents;
