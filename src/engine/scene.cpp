@@ -370,6 +370,11 @@ double Scene::NextEventTime() const {
   return std::max(next, now);
 }
 
+const std::vector<Node*>& Scene::animatedNodes() const {
+  static const std::vector<Node*> none;
+  return animatedVersion_ == treeVersion_ ? animated_ : none;
+}
+
 bool Scene::Animating() const {
   if (animatedVersion_ != treeVersion_) return true;  // not known until the next advance
   for (const Node* n : animated_)

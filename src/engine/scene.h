@@ -97,8 +97,10 @@ class Scene {
   // nothing else (App::SkipFrame).
   void SkipAnimation(float dt);
   // The objects the last advance of the animators moved: in a skipped
-  // frame the only ones whose look can have changed.
-  const std::vector<Node*>& animatedNodes() const { return animated_; }
+  // frame the only ones whose look can have changed. Empty once the tree
+  // changed since (objects destroyed at the end of the frame, after the
+  // animators ran, would still be on the list).
+  const std::vector<Node*>& animatedNodes() const;
 
  private:
   struct RoutineSlot;

@@ -196,6 +196,22 @@ TEST_F(WindowTest, AStillScreenIsDrawnOnceAndTheGameWaits) {
   EXPECT_EQ(app.ActiveSceneName(), "WindowTest");
 }
 
+TEST_F(WindowTest, AnAnimatedObjectDestroyedAtTheEndOfAFrameIsNotLookedAtAgain) {
+  // Objects go at the end of the frame in which they were destroyed, after
+  // the animators ran: the next turn's look at what they move must not
+  // find the one that went.
+  moving = true;
+  int turn = 0;
+  WindowOptions o = Options();
+  o.maxFrames = 8;
+  o.networkBusy = [&] { return turn == 2; };
+  o.betweenFrames = [&] {
+    if (++turn == 3) app.scene()->Destroy(app.scene()->root().Child("Moving"));
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_EQ(app.scene()->root().Child("Moving"), nullptr);
+}
+
 TEST_F(WindowTest, WhatAFrameSavedIsCommittedBeforeThePlayerSeesIt) {
   // A frame that runs the game (a purchase, a draw) shows its result only
   // once what it flushed is on disk: a kill between the two must not take
