@@ -6,12 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "frontend/painter.h"
 
@@ -120,33 +126,186 @@ bool SvgSize(const std::string& svg, int& w, int& h) {
   return w > 0 && h > 0;
 }
 
-struct PictureCache::Picture {
-  explicit Picture(Painter& p) : painter(p) {}
-  ~Picture() {
-    for (auto& r : rasters) painter.Free(r.image);
+// ---------------------------------------------------------------- files and workers
+
+namespace {
+
+// A raster from the cache, or null when there is none of that size (or it is cut short).
+SDL_Surface* ReadRaster(const std::string& file, int w, int h) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return nullptr;
+  char magic[8];
+  uint32_t dims[2];
+  SDL_Surface* s = nullptr;
+  if (std::fread(magic, 1, 8, f) == 8 && std::memcmp(magic, kRasterMagic, 8) == 0 && std::fread(dims, 4, 2, f) == 2 &&
+      dims[0] == static_cast<uint32_t>(w) && dims[1] == static_cast<uint32_t>(h)) {
+    s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool whole = s != nullptr;
+    for (int y = 0; whole && y < h; ++y)
+      whole = std::fread(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, 4, w, f) ==
+              static_cast<size_t>(w);
+    // Nothing may follow: a longer file is not what was written.
+    if (whole) whole = std::fgetc(f) == EOF;
+    if (!whole && s) SDL_FreeSurface(s), s = nullptr;
   }
-  Painter& painter;
-  bool svg = false;
-  std::vector<unsigned char> svgData;  // kept for rasterising at new sizes
-  uint64_t hash = 0;                   // of svgData: the raster cache's key
-  bool broken = false;                 // its size reads, its drawing does not
-  int nativeW = 1, nativeH = 1;
-  std::vector<Raster> rasters;
+  std::fclose(f);
+  return s;
+}
+
+// Writes the raster beside its final name, then renames it: a reader never
+// finds half a file. The name beside is the writer's own (another thread or
+// process may be writing the same raster). False when the cache cannot be written.
+bool WriteRaster(const std::string& file, SDL_Surface* argb) {
+  static std::atomic<unsigned> serial{0};
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  const std::string tmp = file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t dims[2] = {static_cast<uint32_t>(argb->w), static_cast<uint32_t>(argb->h)};
+  bool ok = std::fwrite(kRasterMagic, 1, 8, f) == 8 && std::fwrite(dims, 4, 2, f) == 2;
+  for (int y = 0; ok && y < argb->h; ++y)
+    ok = std::fwrite(static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch, 4, argb->w, f) ==
+         static_cast<size_t>(argb->w);
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+// One raster to make. Until it is Done, only the thread that runs it touches
+// its results; the state is read and written under the pool's lock.
+struct PictureFiles::Job {
+  std::shared_ptr<const std::vector<unsigned char>> svg;
+  int w = 0, h = 0;
+  std::string cacheFile;
+  enum State { Queued, Running, Done } state = Queued;
+  SDL_Surface* surface = nullptr;
+  std::string error;
+  bool cacheWriteFailed = false;
+  ~Job() {
+    if (surface) SDL_FreeSurface(surface);
+  }
+
+  // Runs on any thread: SDL_image rasterises each call on its own, and SDL
+  // surfaces may be made anywhere (textures may not, they are made later).
+  void Make() {
+    if (!cacheFile.empty() && (surface = ReadRaster(cacheFile, w, h))) return;
+    SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), static_cast<int>(svg->size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+      SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(s);
+      s = conv;
+    }
+    // Errors are kept per thread: read here, on the thread that failed.
+    if (!s) error = IMG_GetError();
+    if (s && !cacheFile.empty()) cacheWriteFailed = !WriteRaster(cacheFile, s);
+    surface = s;
+  }
 };
 
-PictureCache::PictureCache(Painter& painter, std::string assetDir, std::string cacheDir)
-    : painter_(painter), assetDir_(std::move(assetDir)), cacheDir_(std::move(cacheDir)) {}
+struct PictureFiles::Pool {
+  explicit Pool(int threads) {
+    for (int i = 0; i < threads; ++i) {
+      try {
+        workers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer workers; the drawing thread makes what they do not
+      }
+    }
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+      queue.clear();
+    }
+    wake.notify_all();
+    for (std::thread& t : workers) t.join();
+  }
+  void Push(std::shared_ptr<Job> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queue.push_back(std::move(job));
+    }
+    wake.notify_one();
+  }
+  // The job for the calling thread, when no worker has started it.
+  bool Claim(Job& job) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (job.state != Job::Queued) return false;
+    job.state = Job::Running;
+    return true;
+  }
+  void Finish(Job& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      job.state = Job::Done;
+    }
+    done.notify_all();
+  }
+  void Wait(Job& job) {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return job.state == Job::Done; });
+  }
+  bool IsDone(const Job& job) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return job.state == Job::Done;
+  }
+  void Work() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return stop || !queue.empty(); });
+        if (stop) return;
+        job = std::move(queue.front());
+        queue.pop_front();
+        if (job->state != Job::Queued) continue;  // the drawing thread took it
+        job->state = Job::Running;
+      }
+      job->Make();
+      Finish(*job);
+    }
+  }
 
-PictureCache::~PictureCache() = default;
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  std::deque<std::shared_ptr<Job>> queue;
+  bool stop = false;
+  std::vector<std::thread> workers;
+};
 
-PictureCache::Picture* PictureCache::Find(const std::string& path) {
-  if (auto it = pictures_.find(path); it != pictures_.end())
-    return it->second && !it->second->broken ? it->second.get() : nullptr;
+PictureFiles::PictureFiles(std::string assetDir, std::string cacheDir, int threads)
+    : assetDir_(std::move(assetDir)), cacheDir_(std::move(cacheDir)), threads_(std::max(0, threads)) {}
 
-  // Missing pictures are remembered as null, so the lookup and the warning happen once.
-  auto fail = [&](std::string message) {
-    warnings_.push_back(std::move(message));
-    pictures_.emplace(path, nullptr);
+PictureFiles::~PictureFiles() {
+  // The workers end first (a raster under way is finished, queued ones are
+  // not started); then the jobs free what they made.
+  pool_.reset();
+}
+
+int PictureFiles::DefaultThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return 0;
+#else
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 8);
+#endif
+}
+
+const PictureFile* PictureFiles::Open(const std::string& path, std::string& problem) {
+  if (auto it = files_.find(path); it != files_.end()) {
+    problem = it->second.problem;
+    return it->second.file.get();
+  }
+  Entry& entry = files_[path];
+  auto fail = [&](std::string message) -> const PictureFile* {
+    problem = entry.problem = std::move(message);
     return nullptr;
   };
   if (!SafeResourcePath(path)) return fail("picture \"" + path + "\" is not a path inside the asset folder");
@@ -163,28 +322,163 @@ PictureCache::Picture* PictureCache::Find(const std::string& path) {
   }
   if (file.empty()) return fail("picture \"" + path + "\" not found (no " + base + ".svg or .png)");
 
-  auto pic = std::make_unique<Picture>(painter_);
-  SDL_Surface* surface = nullptr;
+  auto f = std::make_unique<PictureFile>();
+  f->file = file;
   if (EndsWith(file, ".svg")) {
-    pic->svg = true;
+    f->svg = true;
     std::ifstream in(file, std::ios::binary);
-    pic->svgData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    pic->hash = Fnv1a(pic->svgData.data(), pic->svgData.size());
+    auto data = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>());
+    f->hash = Fnv1a(data->data(), data->size());
     // The size as the file states it; nothing is rasterised until drawn.
-    if (SvgSize(std::string(pic->svgData.begin(), pic->svgData.end()), pic->nativeW, pic->nativeH)) {
-      Picture* out = pic.get();
-      pictures_[path] = std::move(pic);
-      return out;
+    if (!SvgSize(std::string(data->begin(), data->end()), f->nativeW, f->nativeH)) {
+      // A size only the rasteriser can tell.
+      SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
+      SDL_Surface* s = rw ? IMG_LoadSVG_RW(rw) : nullptr;
+      if (rw) SDL_RWclose(rw);
+      const bool sized = s && s->w > 0 && s->h > 0;
+      if (sized) f->nativeW = s->w, f->nativeH = s->h;
+      if (s) SDL_FreeSurface(s);
+      if (!sized) return fail("picture \"" + path + "\" cannot be read from " + file + ": " + IMG_GetError());
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(pic->svgData.data(), static_cast<int>(pic->svgData.size()));
-    surface = rw ? IMG_LoadSVG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-  } else {
-    surface = IMG_Load(file.c_str());
+    f->svgData = std::move(data);
   }
+  entry.file = std::move(f);
+  return entry.file.get();
+}
+
+void PictureFiles::RasterSize(const PictureFile& f, int w, int h, int& rw, int& rh) {
+  // The raster keeps the author's aspect and covers the drawn rectangle, so a
+  // stretched picture is scaled down a little rather than up.
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  float scale = std::max(static_cast<float>(w) / f.nativeW, static_cast<float>(h) / f.nativeH);
+  scale = std::min(scale, static_cast<float>(kMaxRasterSide) / std::max(f.nativeW, f.nativeH));
+  rw = std::max(1, static_cast<int>(std::lround(f.nativeW * scale)));
+  rh = std::max(1, static_cast<int>(std::lround(f.nativeH * scale)));
+}
+
+std::string PictureFiles::CacheFile(const PictureFile& f, int w, int h) const {
+  // Another rasteriser may draw the same file differently.
+  const unsigned char version[] = {SDL_IMAGE_MAJOR_VERSION, SDL_IMAGE_MINOR_VERSION, SDL_IMAGE_PATCHLEVEL};
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%dx%d.argb",
+                static_cast<unsigned long long>(Fnv1a(version, sizeof version, f.hash)), w, h);
+  if (cacheDir_.empty()) return name;
+  return (std::filesystem::path(cacheDir_) / "pictures" / name).string();
+}
+
+void PictureFiles::Want(const PictureFile& f, int rw, int rh) {
+  if (!f.svg || threads_ == 0) return;
+  std::string key = CacheFile(f, rw, rh);
+  if (jobs_.count(key)) return;
+  if (!pool_) pool_ = std::make_unique<Pool>(threads_);
+  if (pool_->workers.empty()) return;
+  auto job = std::make_shared<Job>();
+  job->svg = f.svgData;
+  job->w = rw;
+  job->h = rh;
+  if (!cacheDir_.empty()) job->cacheFile = key;
+  jobs_.emplace(std::move(key), job);
+  pool_->Push(std::move(job));
+}
+
+void PictureFiles::WantDrawn(const std::string& path, int w, int h) {
+  std::string problem;
+  const PictureFile* f = Open(path, problem);
+  if (!f || !f->svg) return;
+  int rw, rh;
+  RasterSize(*f, w, h, rw, rh);
+  Want(*f, rw, rh);
+}
+
+SDL_Surface* PictureFiles::Raster(const PictureFile& f, int rw, int rh, std::string& error, std::string& warning) {
+  std::shared_ptr<Job> job;
+  const std::string key = CacheFile(f, rw, rh);
+  if (auto it = jobs_.find(key); it != jobs_.end()) {
+    job = std::move(it->second);
+    jobs_.erase(it);
+    // Not started yet: quicker made here than waited for.
+    if (pool_->Claim(*job)) {
+      job->Make();
+      pool_->Finish(*job);
+    } else {
+      pool_->Wait(*job);
+    }
+  } else {
+    job = std::make_shared<Job>();
+    job->svg = f.svgData;
+    job->w = rw;
+    job->h = rh;
+    if (!cacheDir_.empty()) job->cacheFile = key;
+    job->Make();
+  }
+  if (job->cacheWriteFailed && !cacheWarned_) {
+    cacheWarned_ = true;
+    warning = "pictures cannot be kept in " + cacheDir_ + "; each start rasterises them again";
+  }
+  error = job->error;
+  SDL_Surface* s = job->surface;
+  job->surface = nullptr;
+  return s;
+}
+
+void PictureFiles::DropUntaken() {
+  if (!pool_) return;
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (pool_->IsDone(*it->second)) it = jobs_.erase(it);
+    else ++it;
+  }
+}
+
+// ---------------------------------------------------------------- textures
+
+struct PictureCache::Picture {
+  explicit Picture(Painter& p) : painter(p) {}
+  ~Picture() {
+    for (auto& r : rasters) painter.Free(r.image);
+  }
+  Painter& painter;
+  bool svg = false;
+  const PictureFile* file = nullptr;  // owned by the PictureFiles
+  bool broken = false;                // its size reads, its drawing does not
+  int nativeW = 1, nativeH = 1;
+  std::vector<Raster> rasters;
+};
+
+PictureCache::PictureCache(Painter& painter, std::shared_ptr<PictureFiles> files)
+    : painter_(painter), files_(std::move(files)) {}
+
+PictureCache::~PictureCache() = default;
+
+PictureCache::Picture* PictureCache::Find(const std::string& path) {
+  if (auto it = pictures_.find(path); it != pictures_.end())
+    return it->second && !it->second->broken ? it->second.get() : nullptr;
+
+  // Missing pictures are remembered as null, so the lookup and the warning happen once.
+  auto fail = [&](std::string message) {
+    warnings_.push_back(std::move(message));
+    pictures_.emplace(path, nullptr);
+    return nullptr;
+  };
+  std::string problem;
+  const PictureFile* file = files_->Open(path, problem);
+  if (!file) return fail(problem);
+
+  auto pic = std::make_unique<Picture>(painter_);
+  pic->file = file;
+  if (file->svg) {
+    pic->svg = true;
+    pic->nativeW = file->nativeW;
+    pic->nativeH = file->nativeH;
+    Picture* out = pic.get();
+    pictures_[path] = std::move(pic);
+    return out;
+  }
+  SDL_Surface* surface = IMG_Load(file->file.c_str());
   if (!surface || surface->w <= 0 || surface->h <= 0) {
     if (surface) SDL_FreeSurface(surface);
-    return fail("picture \"" + path + "\" cannot be read from " + file + ": " + IMG_GetError());
+    return fail("picture \"" + path + "\" cannot be read from " + file->file + ": " + IMG_GetError());
   }
   pic->nativeW = surface->w;
   pic->nativeH = surface->h;
@@ -206,14 +500,8 @@ PaintImage* PictureCache::Image(Picture& p, int w, int h) {
   };
   if (!p.svg) return use(p.rasters.front());
 
-  // The raster keeps the author's aspect and covers the drawn rectangle, so a
-  // stretched picture is scaled down a little rather than up.
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  float scale = std::max(static_cast<float>(w) / p.nativeW, static_cast<float>(h) / p.nativeH);
-  scale = std::min(scale, static_cast<float>(kMaxRasterSide) / std::max(p.nativeW, p.nativeH));
-  const int rw = std::max(1, static_cast<int>(std::lround(p.nativeW * scale)));
-  const int rh = std::max(1, static_cast<int>(std::lround(p.nativeH * scale)));
+  int rw, rh;
+  PictureFiles::RasterSize(*p.file, w, h, rw, rh);
   for (auto& r : p.rasters)
     if (r.reqW == rw && r.reqH == rh) return use(r);
 
@@ -224,7 +512,7 @@ PaintImage* PictureCache::Image(Picture& p, int w, int h) {
     }
     if (p.rasters.empty()) {
       p.broken = true;
-      warnings_.push_back(std::string("a picture cannot be rasterised: ") + IMG_GetError());
+      warnings_.push_back("picture " + p.file->file + " cannot be rasterised: " + rasterError_);
       return nullptr;
     }
   } else {
@@ -255,89 +543,45 @@ PaintImage* PictureCache::Image(Picture& p, int w, int h) {
   return use(*best);
 }
 
-std::string PictureCache::CacheFile(const Picture& p, int w, int h) const {
-  if (cacheDir_.empty()) return "";
-  // Another rasteriser may draw the same file differently.
-  const unsigned char version[] = {SDL_IMAGE_MAJOR_VERSION, SDL_IMAGE_MINOR_VERSION, SDL_IMAGE_PATCHLEVEL};
-  char name[64];
-  std::snprintf(name, sizeof name, "%016llx-%dx%d.argb",
-                static_cast<unsigned long long>(Fnv1a(version, sizeof version, p.hash)), w, h);
-  return (std::filesystem::path(cacheDir_) / "pictures" / name).string();
+bool PictureCache::WouldRasterise(const Picture& p, int rw, int rh) const {
+  for (const auto& r : p.rasters)
+    if (r.reqW == rw && r.reqH == rh) return false;
+  if (p.rasters.size() < kMaxRasters) return true;
+  const auto lru = std::min_element(p.rasters.begin(), p.rasters.end(),
+                                    [](const Raster& a, const Raster& b) { return a.lastUsed < b.lastUsed; });
+  return lru->lastUsed + kReplaceAfterFrames < frame_;
 }
 
-namespace {
-
-// A raster from the cache, or null when there is none of that size (or it is cut short).
-SDL_Surface* ReadRaster(const std::string& file, int w, int h) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return nullptr;
-  char magic[8];
-  uint32_t dims[2];
-  SDL_Surface* s = nullptr;
-  if (std::fread(magic, 1, 8, f) == 8 && std::memcmp(magic, kRasterMagic, 8) == 0 && std::fread(dims, 4, 2, f) == 2 &&
-      dims[0] == static_cast<uint32_t>(w) && dims[1] == static_cast<uint32_t>(h)) {
-    s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool whole = s != nullptr;
-    for (int y = 0; whole && y < h; ++y)
-      whole = std::fread(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, 4, w, f) ==
-              static_cast<size_t>(w);
-    // Nothing may follow: a longer file is not what was written.
-    if (whole) whole = std::fgetc(f) == EOF;
-    if (!whole && s) SDL_FreeSurface(s), s = nullptr;
-  }
-  std::fclose(f);
-  return s;
+bool PictureCache::Needs(Picture& p, int w, int h) {
+  if (!p.svg) return false;
+  int rw, rh;
+  PictureFiles::RasterSize(*p.file, w, h, rw, rh);
+  return WouldRasterise(p, rw, rh);
 }
 
-// Writes the raster beside its final name, then renames it: a reader never
-// finds half a file. False when the cache cannot be written.
-bool WriteRaster(const std::string& file, SDL_Surface* argb) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const uint32_t dims[2] = {static_cast<uint32_t>(argb->w), static_cast<uint32_t>(argb->h)};
-  bool ok = std::fwrite(kRasterMagic, 1, 8, f) == 8 && std::fwrite(dims, 4, 2, f) == 2;
-  for (int y = 0; ok && y < argb->h; ++y)
-    ok = std::fwrite(static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch, 4, argb->w, f) ==
-         static_cast<size_t>(argb->w);
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), file.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+void PictureCache::Want(const std::string& path, int w, int h) {
+  Picture* p = Find(path);
+  if (!p || !p->svg) return;
+  int rw, rh;
+  PictureFiles::RasterSize(*p->file, w, h, rw, rh);
+  if (WouldRasterise(*p, rw, rh)) files_->Want(*p->file, rw, rh);
 }
-
-}  // namespace
 
 PaintImage* PictureCache::Rasterise(Picture& p, int w, int h) {
-  const std::string cached = CacheFile(p, w, h);
-  if (!cached.empty()) {
-    if (SDL_Surface* s = ReadRaster(cached, w, h)) {
-      PaintImage* img = MakeImage(painter_, s);
-      SDL_FreeSurface(s);
-      return img;
-    }
-  }
-  SDL_RWops* rw = SDL_RWFromConstMem(p.svgData.data(), static_cast<int>(p.svgData.size()));
-  if (!rw) return nullptr;
-  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
-  SDL_RWclose(rw);
-  if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(s);
-    s = conv;
-  }
-  if (s && !cached.empty() && !WriteRaster(cached, s) && !cacheWarned_) {
-    cacheWarned_ = true;
-    warnings_.push_back("pictures cannot be kept in " + cacheDir_ + "; each start rasterises them again");
-  }
+  std::string warning;
+  SDL_Surface* s = files_->Raster(*p.file, w, h, rasterError_, warning);
+  if (!warning.empty()) warnings_.push_back(std::move(warning));
+  if (!s) return nullptr;
   PaintImage* img = MakeImage(painter_, s);
-  if (s) SDL_FreeSurface(s);
+  SDL_FreeSurface(s);
+  if (!img) rasterError_ = std::string("it cannot be prepared for drawing: ") + SDL_GetError();
   return img;
 }
 
 void PictureCache::EndFrame() {
+  // What was made ahead for this frame and not drawn is not kept in memory
+  // (the cache folder has it).
+  files_->DropUntaken();
   ++frame_;
   if (frame_ % kSweepFrames != 0) return;
   for (auto& [path, pic] : pictures_) {

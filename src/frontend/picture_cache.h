@@ -9,11 +9,16 @@
 // from its <svg> element rather than from a raster, nothing is rasterised
 // before it is drawn, and every raster is kept on disk in the cache folder
 // (keyed by the file's content and the size), where the next start finds it.
+// The pictures a frame is about to draw are rasterised side by side on a few
+// worker threads (PictureFiles), into plain surfaces: only the thread that
+// draws turns them into textures.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+struct SDL_Surface;
 
 namespace orb::frontend {
 
@@ -25,12 +30,79 @@ struct PaintImage;
 // they are not plain numbers.
 bool SvgSize(const std::string& svg, int& w, int& h);
 
+// One picture file of the asset folder, read once.
+struct PictureFile {
+  std::string file;  // where it was found
+  bool svg = false;
+  std::shared_ptr<const std::vector<unsigned char>> svgData;  // kept for rasterising at new sizes
+  uint64_t hash = 0;                                          // of svgData: the raster cache's key
+  int nativeW = 1, nativeH = 1;                               // SVG only (a PNG is sized when loaded)
+};
+
+// The game's picture files, and the rasters being made of them. Used from
+// the drawing thread only; what it hands to its workers is theirs alone (the
+// file's bytes, shared read-only, and a surface each job makes). A
+// raster asked for ahead (Want) is made on a worker; one asked for at once
+// (Raster) is taken from its job, waiting if that is still running, or made
+// on the calling thread when nobody asked ahead.
+class PictureFiles {
+ public:
+  // threads: workers at most (0 = every raster on the calling thread);
+  // cacheDir: where rasters are kept between runs ("" = not kept).
+  PictureFiles(std::string assetDir, std::string cacheDir, int threads);
+  ~PictureFiles();
+  PictureFiles(const PictureFiles&) = delete;
+  PictureFiles& operator=(const PictureFiles&) = delete;
+
+  // As many workers as pay on this machine: the cores but the drawing
+  // thread's, at most 8; none where there are no threads (the browser).
+  static int DefaultThreads();
+
+  const std::string& assetDir() const { return assetDir_; }
+  const std::string& cacheDir() const { return cacheDir_; }
+
+  // The file of a resource path ("Images/orb_blue"), or nullptr with the
+  // reason in `problem` (the same reason each time it is asked).
+  const PictureFile* Open(const std::string& path, std::string& problem);
+  // The raster drawn for w x h canvas pixels: the picture's aspect, covering
+  // the rectangle, capped in size.
+  static void RasterSize(const PictureFile& f, int w, int h, int& rw, int& rh);
+
+  // Starts making the rw x rh raster on a worker, unless it is under way or
+  // made and not taken yet.
+  void Want(const PictureFile& f, int rw, int rh);
+  // Want for a picture drawn at w x h canvas pixels (missing files are skipped quietly).
+  void WantDrawn(const std::string& path, int w, int h);
+  // The rw x rh raster, ARGB8888, the caller's to free; nullptr with `error`
+  // when the file cannot be rasterised. `warning`, once per object, when the
+  // cache folder cannot be written.
+  SDL_Surface* Raster(const PictureFile& f, int rw, int rh, std::string& error, std::string& warning);
+  // Frees rasters made ahead that nobody took (asked for, then not drawn).
+  void DropUntaken();
+
+ private:
+  struct Job;
+  struct Pool;
+  std::string CacheFile(const PictureFile& f, int w, int h) const;
+
+  std::string assetDir_;
+  std::string cacheDir_;
+  int threads_;
+  bool cacheWarned_ = false;
+  struct Entry {
+    std::unique_ptr<PictureFile> file;  // null: missing or unreadable
+    std::string problem;
+  };
+  std::unordered_map<std::string, Entry> files_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;  // by cache key
+  std::unique_ptr<Pool> pool_;  // started with the first job for a worker
+};
+
 class PictureCache {
  public:
   struct Picture;
 
-  // cacheDir: where rasters are kept between runs ("" = not kept).
-  PictureCache(Painter& painter, std::string assetDir, std::string cacheDir = "");
+  PictureCache(Painter& painter, std::shared_ptr<PictureFiles> files);
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -42,6 +114,11 @@ class PictureCache {
   static float Aspect(const Picture& p);
   // An image for drawing the picture at w x h canvas pixels (its own size may differ).
   PaintImage* Image(Picture& p, int w, int h);
+  // True when Image would have to make a raster first.
+  bool Needs(Picture& p, int w, int h);
+  // Starts making the raster for w x h on a worker, when Image would make it.
+  void Want(const std::string& path, int w, int h);
+  PictureFiles& files() { return *files_; }
 
   // Advances the frame count and drops textures that went unused for long.
   void EndFrame();
@@ -50,14 +127,14 @@ class PictureCache {
 
  private:
   PaintImage* Rasterise(Picture& p, int w, int h);
-  std::string CacheFile(const Picture& p, int w, int h) const;
+  // Whether Image would make a new raster of rw x rh (there is a free or a stale slot).
+  bool WouldRasterise(const Picture& p, int rw, int rh) const;
 
   Painter& painter_;
-  std::string assetDir_;
-  std::string cacheDir_;
-  bool cacheWarned_ = false;
+  std::shared_ptr<PictureFiles> files_;
   std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
   std::vector<std::string> warnings_;
+  std::string rasterError_;  // why the last raster could not be made
   uint64_t frame_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -77,13 +78,89 @@ bool Overlaps(const Rect& r, const SDL_Rect& c) {
   return r.x < c.x + c.w && r.x + r.w > c.x && r.y < c.y + c.h && r.y + r.h > c.y;
 }
 
+// A picture kept in its author's aspect: centred in the rectangle, as large as fits.
+void FitAspect(Rect& d, float aspect) {
+  if (d.w / d.h > aspect) {
+    const float w = d.h * aspect;
+    d.x += (d.w - w) / 2;
+    d.w = w;
+  } else {
+    const float h = d.w / aspect;
+    d.y += (d.h - h) / 2;
+    d.h = h;
+  }
+}
+
+// The clip an object sets for its children inside `outer`, or none when
+// nothing of them could show.
+std::optional<SDL_Rect> ChildClip(const Rect& rect, const SDL_Rect& outer) {
+  SDL_RendererFlip unused;
+  const Rect r = Normalised(rect, unused);
+  const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+  SDL_Rect c{x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0, static_cast<int>(std::lround(r.y + r.h)) - y0};
+  SDL_Rect inter;
+  if (!SDL_IntersectRect(&c, &outer, &inter)) return std::nullopt;
+  return inter;
+}
+
+// Mirrors CanvasRenderer::Impl::DrawNode and DrawImage: every picture a draw
+// would ask for, at the canvas pixels it would ask for, inside the same clips
+// (an object drawn on top keeps the clip it stands in). Only a hint for
+// making rasters ahead: what it misses is made when drawn.
+struct PictureWalk {
+  // 0: nothing to make ahead for that picture (not an SVG, not found).
+  std::function<float(const std::string& path)> aspect;
+  std::function<void(const std::string& path, int w, int h)> want;
+  std::vector<SDL_Rect> clips;
+
+  SDL_Rect Clip() const { return clips.empty() ? SDL_Rect{0, 0, kCanvasW, kCanvasH} : clips.back(); }
+
+  void Walk(const Node& n, bool onTop) {
+    if (!n.activeSelf()) return;
+    if (n.drawOnTop && !onTop) {
+      std::vector<SDL_Rect> saved = clips;
+      if (!clips.empty()) clips = {clips.back()};
+      Walk(n, true);
+      clips = std::move(saved);
+      return;
+    }
+    const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
+    const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
+    const bool clip = n.clipChildren && n.parent();
+    if (!showImage && !clip) {
+      for (const auto& child : n.children()) Walk(*child, onTop);
+      return;
+    }
+    const Rect rect = n.WorldRect();
+    if (showImage) Picture(n, rect, ownDisabledLook ? n.button->disabledPicture : n.image->path);
+    if (clip) {
+      const std::optional<SDL_Rect> inner = ChildClip(rect, Clip());
+      if (!inner) return;
+      clips.push_back(*inner);
+    }
+    for (const auto& child : n.children()) Walk(*child, onTop);
+    if (clip) clips.pop_back();
+  }
+
+  void Picture(const Node& n, const Rect& rect, const std::string& path) {
+    const engine::ImagePart& im = *n.image;
+    SDL_RendererFlip flip;
+    Rect d = Normalised(rect, flip);
+    if (path.empty() || im.fillAmount <= 0 || d.w < 0.5f || d.h < 0.5f || Byte(im.color.a * n.animAlpha) == 0 ||
+        !Overlaps(d, Clip()))
+      return;
+    const float a = aspect(path);
+    if (a <= 0) return;
+    if (im.preserveAspect) FitAspect(d, a);
+    want(path, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)));
+  }
+};
+
 }  // namespace
 
 struct CanvasRenderer::Impl {
   Impl(std::unique_ptr<Painter> p, const RenderConfig& config)
-      : painter(std::move(p)),
-        pictures(*painter, config.assetDir.empty() ? FindAssetDir() : config.assetDir, config.cacheDir),
-        fontPath(config.fontPath) {
+      : painter(std::move(p)), pictures(*painter, OpenPictureFiles(config)), fontPath(config.fontPath) {
     IMG_Init(IMG_INIT_PNG);
     // Japanese is the game's first language: without its fonts nothing can be read.
     UseLanguage("ja");
@@ -110,6 +187,8 @@ struct CanvasRenderer::Impl {
   TextStyle StyleOf(const Node& n, const Rect& r, float sx, float sy, bool dim);
   PaintImage* PlaceText(const Node& n, const Rect& rect, bool dim, SDL_FRect& dst);
   void DrawCaret(const Node& input);
+  // Starts every raster the frame will need on the workers (at its first missing one).
+  void WantFrame();
   SDL_Rect CurrentClip() const { return clips.empty() ? SDL_Rect{0, 0, kCanvasW, kCanvasH} : clips.back(); }
 
   std::unique_ptr<Painter> painter;  // before the caches: they free into it
@@ -129,6 +208,8 @@ struct CanvasRenderer::Impl {
   std::vector<OnTop> onTop;
   bool drawingOnTop = false;
   const Node* root = nullptr;
+  const Node* overlay = nullptr;  // drawn after the root, when it is
+  bool wanted = false;            // this frame's rasters were asked for ahead
   void DrawOnTop();
   const Node* focus = nullptr;
   bool caretOn = false;
@@ -154,17 +235,12 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
     if (showImage) DrawImage(n, rect, dim, ownDisabledLook ? &n.button->disabledPicture : nullptr);
     if (showText) DrawText(n, rect, dim);
     if (clip) {
-      SDL_RendererFlip unused;
-      const Rect r = Normalised(rect, unused);
-      const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
-      SDL_Rect c{x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0, static_cast<int>(std::lround(r.y + r.h)) - y0};
-      const SDL_Rect outer = CurrentClip();
-      SDL_Rect inter;
-      if (!SDL_IntersectRect(&c, &outer, &inter)) {
+      const std::optional<SDL_Rect> inter = ChildClip(rect, CurrentClip());
+      if (!inter) {
         if (&n == focus && n.input) DrawCaret(n);
         return;  // nothing of the children could show
       }
-      clips.push_back(inter);
+      clips.push_back(*inter);
       painter->SetClip(&clips.back());
     }
   }
@@ -177,6 +253,22 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
     painter->SetClip(clips.empty() ? nullptr : &clips.back());
   }
   if (&n == focus && n.input) DrawCaret(n);
+}
+
+void CanvasRenderer::Impl::WantFrame() {
+  wanted = true;
+  PictureWalk walk;
+  walk.aspect = [this](const std::string& path) {
+    PictureCache::Picture* p = pictures.Find(path);
+    return p ? PictureCache::Aspect(*p) : 0.f;
+  };
+  walk.want = [this](const std::string& path, int w, int h) { pictures.Want(path, w, h); };
+  for (const Node* top : {root, overlay}) {
+    if (!top) continue;
+    walk.clips.clear();
+    if (region) walk.clips.push_back(*region);
+    walk.Walk(*top, false);
+  }
 }
 
 void CanvasRenderer::Impl::DrawOnTop() {
@@ -224,22 +316,15 @@ void CanvasRenderer::Impl::DrawImage(const Node& n, const Rect& rect, bool dim, 
     painter->Outline(SDL_FRect{d.x, d.y, d.w, d.h}, Tint{255, 0, 255, 255});
     return;
   }
-  if (im.preserveAspect) {
-    const float aspect = PictureCache::Aspect(*pic);
-    if (d.w / d.h > aspect) {
-      const float w = d.h * aspect;
-      d.x += (d.w - w) / 2;
-      d.w = w;
-    } else {
-      const float h = d.w / aspect;
-      d.y += (d.h - h) / 2;
-      d.h = h;
-    }
-  }
+  if (im.preserveAspect) FitAspect(d, PictureCache::Aspect(*pic));
   // Whole canvas pixels keep 1:1 copies crisp (and on the fast path).
   d.x = std::round(d.x);
   d.y = std::round(d.y);
-  PaintImage* img = pictures.Image(*pic, static_cast<int>(std::lround(d.w)), static_cast<int>(std::lround(d.h)));
+  const int w = static_cast<int>(std::lround(d.w)), h = static_cast<int>(std::lround(d.h));
+  // The first picture of the frame that must be rasterised: all the others
+  // are started on the workers before it is made.
+  if (!wanted && pictures.Needs(*pic, w, h)) WantFrame();
+  PaintImage* img = pictures.Image(*pic, w, h);
   if (!img) return;
   const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(img->w * fill))), img->h};
   painter->Draw(*img, src, SDL_FRect{d.x, d.y, d.w * fill, d.h}, tint, flip);
@@ -376,6 +461,8 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay, const SD
   if (region) m.clips.push_back(*region);
   m.painter->SetClip(region);
   m.root = &scene.root();
+  m.overlay = withOverlay ? &app.overlay() : nullptr;
+  m.wanted = false;
   m.DrawNode(scene.root(), false);
   m.DrawOnTop();
   if (withOverlay) {
@@ -388,6 +475,25 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay, const SD
   m.pictures.EndFrame();
   for (auto& [lang, cache] : m.texts) cache->EndFrame();
   for (const auto& w : m.pictures.TakeWarnings()) app.Log(engine::LogLevel::Warning, w);
+}
+
+std::shared_ptr<PictureFiles> OpenPictureFiles(const RenderConfig& config) {
+  if (config.pictures) return config.pictures;
+  return std::make_shared<PictureFiles>(config.assetDir.empty() ? FindAssetDir() : config.assetDir, config.cacheDir,
+                                        PictureFiles::DefaultThreads());
+}
+
+void WantPictures(const engine::Scene& scene, PictureFiles& files) {
+  PictureWalk walk;
+  walk.aspect = [&files](const std::string& path) {
+    std::string problem;
+    const PictureFile* f = files.Open(path, problem);
+    return f && f->svg ? static_cast<float>(f->nativeW) / static_cast<float>(f->nativeH) : 0.f;
+  };
+  walk.want = [&files](const std::string& path, int w, int h) { files.WantDrawn(path, w, h); };
+  walk.Walk(scene.root(), false);
+  walk.clips.clear();
+  walk.Walk(scene.app().overlay(), false);
 }
 
 LabelLayout CanvasRenderer::Layout(const engine::Node& label) {

@@ -29,11 +29,24 @@ class Scene;
 
 namespace orb::frontend {
 
+class PictureFiles;
+
 struct RenderConfig {
   std::string assetDir;  // "" = the game's own (FindAssetDir)
   std::string fontPath;  // "" = each language's own faces (FindFontFaces); else this file first
   std::string cacheDir;  // rasterised pictures kept between runs ("" = none)
+  // The picture files and their workers, when the caller started them
+  // earlier (see WantPictures); null = the renderer's own, from the folders above.
+  std::shared_ptr<PictureFiles> pictures;
 };
+
+// The picture files of `config` (its own, or new ones from its folders, with
+// as many workers as pay).
+std::shared_ptr<PictureFiles> OpenPictureFiles(const RenderConfig& config);
+// Starts rasterising, on the workers of `files`, every picture the scene
+// would draw now at the size it would draw it: the window calls it before it
+// opens the display, so the first frame finds its pictures made.
+void WantPictures(const engine::Scene& scene, PictureFiles& files);
 
 // How a label is drawn: at what size (after shrinking to fit), in which
 // lines, and whether it stays inside its rectangle.

@@ -22,6 +22,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/canvas_stretch.h"
+#include "frontend/picture_cache.h"
 #include "frontend/sdl_audio.h"
 
 namespace orb::frontend {
@@ -708,7 +709,13 @@ bool RendererIsSoftware(const std::string& rendererName, const std::string& glRe
   return false;
 }
 
-int RunWindow(engine::App& app, const WindowOptions& opts) {
+int RunWindow(engine::App& app, const WindowOptions& given) {
+  // The first frame's pictures are rasterised on workers while SDL opens the
+  // display and the renderer, which is mostly waiting.
+  WindowOptions opts = given;
+  opts.render.pictures = OpenPictureFiles(opts.render);
+  if (app.scene()) WantPictures(*app.scene(), *opts.render.pictures);
+
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Input methods show their candidate list themselves; long compositions
