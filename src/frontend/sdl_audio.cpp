@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/app.h"
 #include "engine/audio.h"
@@ -47,6 +50,18 @@ void* QuietAlsa() {
 #endif
 }
 
+// Clips at least this large (the music: a WAV of a minute is megabytes once
+// decoded and converted to the device's rate) are loaded on a thread of
+// their own and start when loaded; a short sound loads at once, in well
+// under a millisecond.
+constexpr std::uintmax_t kLoadAsideBytes = 256 * 1024;
+
+// A clip loaded away from the game's thread, and why it could not be.
+struct Loaded {
+  Mix_Chunk* chunk = nullptr;
+  std::string error;
+};
+
 int MixVolume(float linear) { return std::clamp(static_cast<int>(std::lround(linear * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
 
 }  // namespace
@@ -55,6 +70,14 @@ struct SdlAudio::Impl {
   Impl(engine::App& a, std::string dir) : app(a), assetDir(std::move(dir)) {}
   ~Impl();
   Mix_Chunk* Clip(const std::string& path);
+  // The clip's file, or "" (logged once) when there is none.
+  std::string ClipFile(const std::string& path);
+  // Starts loading a large clip aside; false when it is loaded here instead.
+  bool LoadAside(const std::string& path);
+  // Takes the clips loaded aside (all of them when `wait`) and starts those
+  // their channels wait for.
+  void CollectLoaded(bool wait);
+  void Start(int channel, Mix_Chunk* chunk, bool loop, int volume);
   int PlayerChannel(const std::string& source);
   void Handle(const engine::AudioEvent& e);
 
@@ -65,9 +88,21 @@ struct SdlAudio::Impl {
   bool open = false;
   std::unordered_map<std::string, Mix_Chunk*> chunks;  // null = missing, reported once
   std::map<std::string, int> playerChannels;            // source name -> channel
+  std::map<std::string, std::future<Loaded>> loading;   // clip path -> its load
+  struct Waiting {
+    std::string clip;
+    bool loop;
+    int volume;
+  };
+  std::map<int, Waiting> waiting;  // player channel -> the clip it plays once loaded
+  Uint32 loadedEvent = 0;          // wakes a sleeping loop when a clip is loaded
+  bool paused = false;
 };
 
 SdlAudio::Impl::~Impl() {
+  // A load under way ends before the device closes.
+  waiting.clear();
+  if (open) CollectLoaded(true);
   if (open) {
     Mix_HaltChannel(-1);
     for (auto& [path, chunk] : chunks)
@@ -78,26 +113,96 @@ SdlAudio::Impl::~Impl() {
   if (alsa) dlclose(alsa);
 }
 
-Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
-  if (auto it = chunks.find(path); it != chunks.end()) return it->second;
-  Mix_Chunk* chunk = nullptr;
+std::string SdlAudio::Impl::ClipFile(const std::string& path) {
   std::error_code ec;
   const bool safe = !path.empty() && path[0] != '/' && path.find("..") == std::string::npos;
-  std::string file;
   for (const char* ext : {".wav", ".ogg"}) {
     const std::string f = assetDir + "/" + path + ext;
-    if (safe && std::filesystem::is_regular_file(f, ec)) {
-      file = f;
-      break;
-    }
+    if (safe && std::filesystem::is_regular_file(f, ec)) return f;
   }
-  if (file.empty()) {
-    app.Log(engine::LogLevel::Warning, "sound \"" + path + "\" not found (no " + assetDir + "/" + path + ".wav)");
-  } else if (!(chunk = Mix_LoadWAV(file.c_str()))) {
+  app.Log(engine::LogLevel::Warning, "sound \"" + path + "\" not found (no " + assetDir + "/" + path + ".wav)");
+  return "";
+}
+
+Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
+  if (auto it = chunks.find(path); it != chunks.end()) return it->second;
+  if (loading.count(path)) {
+    CollectLoaded(true);
+    return chunks[path];
+  }
+  Mix_Chunk* chunk = nullptr;
+  const std::string file = ClipFile(path);
+  if (!file.empty() && !(chunk = Mix_LoadWAV(file.c_str())))
     app.Log(engine::LogLevel::Warning, "sound " + file + " cannot be read: " + Mix_GetError());
-  }
   chunks.emplace(path, chunk);
   return chunk;
+}
+
+bool SdlAudio::Impl::LoadAside(const std::string& path) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)path;
+  return false;
+#else
+  if (chunks.count(path)) return false;
+  if (loading.count(path)) return true;
+  const std::string file = ClipFile(path);
+  std::error_code ec;
+  if (file.empty() || std::filesystem::file_size(file, ec) < kLoadAsideBytes || ec) {
+    chunks.emplace(path, file.empty() ? nullptr : Mix_LoadWAV(file.c_str()));
+    if (!file.empty() && !chunks[path])
+      app.Log(engine::LogLevel::Warning, "sound " + file + " cannot be read: " + Mix_GetError());
+    return false;
+  }
+  // SDL_mixer decodes and converts a clip on its own, touching nothing the
+  // game's thread or the device use; the error text is the loading thread's.
+  const Uint32 wake = loadedEvent;
+  try {
+    loading.emplace(path, std::async(std::launch::async, [file, wake] {
+                      Loaded out;
+                      out.chunk = Mix_LoadWAV(file.c_str());
+                      if (!out.chunk) out.error = Mix_GetError();
+                      if (wake != static_cast<Uint32>(-1)) {
+                        SDL_Event e{};
+                        e.type = wake;
+                        SDL_PushEvent(&e);
+                      }
+                      return out;
+                    }));
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: loaded when played
+  }
+  return true;
+#endif
+}
+
+void SdlAudio::Impl::CollectLoaded(bool wait) {
+  for (auto it = loading.begin(); it != loading.end();) {
+    if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    Loaded got = it->second.get();
+    if (!got.chunk)
+      app.Log(engine::LogLevel::Warning, "sound " + assetDir + "/" + it->first + " cannot be read: " + got.error);
+    chunks[it->first] = got.chunk;
+    it = loading.erase(it);
+  }
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    auto chunk = chunks.find(it->second.clip);
+    if (chunk == chunks.end()) {
+      ++it;
+      continue;
+    }
+    if (chunk->second) Start(it->first, chunk->second, it->second.loop, it->second.volume);
+    it = waiting.erase(it);
+  }
+}
+
+void SdlAudio::Impl::Start(int channel, Mix_Chunk* chunk, bool loop, int volume) {
+  Mix_Volume(channel, volume);
+  Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+  // Music loaded while the game is in the background waits for it to come back.
+  if (paused) Mix_Pause(channel);
 }
 
 int SdlAudio::Impl::PlayerChannel(const std::string& source) {
@@ -126,17 +231,24 @@ void SdlAudio::Impl::Handle(const engine::AudioEvent& e) {
     case engine::AudioEvent::Play: {
       const int ch = PlayerChannel(e.source);
       Mix_HaltChannel(ch);
+      waiting.erase(ch);
       if (e.clip.empty()) return;
-      Mix_Chunk* chunk = Clip(e.clip);
-      if (!chunk) return;
       auto it = sources.find(e.source);
       const bool loop = it == sources.end() || it->second.loop;
-      Mix_Volume(ch, MixVolume(e.volume * engine::DbToLinear(e.groupDb)));
-      Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+      const int volume = MixVolume(e.volume * engine::DbToLinear(e.groupDb));
+      // The music starts when it is loaded, not holding up the frame (the first one most of all).
+      if (LoadAside(e.clip)) {
+        waiting[ch] = {e.clip, loop, volume};
+        return;
+      }
+      if (Mix_Chunk* chunk = Clip(e.clip)) Start(ch, chunk, loop, volume);
       return;
     }
     case engine::AudioEvent::Stop:
-      if (auto it = playerChannels.find(e.source); it != playerChannels.end()) Mix_HaltChannel(it->second);
+      if (auto it = playerChannels.find(e.source); it != playerChannels.end()) {
+        Mix_HaltChannel(it->second);
+        waiting.erase(it->second);
+      }
       return;
   }
 }
@@ -154,6 +266,7 @@ SdlAudio::SdlAudio(engine::App& app, std::string assetDir)
     return;
   }
   impl_->open = true;
+  impl_->loadedEvent = SDL_RegisterEvents(1);
   Mix_AllocateChannels(kChannels);
   Mix_ReserveChannels(kPlayerChannels);
   Mix_GroupChannels(kPlayerChannels, kChannels - 1, kOneShotGroup);
@@ -170,6 +283,7 @@ void SdlAudio::Update() {
   std::vector<engine::AudioEvent> events = audio.Drain();
   if (!m.open) return;
   for (const auto& e : events) m.Handle(e);
+  if (!m.loading.empty()) m.CollectLoaded(false);
   for (const auto& [name, ch] : m.playerChannels) {
     if (!Mix_Playing(ch)) continue;
     auto it = audio.sources().find(name);
@@ -180,6 +294,7 @@ void SdlAudio::Update() {
 }
 
 void SdlAudio::SetPaused(bool paused) {
+  impl_->paused = paused;
   if (!impl_->open) return;
   if (paused) Mix_Pause(-1);
   else Mix_Resume(-1);
