@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app.h"
@@ -330,6 +334,90 @@ TEST_F(RenderTest, RastersAreKeptInTheCacheFolderAndFoundByTheNextStart) {
   Draw();
   EXPECT_GT(At(50, 50).r, 240);
   EXPECT_EQ(fs::file_size(raster), whole);
+
+  // A picture that changed (a new version of the game) never finds the old raster.
+  std::ofstream(assets.path / "Images/red.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+         "<rect width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>";
+  canvas.reset();
+  Draw();
+  EXPECT_GT(At(50, 50).g, 240);
+  EXPECT_LT(At(50, 50).r, 20);
+}
+
+// Pictures with soft edges and gradients, where any difference in
+// rasterising would show.
+void WriteArt(const fs::path& images) {
+  const char* colours[] = {"#e03030", "#30a0e0", "#f0c020", "#40c070"};
+  for (int i = 0; i < 4; ++i) {
+    std::ofstream(images / ("art" + std::to_string(i) + ".svg"))
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << 30 + 17 * i << "\" height=\"40\" viewBox=\"0 0 30 40\">"
+        << "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" stop-color=\"" << colours[i]
+        << "\"/><stop offset=\"1\" stop-color=\"#ffffff\" stop-opacity=\"0.3\"/></linearGradient></defs>"
+        << "<circle cx=\"15\" cy=\"18\" r=\"13.3\" fill=\"url(#g)\"/>"
+        << "<path d=\"M2 38 Q15 " << 20 + i << " 28 38\" stroke=\"#202020\" stroke-width=\"1.7\" fill=\"none\"/></svg>";
+  }
+}
+
+// The window rasterises a frame's pictures on workers, the first frame's
+// before the display is open; what it draws must not differ by a pixel.
+TEST_F(RenderTest, AFrameWithItsPicturesMadeOnWorkersIsPixelForPixelTheFrameMadeWithout) {
+  WriteArt(assets.path / "Images");
+  Load([](Node& root) {
+    for (int i = 0; i < 48; ++i) {
+      Node* n = Box(&root, "Pic", 13.f * (i % 8) * 6, 150.f * (i / 8) + (i % 3) * 7, 40.f + 9 * (i % 7), 50.f + 11 * (i % 5));
+      n->Image() = {"Images/art" + std::to_string(i % 4), {1, 1, 1, 1}, 1, i % 2 == 0};
+    }
+    Node* panel = Box(&root, "Panel", 100, 900, 300, 200);
+    panel->clipChildren = true;
+    Box(panel, "Inside", -60, -30, 400, 300)->Image().path = "Images/art2";
+  });
+  auto frame = [&](int threads, bool ahead) {
+    config.pictures = std::make_shared<PictureFiles>(assets.path.string(), "", threads);
+    if (ahead) WantPictures(*app.scene(), *config.pictures);
+    canvas = std::make_unique<SoftwareCanvas>(config);
+    Draw();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 1280; ++y)
+      for (int x = 0; x < 720; ++x) px.push_back(canvas->Pixel(x, y));
+    return px;
+  };
+  const std::vector<uint32_t> serial = frame(0, false);
+  int ink = 0;
+  for (uint32_t p : serial) ink += (p & 0xFFFFFF) != 0;
+  EXPECT_GT(ink, 50000);
+  for (const bool ahead : {false, true}) {
+    const std::vector<uint32_t> parallel = frame(4, ahead);
+    int differ = 0;
+    for (size_t i = 0; i < serial.size(); ++i) differ += serial[i] != parallel[i];
+    EXPECT_EQ(differ, 0) << (ahead ? "made before the frame" : "made at the frame's first picture");
+  }
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// Its size reads (from the comment), its drawing does not.
+TEST_F(RenderTest, APictureThatCannotBeRasterisedOnAWorkerIsReportedOnceAndShownAsAHole) {
+  std::ofstream(assets.path / "Images/broken.svg") << "<!-- <svg width=\"10\" height=\"10\"> --><nothing/>";
+  Load([](Node& root) {
+    Box(&root, "Broken", 100, 100, 200, 200)->Image().path = "Images/broken";
+    Box(&root, "Fine", 400, 100, 100, 100)->Image().path = "Images/red";
+  });
+  config.pictures = std::make_shared<PictureFiles>(assets.path.string(), "", 2);
+  WantPictures(*app.scene(), *config.pictures);
+  // Long enough for the workers to have tried it (either way it must be the same).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Draw();
+  EXPECT_GT(At(450, 150).r, 240);
+  Draw();
+  Draw();
+  const Px edge = At(100, 200);
+  EXPECT_EQ(edge.r, 255);
+  EXPECT_EQ(edge.g, 0);
+  EXPECT_EQ(edge.b, 255);
+  EXPECT_EQ(At(200, 200).r, 0);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("broken.svg cannot be rasterised: "), std::string::npos) << log[0];
+  EXPECT_GT(log[0].size(), log[0].find("rasterised: ") + 12) << "the reason is the worker's: " << log[0];
 }
 
 TEST_F(RenderTest, TheFingerprintChangesWithWhatIsDrawnAndOnlyWithThat) {
@@ -648,6 +736,44 @@ TEST(SvgSizeTest, ReadsTheSizeTheRasteriserGivesEveryPictureOfTheGame) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST(PictureFilesTest, WorkersRasteriseEveryPictureOfTheGameAsTheDrawingThreadDoes) {
+  PictureFiles serial(ORB_ASSET_DIR, "", 0), parallel(ORB_ASSET_DIR, "", 4);
+  struct Want {
+    const PictureFile* file;
+    int w, h;
+  };
+  std::vector<Want> wants;
+  std::string problem;
+  for (const auto& e : fs::directory_iterator(fs::path(ORB_ASSET_DIR) / "Images")) {
+    if (e.path().extension() != ".svg") continue;
+    const PictureFile* f = parallel.Open("Images/" + e.path().stem().string(), problem);
+    ASSERT_TRUE(f) << problem;
+    for (const auto& [w, h] : {std::pair{f->nativeW / 2, f->nativeH / 2}, std::pair{96, 96}}) {
+      int rw, rh;
+      PictureFiles::RasterSize(*f, w, h, rw, rh);
+      wants.push_back({f, rw, rh});
+      parallel.Want(*f, rw, rh);
+    }
+  }
+  ASSERT_GT(wants.size(), 100u);
+  for (const Want& w : wants) {
+    std::string error, warning;
+    SDL_Surface* a = serial.Raster(*serial.Open(w.file->file.substr(w.file->file.find("Images/")), problem), w.w, w.h,
+                                   error, warning);
+    SDL_Surface* b = parallel.Raster(*w.file, w.w, w.h, error, warning);
+    ASSERT_TRUE(a && b) << w.file->file << ": " << error;
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y)
+      same = std::memcmp(static_cast<uint8_t*>(a->pixels) + y * a->pitch, static_cast<uint8_t*>(b->pixels) + y * b->pitch,
+                         static_cast<size_t>(a->w) * 4) == 0;
+    EXPECT_TRUE(same) << w.file->file << " at " << w.w << "x" << w.h;
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+  }
 }
 
 TEST(SvgSizeTest, TakesPlainPixelsOrTheViewBoxAndNothingElse) {

@@ -494,6 +494,53 @@ TEST_F(SdlAudioTest, PlayersFollowTheirVolumeAndTheMixerAtOnce) {
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
+// Music is long: loaded aside, it starts a few frames after it was played.
+TEST_F(SdlAudioTest, LongMusicStartsWhenLoadedUnlessStoppedOrPausedMeanwhile) {
+  ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
+  for (const char* name : {"long_a", "long_b", "long_c"}) WriteWav(assets.path / "Sounds" / (std::string(name) + ".wav"), 7);
+  SdlAudio out(app, assets.path.string());
+  ASSERT_TRUE(out.open());
+  auto frames = [&](int most) {
+    for (int i = 0; i < most && PlayingChannel(0, 8) < 0; ++i) {
+      SDL_Delay(5);
+      out.Update();
+    }
+    return PlayingChannel(0, 8);
+  };
+  engine::AudioSource& bgm = app.audio().Source("BGM", "BGM");
+  bgm.volume = 0.5f;
+
+  // Played and stopped within one frame: it never sounds, loaded or not.
+  bgm.SetClip("Sounds/long_b");
+  bgm.Play();
+  bgm.Stop();
+  out.Update();
+  EXPECT_LT(frames(60), 0);
+
+  bgm.SetClip("Sounds/long_a");
+  bgm.Play();
+  out.Update();
+  const int ch = frames(2000);
+  ASSERT_GE(ch, 0) << "still not playing after 10 s";
+  EXPECT_EQ(Mix_Volume(ch, -1), 64);
+  EXPECT_FALSE(Mix_Paused(ch));
+  bgm.Stop();
+  out.Update();
+  EXPECT_FALSE(Mix_Playing(ch));
+
+  // Loaded while the game is in the background: it waits there, paused.
+  out.SetPaused(true);
+  bgm.SetClip("Sounds/long_c");
+  bgm.Play();
+  out.Update();
+  const int paused = frames(2000);
+  ASSERT_GE(paused, 0);
+  EXPECT_TRUE(Mix_Paused(paused));
+  out.SetPaused(false);
+  EXPECT_FALSE(Mix_Paused(paused));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST_F(SdlAudioTest, MissingClipIsLoggedOnce) {
   ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
   SdlAudio out(app, assets.path.string());
