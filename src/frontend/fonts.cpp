@@ -99,6 +99,14 @@ void AddOnce(std::vector<FontFace>& faces, FontFace f) {
   faces.push_back(std::move(f));
 }
 
+// Fontconfig's view of the installed fonts, loaded once: loading it reads
+// every font folder's cache (about 10 ms), and a start asks for faces
+// several times (the check before the window, then each language drawn).
+FcConfig* Fonts() {
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  return config;
+}
+
 }  // namespace
 
 std::string FontLanguage(std::string_view tag) {
@@ -125,8 +133,7 @@ std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::str
     faces.push_back({file, 0});
   }
 
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config) {
+  if (FcConfig* config = Fonts()) {
     const std::string lang = FontLanguage(languageTag);
     auto add = [&](const auto& list) {
       for (const Wanted& w : list) AddOnce(faces, Match(config, w));
@@ -136,7 +143,6 @@ std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::str
     else add(kJapanese);
     AddOnce(faces, Match(config, kLastResort));
     if (faces.empty()) AddOnce(faces, AnyCoveringFont(config));
-    FcConfigDestroy(config);
   }
   if (faces.empty())
     error =
