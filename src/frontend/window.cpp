@@ -715,6 +715,15 @@ int RunWindow(engine::App& app, const WindowOptions& given) {
   WindowOptions opts = given;
   opts.render.pictures = OpenPictureFiles(opts.render);
   if (app.scene()) WantPictures(*app.scene(), *opts.render.pictures);
+  // No worker may still be at work when SDL closes down.
+  auto quit = [&opts] {
+    opts.render.pictures.reset();
+    SDL_Quit();
+  };
+  auto noDisplay = [&opts](const std::string& reason) {
+    opts.render.pictures.reset();
+    return NoDisplay(reason);
+  };
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -722,19 +731,19 @@ int RunWindow(engine::App& app, const WindowOptions& given) {
   // arrive whole (SDL_TEXTEDITING_EXT) instead of cut at 32 bytes.
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return noDisplay(SDL_GetError());
   if (const char* driver = SDL_GetCurrentVideoDriver(); ShowsNothing(driver) && !DriverRequested())
-    return NoDisplay(std::string("no X11, Wayland or console display was found; SDL offered only \"") +
+    return noDisplay(std::string("no X11, Wayland or console display was found; SDL offered only \"") +
                      (driver ? driver : "none") + "\"");
   SDL_Window* window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opts.width,
                                         opts.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) return NoDisplay(std::string("cannot open a window: ") + SDL_GetError());
+  if (!window) return noDisplay(std::string("cannot open a window: ") + SDL_GetError());
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
     std::fprintf(stderr, "orbshrine: cannot draw in the window: %s\n", SDL_GetError());
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    quit();
     return 1;
   }
   SDL_SetWindowMinimumSize(window, kCanvasW / 8, kCanvasH / 8);
@@ -773,7 +782,7 @@ int RunWindow(engine::App& app, const WindowOptions& given) {
 #endif
   if (renderer) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
-  SDL_Quit();
+  quit();
   return rc;
 }
 
