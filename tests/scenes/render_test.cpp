@@ -395,6 +395,25 @@ TEST_F(RenderTest, AFrameWithItsPicturesMadeOnWorkersIsPixelForPixelTheFrameMade
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
+TEST_F(RenderTest, ACacheFolderThatCannotBeWrittenIsSaidOnceAndThePicturesStillShow) {
+  WriteArt(assets.path / "Images");
+  TempDir cache;
+  // A file where the folder should be: nothing can be made under it, not even by root.
+  std::ofstream(cache.path / "pictures") << "not a folder";
+  config.cacheDir = cache.path.string();
+  Load([](Node& root) {
+    for (int i = 0; i < 4; ++i) Box(&root, "Pic", 150.f * i, 0, 120, 160)->Image().path = "Images/art" + std::to_string(i);
+    Box(&root, "Svg", 0, 300, 100, 100)->Image().path = "Images/red.svg";
+  });
+  config.pictures = std::make_shared<PictureFiles>(assets.path.string(), config.cacheDir, 3);
+  WantPictures(*app.scene(), *config.pictures);
+  Draw();
+  EXPECT_GT(At(50, 350).r, 240);
+  EXPECT_GT(Ink(0, 0, 600, 160), 4 * 2000);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("pictures cannot be kept in " + cache.path.string()), std::string::npos) << log[0];
+}
+
 // Its size reads (from the comment), its drawing does not.
 TEST_F(RenderTest, APictureThatCannotBeRasterisedOnAWorkerIsReportedOnceAndShownAsAHole) {
   std::ofstream(assets.path / "Images/broken.svg") << "<!-- <svg width=\"10\" height=\"10\"> --><nothing/>";
