@@ -50,11 +50,13 @@ void* QuietAlsa() {
 #endif
 }
 
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 // Clips at least this large (the music: a WAV of a minute is megabytes once
 // decoded and converted to the device's rate) are loaded on a thread of
-// their own and start when loaded; a short sound loads at once, in well
-// under a millisecond.
+// their own and start when loaded; a short sound loads at once, in a few
+// milliseconds at most.
 constexpr std::uintmax_t kLoadAsideBytes = 256 * 1024;
+#endif
 
 // A clip loaded away from the game's thread, and why it could not be.
 struct Loaded {
