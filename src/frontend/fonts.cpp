@@ -103,8 +103,16 @@ void AddOnce(std::vector<FontFace>& faces, FontFace f) {
 // every font folder's cache (about 10 ms), and a start asks for faces
 // several times (the check before the window, then each language drawn).
 FcConfig* Fonts() {
-  static FcConfig* const config = FcInitLoadConfigAndFonts();
-  return config;
+  // Given back at exit: part of it is reachable only in fontconfig's own
+  // encoding, which a leak checker cannot follow.
+  struct Loaded {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Loaded() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Loaded fonts;
+  return fonts.config;
 }
 
 }  // namespace

@@ -181,6 +181,7 @@ struct PictureFiles::Job {
   std::shared_ptr<const std::vector<unsigned char>> svg;
   int w = 0, h = 0;
   std::string cacheFile;
+  Rasteriser rasterise = nullptr;
   enum State { Queued, Running, Done } state = Queued;
   SDL_Surface* surface = nullptr;
   std::string error;
@@ -194,7 +195,7 @@ struct PictureFiles::Job {
   void Make() {
     if (!cacheFile.empty() && (surface = ReadRaster(cacheFile, w, h))) return;
     SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), static_cast<int>(svg->size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    SDL_Surface* s = rw ? rasterise(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
       SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -262,7 +263,7 @@ struct PictureFiles::Pool {
       {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return stop || !queue.empty(); });
-        if (stop) return;
+        if (stop) break;
         job = std::move(queue.front());
         queue.pop_front();
         if (job->state != Job::Queued) continue;  // the drawing thread took it
@@ -271,6 +272,9 @@ struct PictureFiles::Pool {
       job->Make();
       Finish(*job);
     }
+    // SDL keeps a thread's error text in storage it frees only for threads
+    // it made itself.
+    SDL_TLSCleanup();
   }
 
   std::mutex mutex;
@@ -280,8 +284,11 @@ struct PictureFiles::Pool {
   std::vector<std::thread> workers;
 };
 
-PictureFiles::PictureFiles(std::string assetDir, std::string cacheDir, int threads)
-    : assetDir_(std::move(assetDir)), cacheDir_(std::move(cacheDir)), threads_(std::max(0, threads)) {}
+PictureFiles::PictureFiles(std::string assetDir, std::string cacheDir, int threads, Rasteriser rasterise)
+    : assetDir_(std::move(assetDir)),
+      cacheDir_(std::move(cacheDir)),
+      threads_(std::max(0, threads)),
+      rasterise_(rasterise ? rasterise : IMG_LoadSizedSVG_RW) {}
 
 PictureFiles::~PictureFiles() {
   // The workers end first (a raster under way is finished, queued ones are
@@ -374,13 +381,19 @@ void PictureFiles::Want(const PictureFile& f, int rw, int rh) {
   if (jobs_.count(key)) return;
   if (!pool_) pool_ = std::make_unique<Pool>(threads_);
   if (pool_->workers.empty()) return;
+  std::shared_ptr<Job> job = NewJob(f, rw, rh, key);
+  jobs_.emplace(std::move(key), job);
+  pool_->Push(std::move(job));
+}
+
+std::shared_ptr<PictureFiles::Job> PictureFiles::NewJob(const PictureFile& f, int rw, int rh, const std::string& key) const {
   auto job = std::make_shared<Job>();
   job->svg = f.svgData;
   job->w = rw;
   job->h = rh;
+  job->rasterise = rasterise_;
   if (!cacheDir_.empty()) job->cacheFile = key;
-  jobs_.emplace(std::move(key), job);
-  pool_->Push(std::move(job));
+  return job;
 }
 
 void PictureFiles::WantDrawn(const std::string& path, int w, int h) {
@@ -406,11 +419,7 @@ SDL_Surface* PictureFiles::Raster(const PictureFile& f, int rw, int rh, std::str
       pool_->Wait(*job);
     }
   } else {
-    job = std::make_shared<Job>();
-    job->svg = f.svgData;
-    job->w = rw;
-    job->h = rh;
-    if (!cacheDir_.empty()) job->cacheFile = key;
+    job = NewJob(f, rw, rh, key);
     job->Make();
   }
   if (job->cacheWriteFailed && !cacheWarned_) {

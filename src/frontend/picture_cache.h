@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct SDL_RWops;
 struct SDL_Surface;
 
 namespace orb::frontend {
@@ -47,9 +48,14 @@ struct PictureFile {
 // on the calling thread when nobody asked ahead.
 class PictureFiles {
  public:
+  // What makes an SVG's raster at a size: SDL_image's IMG_LoadSizedSVG_RW,
+  // or a stand-in for a test. Called on any thread; null with SDL's error set
+  // when it cannot.
+  using Rasteriser = SDL_Surface* (*)(SDL_RWops* svg, int w, int h);
+
   // threads: workers at most (0 = every raster on the calling thread);
   // cacheDir: where rasters are kept between runs ("" = not kept).
-  PictureFiles(std::string assetDir, std::string cacheDir, int threads);
+  PictureFiles(std::string assetDir, std::string cacheDir, int threads, Rasteriser rasterise = nullptr);
   ~PictureFiles();
   PictureFiles(const PictureFiles&) = delete;
   PictureFiles& operator=(const PictureFiles&) = delete;
@@ -83,11 +89,14 @@ class PictureFiles {
  private:
   struct Job;
   struct Pool;
+  // The cache file's name is the job's key (its path when rasters are kept).
   std::string CacheFile(const PictureFile& f, int w, int h) const;
+  std::shared_ptr<Job> NewJob(const PictureFile& f, int rw, int rh, const std::string& key) const;
 
   std::string assetDir_;
   std::string cacheDir_;
   int threads_;
+  Rasteriser rasterise_;
   bool cacheWarned_ = false;
   struct Entry {
     std::unique_ptr<PictureFile> file;  // null: missing or unreadable

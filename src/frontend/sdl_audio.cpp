@@ -163,6 +163,7 @@ bool SdlAudio::Impl::LoadAside(const std::string& path) {
                       Loaded out;
                       out.chunk = Mix_LoadWAV(file.c_str());
                       if (!out.chunk) out.error = Mix_GetError();
+                      SDL_TLSCleanup();  // the thread's error text: SDL frees it only for its own threads
                       if (wake != static_cast<Uint32>(-1)) {
                         SDL_Event e{};
                         e.type = wake;

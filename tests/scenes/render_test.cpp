@@ -414,14 +414,28 @@ TEST_F(RenderTest, ACacheFolderThatCannotBeWrittenIsSaidOnceAndThePicturesStillS
   EXPECT_NE(log[0].find("pictures cannot be kept in " + cache.path.string()), std::string::npos) << log[0];
 }
 
-// Its size reads (from the comment), its drawing does not.
+// SDL_image's rasteriser, except for pictures whose file says "broken":
+// those fail as SDL_image fails (a zero-sized picture, say), with SDL's error
+// set on the thread that tried.
+SDL_Surface* RasteriseUnlessBroken(SDL_RWops* svg, int w, int h) {
+  const Sint64 at = SDL_RWtell(svg);
+  char head[64] = {};
+  SDL_RWread(svg, head, 1, sizeof head - 1);
+  SDL_RWseek(svg, at, RW_SEEK_SET);
+  if (std::strstr(head, "broken")) {
+    SDL_SetError("cannot rasterise %dx%d on this thread", w, h);
+    return nullptr;
+  }
+  return IMG_LoadSizedSVG_RW(svg, w, h);
+}
+
 TEST_F(RenderTest, APictureThatCannotBeRasterisedOnAWorkerIsReportedOnceAndShownAsAHole) {
-  std::ofstream(assets.path / "Images/broken.svg") << "<!-- <svg width=\"10\" height=\"10\"> --><nothing/>";
+  std::ofstream(assets.path / "Images/broken.svg") << "<svg width=\"10\" height=\"10\"><!-- broken --></svg>";
   Load([](Node& root) {
     Box(&root, "Broken", 100, 100, 200, 200)->Image().path = "Images/broken";
     Box(&root, "Fine", 400, 100, 100, 100)->Image().path = "Images/red";
   });
-  config.pictures = std::make_shared<PictureFiles>(assets.path.string(), "", 2);
+  config.pictures = std::make_shared<PictureFiles>(assets.path.string(), "", 2, &RasteriseUnlessBroken);
   WantPictures(*app.scene(), *config.pictures);
   // Long enough for the workers to have tried it (either way it must be the same).
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -435,8 +449,8 @@ TEST_F(RenderTest, APictureThatCannotBeRasterisedOnAWorkerIsReportedOnceAndShown
   EXPECT_EQ(edge.b, 255);
   EXPECT_EQ(At(200, 200).r, 0);
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("broken.svg cannot be rasterised: "), std::string::npos) << log[0];
-  EXPECT_GT(log[0].size(), log[0].find("rasterised: ") + 12) << "the reason is the worker's: " << log[0];
+  EXPECT_NE(log[0].find("broken.svg cannot be rasterised: cannot rasterise 200x200 on this thread"), std::string::npos)
+      << log[0];
 }
 
 TEST_F(RenderTest, TheFingerprintChangesWithWhatIsDrawnAndOnlyWithThat) {
