@@ -58,12 +58,13 @@ def reward_dialog():
     points = obj("Points", 30, 380, 560, 170, p, children=[
         label("TextNowCaption", 0, 0, 240, 40, "いま", size=24, color="#7a4a2a", parent=(560, 170), en="Now",
               cs="现在"),
-        label("TextOrgPt", 0, 40, 240, 70, "0", size=34, color=INK, parent=(560, 170)),
+        # The totals shrink on one line: a number broken at a comma reads as two.
+        label("TextOrgPt", 0, 40, 240, 70, "0", size=34, color=INK, parent=(560, 170), wrap=False, min_size=14),
         label("TextArrow", 240, 34, 80, 80, "→", size=48, color=INK_RED, parent=(560, 170)),
         label("TextTwiceCaption", 320, 0, 240, 40, "2倍", size=24, color="#7a4a2a", parent=(560, 170),
               en="Doubled", cs="翻倍"),
         label("TextTwicePt", 320, 34, 240, 80, "0", size=42, color="#c0301a", parent=(560, 170), outline=2,
-              outline_color="#fde39a"),
+              outline_color="#fde39a", wrap=False, min_size=14),
         label("TextPointUnit", 0, 118, 560, 40, "ポイント", size=22, color="#7a4a2a", parent=(560, 170),
               en="points", cs="积分"),
     ])
