@@ -30,13 +30,13 @@ std::array<CmnLv100::Panel, 10> CmnLv100::FillPyramid(std::vector<Chara> remaini
   auto byLevelAsc = [](const Chara& a, const Chara& b) { return a.second < b.second; };
   for (size_t p = 0; p < kPanels.size(); ++p) {
     Panel& panel = out[p];
-    panel.spec = kPanels[p];
-    const size_t slots = static_cast<size_t>(panel.spec.slots);
+    panel.band = kPanels[p];
+    const size_t slots = static_cast<size_t>(panel.band.slots);
     // Its own band (and anything lower still left), highest first.
     std::stable_sort(remaining.begin(), remaining.end(), byLevelDesc);
     std::vector<Chara> rest;
     for (Chara& c : remaining) {
-      if (c.second >= panel.spec.lv + 100) rest.push_back(std::move(c));
+      if (c.second >= panel.band.lv + 100) rest.push_back(std::move(c));
       else if (panel.shown.size() < slots) panel.shown.push_back(std::move(c));
       else panel.hidden.push_back(std::move(c));
     }
@@ -52,7 +52,7 @@ std::array<CmnLv100::Panel, 10> CmnLv100::FillPyramid(std::vector<Chara> remaini
 }
 
 int CmnLv100::PanelLevelOfName(const std::string& parentName) {
-  for (const PanelSpec& s : kPanels)
+  for (const Band& s : kPanels)
     if (parentName == PanelName(s.lv)) return s.lv;
   return 0;
 }

@@ -23,16 +23,16 @@ class CmnLv100 {
   // One character and its stored level.
   using Chara = std::pair<std::string, int>;
 
-  struct PanelSpec {
+  struct Band {
     int lv;     // the band starts here: 100, 200 ... 1000
     int slots;  // buttons in the panel
   };
   // Bottom to top.
-  static constexpr std::array<PanelSpec, 10> kPanels{{{100, 6}, {200, 5}, {300, 5}, {400, 4}, {500, 4},
+  static constexpr std::array<Band, 10> kPanels{{{100, 6}, {200, 5}, {300, 5}, {400, 4}, {500, 4},
                                                       {600, 3}, {700, 3}, {800, 2}, {900, 1}, {1000, 1}}};
 
   struct Panel {
-    PanelSpec spec;
+    Band band;
     std::vector<Chara> shown;   // on the buttons, lowest level first
     std::vector<Chara> hidden;  // of the band, pushed out of the slots
   };

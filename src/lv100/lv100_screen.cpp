@@ -87,10 +87,10 @@ void CanvasLv100::Configure(engine::Fields& f) {
   f.ChildOf(canvasLv100, "ImageHelp", imageHelp);
   f.ChildOf(canvasLv100, "ImageRewardFrame", imageRewardFrame);
   for (size_t p = 0; p < CmnLv100::kPanels.size(); ++p) {
-    const CmnLv100::PanelSpec& spec = CmnLv100::kPanels[p];
+    const CmnLv100::Band& band = CmnLv100::kPanels[p];
     Node* panel = nullptr;
-    f.ChildOf(canvasLv100, CmnLv100::PanelName(spec.lv).c_str(), panel);
-    for (int i = 0; i < spec.slots; ++i) {
+    f.ChildOf(canvasLv100, CmnLv100::PanelName(band.lv).c_str(), panel);
+    for (int i = 0; i < band.slots; ++i) {
       Slot& s = slots[p][static_cast<size_t>(i)];
       f.ChildOf(panel, ("Button" + std::to_string(i + 1)).c_str(), s.button);
       f.ChildOf(s.button, "ImageChara", s.image);
@@ -117,7 +117,7 @@ void CanvasLv100::DispPyramidChara() {
 
 void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::vector<std::string>& claims,
                             const std::string& today, const std::optional<std::string>& latest) {
-  const size_t count = static_cast<size_t>(panel.spec.slots);
+  const size_t count = static_cast<size_t>(panel.band.slots);
   for (size_t i = 0; i < count; ++i) {
     Slot& s = slots[p][i];
     SetInteractable(s.button, false);

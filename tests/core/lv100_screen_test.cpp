@@ -68,11 +68,11 @@ TEST_F(Lv100Screen, OneCharacterAt100SitsOnTheFirstSlotAlone) {
   EXPECT_EQ(g.Text(SlotPath(100, 1, "TextLevel")), "Lv.100");
   EXPECT_TRUE(Enabled(100, 1));
   EXPECT_NE(g.Find(SlotPath(100, 1, "ImageChara"))->animator, nullptr) << "a waiting reward animates";
-  for (const auto& spec : CmnLv100::kPanels)
-    for (int i = 1; i <= spec.slots; ++i) {
-      if (spec.lv == 100 && i == 1) continue;
-      EXPECT_FALSE(Enabled(spec.lv, i)) << spec.lv << "/" << i;
-      EXPECT_EQ(Key(spec.lv, i), "") << spec.lv << "/" << i;
+  for (const auto& band : CmnLv100::kPanels)
+    for (int i = 1; i <= band.slots; ++i) {
+      if (band.lv == 100 && i == 1) continue;
+      EXPECT_FALSE(Enabled(band.lv, i)) << band.lv << "/" << i;
+      EXPECT_EQ(Key(band.lv, i), "") << band.lv << "/" << i;
     }
 }
 
