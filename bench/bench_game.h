@@ -80,7 +80,8 @@ inline std::string FullGameScript() {
   return s;
 }
 
-// The play scene on `prefs`, with network time answering at once.
+// The play scene on `prefs`, with network time answering at once (or, not
+// `online`, failing: then no orb ever comes due).
 struct BenchGame {
   platform::PrefStore& prefs;
   platform::FakeHttpClient http;
@@ -89,8 +90,10 @@ struct BenchGame {
   platform::Settings settings = platform::Settings::Defaults();
   std::unique_ptr<engine::App> app = std::make_unique<engine::App>();
 
-  explicit BenchGame(platform::PrefStore& p) : prefs(p) {
-    http.SetHandler([](const std::string&) { return platform::FakeHttpClient::Ok("{\"st\": 1704034800}"); });
+  explicit BenchGame(platform::PrefStore& p, bool online = true) : prefs(p) {
+    http.SetHandler([online](const std::string&) {
+      return online ? platform::FakeHttpClient::Ok("{\"st\": 1704034800}") : platform::FakeHttpClient::Fail("offline");
+    });
     GameServices& sv = Services(*app);
     sv.prefs = &prefs;
     sv.http = &http;

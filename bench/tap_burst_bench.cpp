@@ -6,51 +6,23 @@
 // Runs in $ORB_BENCH_DIR, else in a fresh folder under the current directory:
 // /tmp may live in memory, where fsync costs nothing.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "core/game_manager.h"
-#include "core/services.h"
-#include "engine/app.h"
-#include "engine/node.h"
-#include "engine/scene.h"
-#include "platform/device.h"
-#include "platform/fake_http.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "bench_game.h"
 #include "platform/sqlite_prefs.h"
-#include "scenes/game_registry.h"
 
 namespace {
 
 using namespace orb;
 
-struct BenchDir {
-  std::string path;
-  BenchDir() {
-    const char* base = std::getenv("ORB_BENCH_DIR");
-    std::string tmpl = (std::filesystem::path(base ? base : ".") / "tap-bench-XXXXXX").string();
-    path = mkdtemp(tmpl.data()) ? tmpl : ".";
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 // A played game on the SQLite store, with no network: no orb comes due, so
 // every flush measured is a tap's.
 struct TapGame {
-  BenchDir dir;
+  bench::BenchDir dir{"tap-bench"};
   platform::Log log;
   std::unique_ptr<platform::SqlitePrefs> prefs;
-  platform::FakeHttpClient http;
-  platform::FixedDevice device;
-  platform::Settings settings = platform::Settings::Defaults();
-  std::unique_ptr<engine::App> app;
+  std::unique_ptr<bench::BenchGame> game;
   engine::Node* bonz = nullptr;
 
   bool Open() {
@@ -63,24 +35,13 @@ struct TapGame {
     prefs->SetInt("FCLT_TORO", 1);
     prefs->SetString("main_chara", "VELKA");
     prefs->Flush();
-    http.SetHandler([](const std::string&) { return platform::FakeHttpClient::Fail("offline"); });
-    app = std::make_unique<engine::App>();
-    GameServices& sv = Services(*app);
-    sv.prefs = prefs.get();
-    sv.http = &http;
-    sv.device = &device;
-    sv.log = &log;
-    sv.settings = &settings;
-    RegisterGame(*app);
-    app->LoadScene(0);
-    app->ApplyPendingLoad();
+    game = std::make_unique<bench::BenchGame>(*prefs, false);
     Frame();
-    bonz = app->scene()->Find("ImageBonz");
+    bonz = game->app->scene()->Find("ImageBonz");
     return bonz && bonz->button;
   }
   void Frame() {
-    http.Poll();
-    app->Step(1.f / 60);
+    game->Frame();
     prefs->CommitHeld();
   }
 };

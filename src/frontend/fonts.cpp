@@ -117,12 +117,6 @@ FcConfig* Fonts() {
 
 }  // namespace
 
-std::string FontLanguage(std::string_view tag) {
-  if (tag.substr(0, 2) == "zh") return "zh";
-  if (tag.substr(0, 2) == "en") return "en";
-  return "ja";
-}
-
 std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::string& configured, std::string& error) {
   std::vector<FontFace> faces;
   std::string file = configured;
@@ -158,12 +152,5 @@ std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::str
         "or set ORBSHRINE_FONT to a font file";
   return faces;
 }
-
-std::string FindFont(const std::string& configured, std::string& error) {
-  const std::vector<FontFace> faces = FindFontFaces("ja", configured, error);
-  return faces.empty() ? std::string() : faces.front().file;
-}
-
-std::string FindFont(std::string& error) { return FindFont(std::string(), error); }
 
 }  // namespace orb::frontend

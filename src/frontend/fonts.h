@@ -26,10 +26,17 @@ struct FontFace {
 std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::string& configured, std::string& error);
 
 // The first face of Japanese text: the font the game cannot start without.
-std::string FindFont(const std::string& configured, std::string& error);
-std::string FindFont(std::string& error);
+inline std::string FindFont(const std::string& configured, std::string& error) {
+  const std::vector<FontFace> faces = FindFontFaces("ja", configured, error);
+  return faces.empty() ? std::string() : faces.front().file;
+}
+inline std::string FindFont(std::string& error) { return FindFont(std::string(), error); }
 
 // "ja", "zh" or "en": the font list a language tag takes.
-std::string FontLanguage(std::string_view languageTag);
+inline std::string FontLanguage(std::string_view languageTag) {
+  if (languageTag.substr(0, 2) == "zh") return "zh";
+  if (languageTag.substr(0, 2) == "en") return "en";
+  return "ja";
+}
 
 }  // namespace orb::frontend

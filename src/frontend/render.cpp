@@ -57,6 +57,26 @@ bool Interactable(const Node& n) {
   return true;
 }
 
+// What of an object shows. Drawing and the record of what a frame drew
+// (DrawnParts) must agree on it, so both ask here.
+struct Shows {
+  // A button with a picture of its own for the disabled state shows that, undimmed.
+  bool ownDisabledLook;
+  bool dim;  // drawn dimmed: a disabled control, or inside one
+  bool image, text, clip;
+  bool any() const { return image || text || clip; }
+};
+
+Shows WhatShows(const Node& n, bool dimmedParent) {
+  Shows s;
+  s.ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
+  s.dim = IsControl(n) ? !Interactable(n) && !s.ownDisabledLook : dimmedParent;
+  s.image = n.image && n.image->color.a * n.animAlpha > 0;
+  s.text = n.text && !n.text->text.empty() && n.text->color.a * n.animAlpha > 0;
+  s.clip = n.clipChildren && n.parent();
+  return s;
+}
+
 // Flipped objects (negative scale) have a negative width or height.
 Rect Normalised(Rect r, SDL_RendererFlip& flip) {
   int f = SDL_FLIP_NONE;
@@ -124,15 +144,14 @@ struct PictureWalk {
       clips = std::move(saved);
       return;
     }
-    const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
-    const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
-    const bool clip = n.clipChildren && n.parent();
-    if (!showImage && !clip) {
+    const Shows shows = WhatShows(n, false);
+    const bool clip = shows.clip;
+    if (!shows.image && !clip) {
       for (const auto& child : n.children()) Walk(*child, onTop);
       return;
     }
     const Rect rect = n.WorldRect();
-    if (showImage) Picture(n, rect, ownDisabledLook ? n.button->disabledPicture : n.image->path);
+    if (shows.image) Picture(n, rect, shows.ownDisabledLook ? n.button->disabledPicture : n.image->path);
     if (clip) {
       const std::optional<SDL_Rect> inner = ChildClip(rect, Clip());
       if (!inner) return;
@@ -222,18 +241,14 @@ void CanvasRenderer::Impl::DrawNode(const Node& n, bool dim) {
     onTop.push_back({&n, dim, !clips.empty(), CurrentClip()});
     return;
   }
-  // A button with a picture of its own for the disabled state shows that, undimmed.
-  const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
-  if (IsControl(n)) dim = !Interactable(n) && !ownDisabledLook;
-
   // Parts that would not show are skipped before any layout is computed.
-  const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
-  const bool showText = n.text && !n.text->text.empty() && n.text->color.a * n.animAlpha > 0;
-  const bool clip = n.clipChildren && n.parent();
-  if (showImage || showText || clip) {
+  const Shows shows = WhatShows(n, dim);
+  dim = shows.dim;
+  const bool clip = shows.clip;
+  if (shows.any()) {
     const Rect rect = n.WorldRect();
-    if (showImage) DrawImage(n, rect, dim, ownDisabledLook ? &n.button->disabledPicture : nullptr);
-    if (showText) DrawText(n, rect, dim);
+    if (shows.image) DrawImage(n, rect, dim, shows.ownDisabledLook ? &n.button->disabledPicture : nullptr);
+    if (shows.text) DrawText(n, rect, dim);
     if (clip) {
       const std::optional<SDL_Rect> inter = ChildClip(rect, CurrentClip());
       if (!inter) {
@@ -563,31 +578,27 @@ struct Fingerprint {
   }
 };
 
-// Mirrors CanvasRenderer::Impl::DrawNode's choices of what shows.
 // `world` and `scale` are the node's WorldRect and WorldScale, worked out
 // from its parent's on the way down.
 void Sign(const Node& n, const Rect& world, engine::Vec2 scale, bool dim, const Node* focus,
           std::vector<DrawnPart>& out) {
   if (!n.activeSelf()) return;
-  const bool ownDisabledLook = n.button && !n.button->interactable && !n.button->disabledPicture.empty();
-  if (IsControl(n)) dim = !Interactable(n) && !ownDisabledLook;
-  const bool showImage = n.image && n.image->color.a * n.animAlpha > 0;
-  const bool showText = n.text && !n.text->text.empty() && n.text->color.a * n.animAlpha > 0;
-  const bool clip = n.clipChildren && n.parent();
-  if (showImage || showText || clip) {
+  const Shows shows = WhatShows(n, dim);
+  dim = shows.dim;
+  if (shows.any()) {
     Fingerprint f;
     f.Box(world);
     f.Add(dim);
     f.Add(n.drawOnTop);
     f.Add(Byte(n.animAlpha));
-    if (showImage) {
+    if (shows.image) {
       const engine::ImagePart& im = *n.image;
-      f.Text(ownDisabledLook ? n.button->disabledPicture : im.path);
+      f.Text(shows.ownDisabledLook ? n.button->disabledPicture : im.path);
       f.Tint(im.color);
       f.Add(std::lround(std::clamp(im.fillAmount, 0.f, 1.f) * 4096));
       f.Add(im.preserveAspect);
     }
-    if (showText) {
+    if (shows.text) {
       const engine::TextPart& t = *n.text;
       f.Text(t.text);
       f.Tint(t.color);
@@ -600,13 +611,13 @@ void Sign(const Node& n, const Rect& world, engine::Vec2 scale, bool dim, const 
       f.Add(std::lround(scale.x * 1024));
       f.Add(std::lround(scale.y * 1024));
     }
-    f.Add(clip);
+    f.Add(shows.clip);
     SDL_RendererFlip unused;
     const Rect r = Normalised(world, unused);
     // A pixel of margin: edges are rounded as the painter rounds them.
     const int x0 = static_cast<int>(std::floor(r.x)) - 1, y0 = static_cast<int>(std::floor(r.y)) - 1;
     const int x1 = static_cast<int>(std::ceil(r.x + r.w)) + 1, y1 = static_cast<int>(std::ceil(r.y + r.h)) + 1;
-    out.push_back({&n, f.h, x0, y0, x1 - x0, y1 - y0, !showText && !clip});
+    out.push_back({&n, f.h, x0, y0, x1 - x0, y1 - y0, !shows.text && !shows.clip});
   }
   for (const auto& child : n.children())
     if (child->activeSelf()) Sign(*child, child->WorldRectIn(world, scale), child->WorldScaleIn(scale), dim, focus, out);

@@ -22,12 +22,6 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
-std::string FontLanguage(std::string_view tag) {
-  if (tag.substr(0, 2) == "zh") return "zh";
-  if (tag.substr(0, 2) == "en") return "en";
-  return "ja";
-}
-
 std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::string& configured, std::string& error) {
   std::vector<FontFace> faces;
   if (!configured.empty()) {
@@ -48,12 +42,5 @@ std::vector<FontFace> FindFontFaces(std::string_view languageTag, const std::str
   if (faces.empty()) error = "the page's data holds no font (" + std::string(kLastResort) + " is missing)";
   return faces;
 }
-
-std::string FindFont(const std::string& configured, std::string& error) {
-  const std::vector<FontFace> faces = FindFontFaces("ja", configured, error);
-  return faces.empty() ? std::string() : faces.front().file;
-}
-
-std::string FindFont(std::string& error) { return FindFont(std::string(), error); }
 
 }  // namespace orb::frontend
