@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "frontend/fnv.h"
 #include "frontend/painter.h"
 
 namespace orb::frontend {
@@ -57,11 +58,6 @@ bool SafeResourcePath(const std::string& path) {
 // The raster cache's files: a header, then the pixels row by row.
 constexpr char kRasterMagic[8] = {'O', 'R', 'B', 'P', 'I', 'X', '1', '\0'};
 
-uint64_t Fnv1a(const unsigned char* p, size_t n, uint64_t h = 1469598103934665603ull) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 // A number in an attribute: digits with an optional fraction and "px".
 bool Pixels(const std::string& v, double& out) {
   char* end = nullptr;
@@ -71,28 +67,20 @@ bool Pixels(const std::string& v, double& out) {
   return rest.empty() || rest == "px";
 }
 
+// The quoted value of attribute `name` in a tag, "" when it has none.
 std::string Attribute(const std::string& tag, const char* name) {
-  const std::string key = std::string(" ") + name + "=";
-  size_t at = 0;
-  for (;;) {
-    at = tag.find(key, at);
-    if (at == std::string::npos) {
-      // Attributes may also follow a newline or a tab.
-      for (const char ws : {'\n', '\t', '\r'}) {
-        const size_t a = tag.find(std::string(1, ws) + name + "=");
-        if (a != std::string::npos) {
-          at = a;
-          break;
-        }
-      }
-      if (at == std::string::npos) return "";
-    }
+  const std::string key = std::string(name) + "=";
+  for (size_t at = tag.find(key); at != std::string::npos; at = tag.find(key, at + 1)) {
+    // Only a whole attribute name: "stroke-width" is not "width".
+    const char before = at > 0 ? tag[at - 1] : '\0';
+    if (before != ' ' && before != '\n' && before != '\t' && before != '\r') continue;
     const size_t q = at + key.size();
     if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return "";
     const size_t close = tag.find(tag[q], q + 1);
     if (close == std::string::npos) return "";
     return tag.substr(q + 1, close - q - 1);
   }
+  return "";
 }
 
 PaintImage* MakeImage(Painter& painter, SDL_Surface* s) {
@@ -105,12 +93,12 @@ PaintImage* MakeImage(Painter& painter, SDL_Surface* s) {
 
 }  // namespace
 
-bool SvgSize(const std::string& svg, int& w, int& h) {
+bool SvgSize(std::string_view svg, int& w, int& h) {
   const size_t open = svg.find("<svg");
-  if (open == std::string::npos) return false;
+  if (open == std::string_view::npos) return false;
   const size_t close = svg.find('>', open);
-  if (close == std::string::npos) return false;
-  const std::string tag = svg.substr(open, close - open);
+  if (close == std::string_view::npos) return false;
+  const std::string tag(svg.substr(open, close - open));
   double fw = 0, fh = 0;
   const std::string aw = Attribute(tag, "width"), ah = Attribute(tag, "height");
   if (!aw.empty() || !ah.empty()) {
@@ -338,7 +326,7 @@ const PictureFile* PictureFiles::Open(const std::string& path, std::string& prob
                                                              std::istreambuf_iterator<char>());
     f->hash = Fnv1a(data->data(), data->size());
     // The size as the file states it; nothing is rasterised until drawn.
-    if (!SvgSize(std::string(data->begin(), data->end()), f->nativeW, f->nativeH)) {
+    if (!SvgSize(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), f->nativeW, f->nativeH)) {
       // A size only the rasteriser can tell.
       SDL_RWops* rw = SDL_RWFromConstMem(data->data(), static_cast<int>(data->size()));
       SDL_Surface* s = rw ? IMG_LoadSVG_RW(rw) : nullptr;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct PaintImage;
 // The width and height an SVG gives itself (its <svg> element's width and
 // height in pixels, else its viewBox), without rasterising it. False when
 // they are not plain numbers.
-bool SvgSize(const std::string& svg, int& w, int& h);
+bool SvgSize(std::string_view svg, int& w, int& h);
 
 // One picture file of the asset folder, read once.
 struct PictureFile {
@@ -63,9 +64,6 @@ class PictureFiles {
   // As many workers as pay on this machine: the cores but the drawing
   // thread's, at most 8; none where there are no threads (the browser).
   static int DefaultThreads();
-
-  const std::string& assetDir() const { return assetDir_; }
-  const std::string& cacheDir() const { return cacheDir_; }
 
   // The file of a resource path ("Images/orb_blue"), or nullptr with the
   // reason in `problem` (the same reason each time it is asked).
@@ -127,7 +125,6 @@ class PictureCache {
   bool Needs(Picture& p, int w, int h);
   // Starts making the raster for w x h on a worker, when Image would make it.
   void Want(const std::string& path, int w, int h);
-  PictureFiles& files() { return *files_; }
 
   // Advances the frame count and drops textures that went unused for long.
   void EndFrame();

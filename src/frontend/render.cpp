@@ -230,6 +230,12 @@ struct CanvasRenderer::Impl {
   const Node* overlay = nullptr;  // drawn after the root, when it is
   bool wanted = false;            // this frame's rasters were asked for ahead
   void DrawOnTop();
+  // Back to the frame's own limit: all the canvas, or the part being redrawn.
+  void ResetClip() {
+    clips.clear();
+    if (region) clips.push_back(*region);
+    painter->SetClip(clips.empty() ? nullptr : &clips.back());
+  }
   const Node* focus = nullptr;
   bool caretOn = false;
   std::optional<SDL_Rect> region;  // the part of the canvas this frame redraws (none: all of it)
@@ -290,17 +296,16 @@ void CanvasRenderer::Impl::DrawOnTop() {
   if (onTop.empty()) return;
   drawingOnTop = true;
   for (const OnTop& o : onTop) {
-    clips.clear();
-    if (o.clipped) clips.push_back(o.clip);
-    else if (region) clips.push_back(*region);
-    painter->SetClip(clips.empty() ? nullptr : &clips.back());
+    if (o.clipped) {
+      clips = {o.clip};
+      painter->SetClip(&clips.back());
+    } else {
+      ResetClip();
+    }
     DrawNode(*o.node, o.dim);
   }
   onTop.clear();
-  // Back to the frame's own limit: all the canvas, or the part being redrawn.
-  clips.clear();
-  if (region) clips.push_back(*region);
-  painter->SetClip(clips.empty() ? nullptr : &clips.back());
+  ResetClip();
   drawingOnTop = false;
 }
 
@@ -470,20 +475,16 @@ void CanvasRenderer::Draw(const engine::Scene& scene, bool withOverlay, const SD
   m.UseLanguage(app.textLanguage());
   m.focus = app.focusedInput();
   m.caretOn = std::fmod(app.realtimeSinceStartup(), 1.0) < 0.5;
-  m.clips.clear();
   m.onTop.clear();
   m.region = region ? std::optional<SDL_Rect>(*region) : std::nullopt;
-  if (region) m.clips.push_back(*region);
-  m.painter->SetClip(region);
+  m.ResetClip();
   m.root = &scene.root();
   m.overlay = withOverlay ? &app.overlay() : nullptr;
   m.wanted = false;
   m.DrawNode(scene.root(), false);
   m.DrawOnTop();
   if (withOverlay) {
-    m.clips.clear();
-    if (region) m.clips.push_back(*region);
-    m.painter->SetClip(region);
+    m.ResetClip();
     m.DrawNode(app.overlay(), false);
     m.DrawOnTop();
   }
@@ -537,14 +538,13 @@ LabelLayout CanvasRenderer::Layout(const engine::Node& label) {
   return out;
 }
 
-std::optional<std::array<int, 4>> CanvasRenderer::TextBox(const engine::Node& label) {
+std::optional<std::array<int, 4>> CanvasRenderer::TextBox(const engine::Node& label, bool dim) {
   Impl& m = *impl_;
   if (!label.text || label.text->text.empty()) return std::nullopt;
   if (const engine::Scene* s = label.scene()) m.UseLanguage(s->app().textLanguage());
   if (!m.text->ok()) return std::nullopt;
   SDL_FRect d;
-  // Dimmed or not, the text takes the same room.
-  if (!m.PlaceText(label, label.WorldRect(), false, d)) return std::nullopt;
+  if (!m.PlaceText(label, label.WorldRect(), dim, d)) return std::nullopt;
   // A pixel of margin: the scaled copy may touch the pixels at its edges.
   const int x0 = static_cast<int>(std::floor(d.x)) - 1, y0 = static_cast<int>(std::floor(d.y)) - 1;
   const int x1 = static_cast<int>(std::ceil(d.x + d.w)) + 1, y1 = static_cast<int>(std::ceil(d.y + d.h)) + 1;
@@ -617,7 +617,7 @@ void Sign(const Node& n, const Rect& world, engine::Vec2 scale, bool dim, const 
     // A pixel of margin: edges are rounded as the painter rounds them.
     const int x0 = static_cast<int>(std::floor(r.x)) - 1, y0 = static_cast<int>(std::floor(r.y)) - 1;
     const int x1 = static_cast<int>(std::ceil(r.x + r.w)) + 1, y1 = static_cast<int>(std::ceil(r.y + r.h)) + 1;
-    out.push_back({&n, f.h, x0, y0, x1 - x0, y1 - y0, !shows.text && !shows.clip});
+    out.push_back({&n, f.h, x0, y0, x1 - x0, y1 - y0, !shows.text && !shows.clip, dim});
   }
   for (const auto& child : n.children())
     if (child->activeSelf()) Sign(*child, child->WorldRectIn(world, scale), child->WorldScaleIn(scale), dim, focus, out);

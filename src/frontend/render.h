@@ -88,7 +88,8 @@ class CanvasRenderer {
   // nothing when it draws no text. Glyphs may reach past the label's own
   // rectangle (text that overflows, outlines), so this is what a partial
   // redraw must cover for it.
-  std::optional<std::array<int, 4>> TextBox(const engine::Node& label);
+  // `dim` as the label is drawn, so that the text made for the box is the one drawn.
+  std::optional<std::array<int, 4>> TextBox(const engine::Node& label, bool dim);
 
  private:
   struct Impl;
@@ -123,11 +124,11 @@ class SoftwareCanvas {
 
 // A fingerprint of what Draw would put on the canvas: every shown picture,
 // label and clip with its rectangle in whole pixels, its tint and its
-// content, and the caret. Two frames with the same fingerprint look the same,
-// so the window presents only when it changes.
+// content, and the caret. Two frames with the same fingerprint look the same.
+// The DrawnParts below folded into one number.
 uint64_t FrameSignature(const engine::Scene& scene);
 
-// One shown part of the tree, as FrameSignature sees it: its fingerprint and
+// One shown part of the tree: its fingerprint and
 // the canvas pixels it covers. A label's glyphs or a caret may reach past
 // their object's rectangle, so those are not `bounded`. Two parts look the
 // same when their fingerprints do: the rectangle, a pixel wider than the
@@ -139,6 +140,7 @@ struct DrawnPart {
   uint64_t print;
   int x, y, w, h;
   bool bounded;
+  bool dim = false;  // drawn dimmed (in the print too): a label's text is laid out in that shade
   bool operator==(const DrawnPart& o) const { return node == o.node && print == o.print && bounded == o.bounded; }
 };
 void DrawnParts(const engine::Scene& scene, std::vector<DrawnPart>& out);

@@ -60,6 +60,7 @@ constexpr std::uintmax_t kLoadAsideBytes = 256 * 1024;
 
 // A clip loaded away from the game's thread, and why it could not be.
 struct Loaded {
+  std::string file;
   Mix_Chunk* chunk = nullptr;
   std::string error;
 };
@@ -74,6 +75,10 @@ struct SdlAudio::Impl {
   Mix_Chunk* Clip(const std::string& path);
   // The clip's file, or "" (logged once) when there is none.
   std::string ClipFile(const std::string& path);
+  // Loads the clip from `file` ("": none) here and keeps it, null when it cannot be read.
+  Mix_Chunk* LoadNow(const std::string& path, const std::string& file);
+  // Keeps a clip `got` from its file; one that could not be read is logged once.
+  Mix_Chunk* Keep(const std::string& path, const Loaded& got);
   // Starts loading a large clip aside; false when it is loaded here instead.
   bool LoadAside(const std::string& path);
   // Takes the clips loaded aside (all of them when `wait`) and starts those
@@ -132,12 +137,20 @@ Mix_Chunk* SdlAudio::Impl::Clip(const std::string& path) {
     CollectLoaded(true);
     return chunks[path];
   }
-  Mix_Chunk* chunk = nullptr;
-  const std::string file = ClipFile(path);
-  if (!file.empty() && !(chunk = Mix_LoadWAV(file.c_str())))
-    app.Log(engine::LogLevel::Warning, "sound " + file + " cannot be read: " + Mix_GetError());
-  chunks.emplace(path, chunk);
-  return chunk;
+  return LoadNow(path, ClipFile(path));
+}
+
+Mix_Chunk* SdlAudio::Impl::LoadNow(const std::string& path, const std::string& file) {
+  Loaded got{file, nullptr, {}};
+  if (!file.empty() && !(got.chunk = Mix_LoadWAV(file.c_str()))) got.error = Mix_GetError();
+  return Keep(path, got);
+}
+
+Mix_Chunk* SdlAudio::Impl::Keep(const std::string& path, const Loaded& got) {
+  if (!got.file.empty() && !got.chunk)
+    app.Log(engine::LogLevel::Warning, "sound " + got.file + " cannot be read: " + got.error);
+  chunks[path] = got.chunk;
+  return got.chunk;
 }
 
 bool SdlAudio::Impl::LoadAside(const std::string& path) {
@@ -150,9 +163,7 @@ bool SdlAudio::Impl::LoadAside(const std::string& path) {
   const std::string file = ClipFile(path);
   std::error_code ec;
   if (file.empty() || std::filesystem::file_size(file, ec) < kLoadAsideBytes || ec) {
-    chunks.emplace(path, file.empty() ? nullptr : Mix_LoadWAV(file.c_str()));
-    if (!file.empty() && !chunks[path])
-      app.Log(engine::LogLevel::Warning, "sound " + file + " cannot be read: " + Mix_GetError());
+    LoadNow(path, file);
     return false;
   }
   // SDL_mixer decodes and converts a clip on its own, touching nothing the
@@ -160,7 +171,7 @@ bool SdlAudio::Impl::LoadAside(const std::string& path) {
   const Uint32 wake = loadedEvent;
   try {
     loading.emplace(path, std::async(std::launch::async, [file, wake] {
-                      Loaded out;
+                      Loaded out{file, nullptr, {}};
                       out.chunk = Mix_LoadWAV(file.c_str());
                       if (!out.chunk) out.error = Mix_GetError();
                       SDL_TLSCleanup();  // the thread's error text: SDL frees it only for its own threads
@@ -184,10 +195,7 @@ void SdlAudio::Impl::CollectLoaded(bool wait) {
       ++it;
       continue;
     }
-    Loaded got = it->second.get();
-    if (!got.chunk)
-      app.Log(engine::LogLevel::Warning, "sound " + assetDir + "/" + it->first + " cannot be read: " + got.error);
-    chunks[it->first] = got.chunk;
+    Keep(it->first, it->second.get());
     it = loading.erase(it);
   }
   for (auto it = waiting.begin(); it != waiting.end();) {

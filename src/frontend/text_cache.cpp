@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/text_layout.h"
+#include "frontend/fnv.h"
 #include "frontend/painter.h"
 
 namespace orb::frontend {
@@ -20,26 +21,13 @@ constexpr int kMinSize = 4, kMaxSize = 300;
 // own line height (1.45 em) leaves labels looking double-spaced.
 constexpr float kMaxLinePitch = 1.3f;
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-  // FNV-1a over the bytes of v.
-  for (int i = 0; i < 8; ++i) {
-    h ^= (v >> (i * 8)) & 0xff;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 uint64_t HashKey(std::string_view text, const TextStyle& s) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  h = Mix(h, static_cast<uint64_t>(s.size) | (static_cast<uint64_t>(s.rgb) << 32));
-  h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(s.width)) | (static_cast<uint64_t>(s.align) << 32));
-  h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(s.height)) | (static_cast<uint64_t>(s.minSize) << 32) |
-                 (static_cast<uint64_t>(s.wrap) << 48));
-  h = Mix(h, static_cast<uint64_t>(s.outline) | (static_cast<uint64_t>(s.outlineRgba) << 32));
+  uint64_t h = Fnv1a(text.data(), text.size());
+  h = Fnv1a(h, static_cast<uint64_t>(s.size) | (static_cast<uint64_t>(s.rgb) << 32));
+  h = Fnv1a(h, static_cast<uint64_t>(static_cast<uint32_t>(s.width)) | (static_cast<uint64_t>(s.align) << 32));
+  h = Fnv1a(h, static_cast<uint64_t>(static_cast<uint32_t>(s.height)) | (static_cast<uint64_t>(s.minSize) << 32) |
+                   (static_cast<uint64_t>(s.wrap) << 48));
+  h = Fnv1a(h, static_cast<uint64_t>(s.outline) | (static_cast<uint64_t>(s.outlineRgba) << 32));
   return h;
 }
 

@@ -627,7 +627,7 @@ void WindowCanvas::PresentOnCpu(const engine::Scene* scene, const std::vector<Dr
   auto textBox = [&](const DrawnPart& p) -> std::optional<std::array<int, 4>> {
     const auto* n = static_cast<const engine::Node*>(p.node);
     if (n->clipChildren && n->parent()) return std::nullopt;  // what it clips moves with it
-    const std::array<int, 4> box = canvas_->TextBox(*n).value_or(std::array<int, 4>{0, 0, 0, 0});
+    const std::array<int, 4> box = canvas_->TextBox(*n, p.dim).value_or(std::array<int, 4>{0, 0, 0, 0});
     laidOut.push_back({p.node, {p.print, box}});
     return box;
   };

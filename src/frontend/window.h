@@ -7,12 +7,12 @@
 // The loop runs the game only when something is due (input, a network
 // answer, an animation, a routine's wait, a countdown's next second: see
 // App::NextEventTime) and presents only when the picture changed
-// (FrameSignature); in between it sleeps until the next due moment, so a
+// (DrawnParts); in between it sleeps until the next due moment, so a
 // still screen costs nothing and a countdown one frame a second. While only
 // animators move, the frame advances them without running the game code.
 // Where the renderer draws on the CPU anyway (SDL's software renderer, Mesa's
 // llvmpipe), the frame is composed in the game's own software canvas and
-// uploaded as one texture. While the window is minimised (or the phone app
+// copied into the window's own surface, only the part that changed. While the window is minimised (or the phone app
 // is in the background) the App is paused and only its clock runs on.
 #include <array>
 #include <functional>

@@ -39,7 +39,6 @@ class AsyncHttpClient : public HttpClient {
  protected:
   // Sends request id; must not call Complete() from inside Start().
   virtual void Start(int id, const HttpRequest& request, long timeoutMs, size_t maxBodyBytes) = 0;
-  size_t maxBodyBytes() const { return maxBodyBytes_; }
 
  private:
   size_t maxBodyBytes_;

@@ -8,29 +8,30 @@ namespace orb::platform {
 
 namespace fs = std::filesystem;
 
-std::string DefaultDataDir(const char* xdgDataHome, const char* home) {
+namespace {
+
+// The game's folder under an XDG base directory: the variable's folder when
+// it is an absolute path (a relative one is to be ignored), else the
+// default under $HOME; empty when neither is known.
+std::string XdgFolder(const char* xdg, const char* home, const fs::path& underHome) {
   fs::path base;
-  if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) {
-    base = xdgDataHome;
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
   } else if (home && *home) {
-    base = fs::path(home) / ".local" / "share";
+    base = fs::path(home) / underHome;
   } else {
     return "";
   }
   return (base / "orbshrine" / "").string();
 }
 
-std::string DefaultCacheDir(const char* xdgCacheHome, const char* home) {
-  fs::path base;
-  if (xdgCacheHome && *xdgCacheHome && fs::path(xdgCacheHome).is_absolute()) {
-    base = xdgCacheHome;
-  } else if (home && *home) {
-    base = fs::path(home) / ".cache";
-  } else {
-    return "";
-  }
-  return (base / "orbshrine" / "").string();
+}  // namespace
+
+std::string DefaultDataDir(const char* xdgDataHome, const char* home) {
+  return XdgFolder(xdgDataHome, home, fs::path(".local") / "share");
 }
+
+std::string DefaultCacheDir(const char* xdgCacheHome, const char* home) { return XdgFolder(xdgCacheHome, home, ".cache"); }
 
 std::string DefaultCacheDirFromEnvironment() {
   return DefaultCacheDir(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
