@@ -21,7 +21,7 @@ using Apply = std::function<void(engine::Node&, float)>;
 void AlphaTree(engine::Node& n, float a) {
   n.animAlpha = a;
   for (const auto& c : n.children())
-    if (!c->animator) AlphaTree(*c, a);
+    if (!c->animator()) AlphaTree(*c, a);
 }
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }

@@ -244,7 +244,7 @@ Node* DialogGacha::Spawn(const engine::Template* t, int layer, float life) {
   if (!n) return nullptr;
   PlaceAtLayer(n, layer);
   // The first frame already shows the start of its motion.
-  if (n->animator) n->animator->Advance(*n, 0);
+  if (n->animator()) n->animator()->Advance(*n, 0);
   if (life > 0) scene().Destroy(n, life);
   shown_.erase(std::remove_if(shown_.begin(), shown_.end(), [](const Shown& s) { return !s; }), shown_.end());
   shown_.emplace_back(n);

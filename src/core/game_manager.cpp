@@ -72,12 +72,12 @@ engine::Color ScorePopupColor(ORB_KIND kind) {
 }
 
 void PlayGetMotion(Node* mokugyo) {
-  if (!mokugyo || !mokugyo->animator) return;
+  if (!mokugyo || !mokugyo->animator()) return;
   // A new collection restarts the "get" motion instead of queueing it.
-  if (mokugyo->animator->IsInState("Base Layer.get@ImageMokugyo"))
-    mokugyo->animator->Play("Base Layer.get@ImageMokugyo", 0, 0);
+  if (mokugyo->animator()->IsInState("Base Layer.get@ImageMokugyo"))
+    mokugyo->animator()->Play("Base Layer.get@ImageMokugyo", 0, 0);
   else
-    mokugyo->animator->SetTrigger("isGetScore");
+    mokugyo->animator()->SetTrigger("isGetScore");
 }
 
 std::string FormatN0(int64_t v) {
@@ -326,13 +326,7 @@ double GameManager::NextWake(double now) const {
     const int i = t - 1;
     const DateTime& R = lastDateTime[i];
     if (timeFresh_ && R <= k1900) return now;
-    bool running = currentOrb[i] < maxOrb[i];
-    if (running) {
-      if (t == 1) running = R > k1900;
-      else if (t <= 3) running = R > k1900 && TierUnlocked(t);
-      else running = TierUnlocked(t);
-    }
-    if (!running || R <= k1900) continue;
+    if (!TierRuns(t, R) || R <= k1900) continue;
     const int64_t Tt = static_cast<int64_t>(timeOrb[i]) * DateTime::kTicksPerSecond;
     if (Tt <= 0) continue;
     const int64_t E = N.TicksSince(R);
@@ -342,6 +336,13 @@ double GameManager::NextWake(double now) const {
     next = std::min(next, now + (left - std::floor(left)) - kEarly);
   }
   return std::max(now, next);
+}
+
+bool GameManager::TierRuns(int t, const DateTime& R) const {
+  if (currentOrb[t - 1] >= maxOrb[t - 1]) return false;
+  if (t == 1) return R > k1900;
+  if (t <= 3) return R > k1900 && TierUnlocked(t);
+  return TierUnlocked(t);
 }
 
 bool GameManager::TierUnlocked(int tier) const {
@@ -364,12 +365,7 @@ void GameManager::TierStep(int t) {
   // lagging one after a resume), so no tier fills at once when time arrives.
   if (timeFresh_ && R <= k1900) R = N;
 
-  bool running = C < M;
-  if (running) {
-    if (t == 1) running = R > k1900;
-    else if (t <= 3) running = R > k1900 && TierUnlocked(t);
-    else running = TierUnlocked(t);
-  }
+  const bool running = TierRuns(t, R);
   Node* rem = textRemTime[i];
   auto dash = [&] {
     if (rem) {
@@ -473,8 +469,8 @@ void GameManager::CreateOrb(int respawnTime, int orbCnt) {
     }
     orb->scale = {2, 2, 1};
     auto ctrl = app().FindAnimController("Animations/ImageOrbBig");
-    if (!orb->animator) orb->animator = std::make_unique<engine::AnimatorPart>(ctrl);
-    else orb->animator->SetController(ctrl);
+    if (!orb->animator()) orb->SetAnimator(std::make_unique<engine::AnimatorPart>(ctrl));
+    else orb->animator()->SetController(ctrl);
   }
   if (om) {
     om->howManyOrb = orbCnt;

@@ -134,6 +134,8 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   bool timeFresh() const { return timeFresh_; }
 
  private:
+  // Whether tier t (1 to 6) counts towards its next orb, with reference time R.
+  bool TierRuns(int t, const DateTime& R) const;
   bool TierUnlocked(int tier) const;
   // "ORB_ONE": waiting blue, green and purple orbs shown as one per batch.
   bool OrbOneOn() const;

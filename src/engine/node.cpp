@@ -23,6 +23,11 @@ void Node::SetActive(bool a) {
   TreeChanged();
 }
 
+void Node::SetAnimator(std::unique_ptr<AnimatorPart> a) {
+  animator_ = std::move(a);
+  TreeChanged();
+}
+
 void Node::TreeChanged() const {
   if (scene_) scene_->TreeChanged();
 }

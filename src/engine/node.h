@@ -144,7 +144,10 @@ class Node {
   std::unique_ptr<DropdownPart> dropdown;
   std::unique_ptr<InputPart> input;
   std::unique_ptr<ScrollPart> scroll;
-  std::unique_ptr<AnimatorPart> animator;
+  AnimatorPart* animator() const { return animator_.get(); }
+  // Gives the object an animator (nullptr: takes it away). The scene keeps
+  // a list of the animated objects, so this counts as a change of the tree.
+  void SetAnimator(std::unique_ptr<AnimatorPart> a);
 
   TextPart& Text();      // creates the part when missing
   ImagePart& Image();
@@ -223,6 +226,7 @@ class Node {
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
   std::shared_ptr<bool> alive_;
+  std::unique_ptr<AnimatorPart> animator_;
 };
 
 }  // namespace orb::engine

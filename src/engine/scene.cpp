@@ -378,15 +378,13 @@ const std::vector<Node*>& Scene::animatedNodes() const {
 bool Scene::Animating() const {
   if (animatedVersion_ != treeVersion_) return true;  // not known until the next advance
   for (const Node* n : animated_)
-    if (n->animator && !n->animator->Settled()) return true;
+    if (n->animator() && !n->animator()->Settled()) return true;
   return false;
 }
 
 void Scene::AdvanceAnimators(float dt) {
-  // Game code may give an object an animator or take it away without the
-  // tree changing, so a frame that ran it walks the tree; a skipped frame,
-  // in which no game code ran since, may use what the last walk found.
-  if (animatedVersion_ != treeVersion_ || !skipping_) {
+  // Giving an object an animator or taking it away changes the tree.
+  if (animatedVersion_ != treeVersion_) {
     animatedVersion_ = treeVersion_;
     animated_.clear();
     std::vector<Node*> stack{root_.get()};
@@ -394,20 +392,16 @@ void Scene::AdvanceAnimators(float dt) {
       Node* n = stack.back();
       stack.pop_back();
       if (!n->activeSelf()) continue;
-      if (n->animator) animated_.push_back(n);
+      if (n->animator()) animated_.push_back(n);
       for (const auto& c : n->children()) stack.push_back(c.get());
     }
   }
   // An animator only moves its own object, so the list cannot change under it.
   for (Node* n : animated_)
-    if (n->animator) n->animator->Advance(*n, dt);
+    if (n->animator()) n->animator()->Advance(*n, dt);
 }
 
-void Scene::SkipAnimation(float dt) {
-  skipping_ = true;
-  AdvanceAnimators(dt);
-  skipping_ = false;
-}
+void Scene::SkipAnimation(float dt) { AdvanceAnimators(dt); }
 
 void Scene::RunStarts() {
   // A Start may activate further objects; run until nothing new starts.

@@ -132,7 +132,6 @@ class Scene {
   int passes_ = 0;
   std::vector<Node*> animated_;  // nodes with an animator in the active tree
   uint64_t animatedVersion_ = 0;
-  bool skipping_ = false;
 };
 
 }  // namespace orb::engine

@@ -291,7 +291,7 @@ Node* Builder::Build(const json& j, Node* parent, const Node* before) {
       const std::string a = j["animator"].get<std::string>();
       auto c = scene_.app().FindAnimController(a);
       if (!c) Error(n, "unknown animation controller \"" + a + "\"");
-      n->animator = std::make_unique<AnimatorPart>(c);
+      n->SetAnimator(std::make_unique<AnimatorPart>(c));
     }
     if (j.contains("behaviours")) {
       for (const auto& b : j["behaviours"]) AddBehaviourEntry(b, *n);

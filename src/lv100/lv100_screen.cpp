@@ -123,7 +123,7 @@ void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::v
     SetInteractable(s.button, false);
     if (s.image) {
       s.image->Image().path = "";
-      s.image->animator.reset();
+      s.image->SetAnimator(nullptr);
       s.image->animScale = {1, 1, 1};
       s.image->animOffset = {};
     }
@@ -147,7 +147,7 @@ void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::v
       continue;
     }
     SetInteractable(s.button, true);
-    if (s.image) s.image->animator = std::make_unique<engine::AnimatorPart>(app().FindAnimController(kWaitingAnimation));
+    if (s.image) s.image->SetAnimator(std::make_unique<engine::AnimatorPart>(app().FindAnimController(kWaitingAnimation)));
   }
 }
 
@@ -389,7 +389,7 @@ void ButtonLv100Chara::OnClick() {
 
 void ButtonLv100Chara::StopWaiting() {
   if (buttonImageChara) {
-    buttonImageChara->animator.reset();
+    buttonImageChara->SetAnimator(nullptr);
     buttonImageChara->animScale = {1, 1, 1};
     buttonImageChara->animOffset = {};
   }

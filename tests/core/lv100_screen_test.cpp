@@ -67,7 +67,7 @@ TEST_F(Lv100Screen, OneCharacterAt100SitsOnTheFirstSlotAlone) {
   EXPECT_EQ(Key(100, 1), "PONTA");
   EXPECT_EQ(g.Text(SlotPath(100, 1, "TextLevel")), "Lv.100");
   EXPECT_TRUE(Enabled(100, 1));
-  EXPECT_NE(g.Find(SlotPath(100, 1, "ImageChara"))->animator, nullptr) << "a waiting reward animates";
+  EXPECT_NE(g.Find(SlotPath(100, 1, "ImageChara"))->animator(), nullptr) << "a waiting reward animates";
   for (const auto& band : CmnLv100::kPanels)
     for (int i = 1; i <= band.slots; ++i) {
       if (band.lv == 100 && i == 1) continue;
@@ -94,7 +94,7 @@ TEST_F(Lv100Screen, AClaimPaysOnceADayAndIsOneCommit) {
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), std::to_string(g.gm().getScore()));
   EXPECT_EQ(g.Text("CanvasLv100/TextGoldCnt"), "1");
   EXPECT_FALSE(Enabled(100, 1));
-  EXPECT_EQ(g.Find(SlotPath(100, 1, "ImageChara"))->animator, nullptr);
+  EXPECT_EQ(g.Find(SlotPath(100, 1, "ImageChara"))->animator(), nullptr);
   // Closed and opened again the same day: still claimed.
   Close();
   Open();

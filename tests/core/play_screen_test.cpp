@@ -238,7 +238,7 @@ TEST_F(PlayScreen, QuickCollectionsRestartTheStrikingInstrument) {
   StartAndFetch();
   auto blue = Orbs(ORB_KIND::BLUE);
   ASSERT_EQ(blue.size(), 2u);
-  engine::AnimatorPart& anim = *Find("ImageMokugyo")->animator;
+  engine::AnimatorPart& anim = *Find("ImageMokugyo")->animator();
   TouchHeld(blue[0]);
   Frames(1);
   EXPECT_TRUE(anim.IsInState("Base Layer.get@ImageMokugyo"));

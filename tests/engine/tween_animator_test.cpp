@@ -142,8 +142,8 @@ class AnimatorTest : public EngineTest {
     app.AddAnimController(c);
     Scene& s = Load([](Scene&) {});
     node = s.root().AddChild("ImageMokugyo");
-    node->animator = std::make_unique<AnimatorPart>(app.FindAnimController("Mokugyo"));
-    anim = node->animator.get();
+    node->SetAnimator(std::make_unique<AnimatorPart>(app.FindAnimController("Mokugyo")));
+    anim = node->animator();
   }
   std::shared_ptr<const AnimController> controller;
   Node* node = nullptr;

@@ -44,7 +44,7 @@ void Dump(const Node& n, int depth, std::ostream& out) {
                   n.image->color.b, n.image->color.a, n.image->fillAmount);
     out << buf << n.image->path;
   }
-  if (n.animator) out << " state " << n.animator->currentState() << ' ' << n.animator->normalizedTime();
+  if (n.animator()) out << " state " << n.animator()->currentState() << ' ' << n.animator()->normalizedTime();
   out << '\n';
   for (const auto& c : n.children()) Dump(*c, depth + 1, out);
 }

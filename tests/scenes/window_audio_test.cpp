@@ -151,7 +151,7 @@ class WindowTest : public ::testing::Test {
       if (moving) {
         Node* m = s.root().AddChild("Moving");
         m->Image().color = {1, 0, 0, 1};
-        m->animator = std::make_unique<engine::AnimatorPart>(app.FindAnimController("Sway"));
+        m->SetAnimator(std::make_unique<engine::AnimatorPart>(app.FindAnimController("Sway")));
       }
       return engine::LoadResult{};
     });
