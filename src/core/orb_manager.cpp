@@ -19,19 +19,24 @@ void OrbManager::Configure(engine::Fields& f) {
   for (size_t i = 0; i < pics.size() && i < orbPicture.size(); ++i) orbPicture[i] = pics[i];
 }
 
+namespace {
+// The box an orb is kept in, around the canvas's centre.
+constexpr float kBoxX = 350, kBoxY = 540;
+}  // namespace
+
 void OrbManager::Update() {
   // Keep the orb on the screen: one pixel a frame back towards the box.
   engine::Vec3& p = node().position;
-  if (p.x < -350) p.x += 1;
-  if (p.x > 350) p.x -= 1;
-  if (p.y < -540) p.y += 1;
-  if (p.y > 540) p.y -= 1;
+  if (p.x < -kBoxX) p.x += 1;
+  if (p.x > kBoxX) p.x -= 1;
+  if (p.y < -kBoxY) p.y += 1;
+  if (p.y > kBoxY) p.y -= 1;
   p.z = 0;
 }
 
 double OrbManager::NextWake(double now) const {
   const engine::Vec3& p = node().position;
-  const bool outside = p.x < -350 || p.x > 350 || p.y < -540 || p.y > 540 || p.z != 0;
+  const bool outside = p.x < -kBoxX || p.x > kBoxX || p.y < -kBoxY || p.y > kBoxY || p.z != 0;
   return outside ? now : kNever;
 }
 

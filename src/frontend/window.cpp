@@ -35,11 +35,9 @@ constexpr double kPausedFrameSeconds = 0.1;
 // While a network answer is on its way and nothing else is due.
 constexpr double kNetworkPollSeconds = 0.05;
 
-// Events that mean someone is using the game (or the window changed and must
-// be redrawn smoothly), as opposed to background notices.
+// Events that mean someone is using the game, as opposed to background notices.
 bool IsActivity(Uint32 type) {
-  return (type >= SDL_KEYDOWN && type <= SDL_MOUSEWHEEL) || (type >= SDL_FINGERDOWN && type <= SDL_MULTIGESTURE) ||
-         type == SDL_WINDOWEVENT;
+  return (type >= SDL_KEYDOWN && type <= SDL_MOUSEWHEEL) || (type >= SDL_FINGERDOWN && type <= SDL_MULTIGESTURE);
 }
 
 // SDL falls back to drivers that draw nowhere when it finds no screen; a game
@@ -141,7 +139,6 @@ bool WindowLoop::Open() {
     std::fprintf(stderr, "orbshrine: %s\n", canvas_->error().c_str());
     return false;
   }
-  if (opts_.onCompose) opts_.onCompose(canvas_->cpu());
   audio_ = std::make_unique<SdlAudio>(app_, opts_.render.assetDir);
   // Desktop SDL starts with text input on; the game asks for it only while
   // an input field has the focus (on a phone that shows the keyboard).
@@ -380,7 +377,7 @@ bool WindowLoop::Frame() {
   // Nothing but the clock can have changed anything this turn: no input, no
   // network answer waiting, nothing of the platform's due.
   const bool busy = opts_.networkBusy && opts_.networkBusy();
-  bool ran = input || busy || !events_.empty() || redraw_;
+  bool ran = busy || !events_.empty() || redraw_;
   // The game code has not run for a while (nothing was due): before the
   // input or event at hand, one frame brings what follows the clock alone
   // up to date, as if every frame had run.
@@ -395,7 +392,8 @@ bool WindowLoop::Frame() {
   for (const SDL_Event& e : events_) Handle(e);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
-  if (ran) next = nextEvent();
+  // Input and a pause decide this frame without it.
+  if (ran && !input && !app_.paused()) next = nextEvent();
 
   const double t = Now();
   const float dt = static_cast<float>(t - last_);
@@ -445,7 +443,7 @@ bool WindowLoop::Frame() {
 
   // When the next turn is due.
   const double clockNow = app_.realtimeSinceStartup() + (Now() - last_);
-  if (ran) next = nextEvent();
+  if (ran && !app_.paused()) next = nextEvent();  // a pause ends by starting afresh
   nextDue_ = next;
   moving_ = !app_.paused() && (settle_ || app_.Animating() || next <= app_.realtimeSinceStartup());
   double untilDue = next - clockNow;
@@ -525,8 +523,8 @@ static std::string GlRendererName() {
   return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-bool ComposeOnCpu(SDL_Renderer* renderer, WindowOptions::Compose compose) {
-  if (compose != WindowOptions::Compose::Auto) return compose == WindowOptions::Compose::Cpu;
+// Whether frames go through the CPU: where the renderer has no GPU.
+static bool ComposeOnCpu(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer, &info);
   return RendererIsSoftware(info.name ? info.name : "", GlRendererName());
@@ -747,7 +745,7 @@ int RunWindow(engine::App& app, const WindowOptions& given) {
     return 1;
   }
   SDL_SetWindowMinimumSize(window, kCanvasW / 8, kCanvasH / 8);
-  if (ComposeOnCpu(renderer, opts.compose)) {
+  if (ComposeOnCpu(renderer)) {
     // The CPU draws every pixel anyway: straight into the window's surface,
     // which a renderer may not share.
     SDL_DestroyRenderer(renderer);

@@ -38,9 +38,6 @@ struct WindowOptions {
   int width = 450, height = 800;  // initial window size in screen pixels
   float fps = 60;               // while something moves
   double longestSleep = 1.0;    // seconds the loop sleeps at most when nothing is due
-  enum class Compose { Auto, Cpu, Gpu };
-  // Where frames are composed: Auto takes the CPU when the renderer has no GPU.
-  Compose compose = Compose::Auto;
   // Runs before each frame (network completions); may be empty. It may
   // change what is shown only when networkBusy said so just before it, or
   // when platformDue has come: otherwise the loop takes the frame to be one
@@ -64,8 +61,6 @@ struct WindowOptions {
   long maxFrames = 0;  // stop after this many turns of the loop (smoke tests); 0 = until closed
   // Runs after each present (tests and benchmarks count them); may be empty.
   std::function<void()> onPresent;
-  // Runs once the canvas is open: whether frames are composed on the CPU.
-  std::function<void(bool cpu)> onCompose;
 };
 
 // Draws frames into a window: with its renderer (a GPU), or composed on the
@@ -83,7 +78,6 @@ class WindowCanvas {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
-  bool cpu() const { return !renderer_; }
   // Draws the scene (none: black) and shows it. `parts`: what DrawnParts
   // gives for the scene now, when the caller has it already.
   void Present(const engine::Scene* scene, const std::vector<DrawnPart>* parts = nullptr);
@@ -114,9 +108,6 @@ class WindowCanvas {
   std::array<int, 4> redrawn_{};
   std::string error_;
 };
-
-// Whether frames go through the CPU: as asked, or where the renderer has no GPU.
-bool ComposeOnCpu(SDL_Renderer* renderer, WindowOptions::Compose compose);
 
 // Runs until the window is closed. Returns 0, or 2 with a message on stderr
 // when there is no display (the message suggests --headless), or 1 when the

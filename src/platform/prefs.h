@@ -99,7 +99,6 @@ class MemoryPrefs : public PrefStore {
   // of the frame, and at once when the app pauses, quits or changes scene,
   // so whatever a frame flushed is durable when the frame ends.
   void HoldFlushes(bool hold) { holding_ = hold; }
-  bool holdingFlushes() const { return holding_; }
   // Commits now if a held flush is owed; true when nothing was owed.
   bool CommitHeld() { return commitOwed_ ? CommitNow() : true; }
   // Commits now, held or not: for what must find everything on disk (a copy of the file).
