@@ -116,8 +116,9 @@ struct BenchGame {
   }
 };
 
-// Canvas points where a finger meets each waiting orb of `kind` (the first
-// `n` that can be reached), as the runner's touch-orb finds them.
+// Canvas points where a finger meets each waiting orb of `kind`: the newest
+// `n` that can be reached, each at the first point of a 5 x 5 grid over it
+// that no other object covers.
 inline std::vector<engine::Vec2> OrbPoints(engine::App& app, ORB_KIND kind, size_t n) {
   std::vector<engine::Vec2> points;
   std::vector<engine::Node*> stack{&app.scene()->root()};

@@ -12,7 +12,8 @@
 //   node bench/browser_bench.mjs        (after scripts/web.sh and the desktop build)
 //
 // ORB_GAME_BIN names the desktop game (default build/orbshrine), which writes
-// the late-game save; the rest as for web/test (harness.mjs).
+// the late-game save from the seed its build's idle_bench prints; the rest as
+// for web/test (harness.mjs).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -20,34 +21,20 @@ import path from 'node:path';
 import { ROOT, startServers, launchBrowser, newPhone, probe, waitFor } from '../web/test/harness.mjs';
 
 const GAME_BIN = path.resolve(process.env.ORB_GAME_BIN || path.join(ROOT, 'build/orbshrine'));
-const FACILITIES = ['FCLT_TORO', 'FCLT_SAISENBOX', 'FCLT_CHOZU', 'FCLT_OMIKUJI', 'FCLT_ISHITORO', 'FCLT_KOMAINU',
-  'FCLT_DASHI', 'FCLT_KOMAGITSUNE', 'FCLT_SHIMENAWA', 'FCLT_OMIKOSHI', 'FCLT_OBELISK', 'FCLT_AKSIC'];
 
 function median(xs) {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
 }
 
-// Every facility and character at level 100, every tier's reference time 30
-// days ago: each tier fills to its largest capacity once the game sees
-// today's time. The headless game writes the save; a first short run of it
-// gives the stored form of a time 30 days ago (the reference time of the
-// blue orb it spawns), set on every tier before the late game starts.
-const TIER_TIME_KEYS = ['TIME', 'TIME_30SEC', 'TIME_5M', 'TIME_1H', 'TIME_6H', 'TIME_12H'];
-
+// Every facility and character at level 100, every tier's reference time
+// long past: each tier fills to its largest capacity once the game sees
+// today's time. The seed is the native benchmarks' own late game.
 function lateGameSave() {
   const dir = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-bench-'));
-  const run = (lines) => execFileSync(GAME_BIN, ['--headless', '--data-dir', path.join(dir, 'save'), '--locale', 'en_US'],
-    { input: lines.join('\n') + '\n', encoding: 'utf8', stdio: ['pipe', 'pipe', 'inherit'] });
-  const ago = Math.floor(Date.now() / 1000 - 30 * 86400);
-  const stored = run(['time ' + ago, 'pref-set FIRST_PLAY int 1', 'wait 4', 'pref TIME']).trim().split('\n').pop();
-  if (!/^\d+$/.test(stored)) throw new Error('the headless game stored no reference time: ' + stored);
-  const roster = readFileSync(path.join(ROOT, 'assets/data/roster.tsv'), 'utf8').trim().split('\n').slice(1);
-  const lines = ['pref-set SCORE string 123456789', 'pref-set main_chara string VELKA'];
-  for (const f of FACILITIES) lines.push('pref-set ' + f + ' int 100');
-  for (const row of roster) lines.push('pref-set LEVEL_' + row.split('\t')[0] + ' int 100');
-  for (const k of TIER_TIME_KEYS) lines.push('pref-set ' + k + ' string ' + stored);
-  run(lines);
+  const seed = execFileSync(path.join(path.dirname(GAME_BIN), 'bench/idle_bench'), ['--print-seed'], { encoding: 'utf8' });
+  execFileSync(GAME_BIN, ['--headless', '--data-dir', path.join(dir, 'save'), '--locale', 'en_US'],
+    { input: seed, encoding: 'utf8', stdio: ['pipe', 'pipe', 'inherit'] });
   const bytes = readFileSync(path.join(dir, 'save', 'prefs.sqlite3'));
   rmSync(dir, { recursive: true, force: true });
   return bytes;
@@ -108,8 +95,8 @@ async function frameAt572(browser, servers, bytes) {
   await waitFor(page, {}, (s) => s.scene === 'GameScene' && orbs(s) === 572, '572 orbs on the play screen', 60000);
   await page.waitForTimeout(1000);
   await probe(page, { resetFrames: true });
-  // A player's pointer moving now and then keeps the game at its full rate
-  // (left alone for 5 s it drops to its idle rate).
+  // A player's pointer moving now and then: each move is input, so the loop
+  // turns at its full rate whatever else is due.
   let moving = true;
   const mover = (async () => {
     for (let i = 0; moving; ++i) {

@@ -49,9 +49,9 @@ void BM_HeadlessWait(benchmark::State& state) {
   for (auto _ : state) {
     if (RunScript(runner, script, "wait 3600\n") != 0) return state.SkipWithError("wait failed");
   }
-  state.counters["orbs"] = static_cast<double>(
-      session.prefs().GetInt("ORB", 0) + session.prefs().GetInt("ORB_30SEC", 0) + session.prefs().GetInt("ORB_5M", 0) +
-      session.prefs().GetInt("ORB_1H", 0) + session.prefs().GetInt("ORB_6H", 0) + session.prefs().GetInt("ORB_12H", 0));
+  int orbs = 0;
+  for (const char* key : keys::GameManagerKeys::KEYS_ORB) orbs += session.prefs().GetInt(key, 0);
+  state.counters["orbs"] = orbs;
   state.counters["x real time"] =
       benchmark::Counter(3600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -4,8 +4,8 @@
 // network time from the backend on loopback. Beyond that, the main
 // character's gentle sway is the one thing that moves.
 //
-//   BM_IdleWindow/ORBS/0  this build's orbshrine
-//   BM_IdleWindow/ORBS/1  $ORB_BASELINE_BIN (another build, side by side)
+//   BM_IdleWindow/FULL/0  this build's orbshrine (FULL: 0 a new game, 1 the 572 orbs)
+//   BM_IdleWindow/FULL/1  $ORB_BASELINE_BIN (another build, side by side)
 // Needs a display (run under xvfb-run) and the backend beside the game.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -85,7 +85,7 @@ void BM_IdleWindow(benchmark::State& state) {
   const bool full = state.range(0) != 0;
   const bool baseline = state.range(1) != 0;
   const char* other = std::getenv("ORB_BASELINE_BIN");
-  if (baseline && !other) return state.SkipWithError("set ORB_BASELINE_BIN to the baseline build's orbshrine");
+  if (baseline && (!other || !*other)) return state.SkipWithError("set ORB_BASELINE_BIN to the baseline build's orbshrine");
   if (!std::getenv("DISPLAY")) return state.SkipWithError("no display: run under xvfb-run");
   const std::string bin = baseline ? other : std::string(ORB_BINARY_DIR) + "/orbshrine";
   static Backend backend;

@@ -10,8 +10,14 @@ BUILD=$(cd "${1:?usage: bench/run_figures.sh BUILD_DIR [BASELINE_BUILD_DIR]}" &&
 BASE=${2:+$(cd "$2" && pwd)}
 OUT=${OUT:-$PWD/figures}
 mkdir -p "$OUT"
-# Saves must reach a real disk: /tmp may live in memory.
-export ORB_BENCH_DIR=${ORB_BENCH_DIR:-$(mktemp -d -p "$PWD" bench-XXXXXX)}
+# Saves must reach a real disk: /tmp may live in memory. A folder given in
+# ORB_BENCH_DIR is the caller's; only one made here is removed at the end.
+made=
+if [ -z "${ORB_BENCH_DIR:-}" ]; then
+  ORB_BENCH_DIR=$(mktemp -d -p "$PWD" bench-XXXXXX)
+  made=1
+fi
+export ORB_BENCH_DIR
 export SDL_AUDIODRIVER=dummy
 REPS=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
@@ -24,5 +30,9 @@ for bench in save_frame_bench headless_wait_bench window_bench start_bench; do
   done
 done
 echo "== idle_bench"
-ORB_BASELINE_BIN=${BASE:+$BASE/orbshrine} display "$BUILD/bench/idle_bench" "${REPS[@]}" | tee "$OUT/idle_bench.txt"
-rm -rf "$ORB_BENCH_DIR"
+if [ -n "$BASE" ]; then
+  ORB_BASELINE_BIN=$BASE/orbshrine display "$BUILD/bench/idle_bench" "${REPS[@]}" | tee "$OUT/idle_bench.txt"
+else
+  display "$BUILD/bench/idle_bench" "${REPS[@]}" --benchmark_filter='BM_IdleWindow/./0' | tee "$OUT/idle_bench.txt"
+fi
+[ -z "$made" ] || rm -rf "$ORB_BENCH_DIR"

@@ -3,9 +3,11 @@
 //                      each pays at once) and its frame, as the game saves;
 //   BM_SwipeFrameFloor the same frame with the store in memory, plus one
 //                      SQLite commit of what the frame changed;
-//   BM_StartFillFrame  the first frame of a start on which every overdue tier
-//                      fills (572 orbs), as the game saves.
-// Counters: commits per frame, orbs paid per frame.
+//   BM_StartFillFrame  the first two frames of a start, in the second of which
+//                      the network time lands and every overdue tier fills
+//                      (572 orbs), as the game saves.
+// Counters: commits per frame, orbs paid per frame; for the start, commits
+// over both frames and in the one that fills.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -41,18 +43,15 @@ int Commits(const platform::SqlitePrefs& store) {
 #endif
 }
 
-// Puts 100 more blue orbs on the screen, on a grid over everything else so
-// that a finger reaches each, and returns where it meets them.
-// Dialogs that open by themselves over the play screen (the reward offer
-// once red, silver and gold orbs wait) are answered no, as a player would.
+// The dialog that opens by itself over the play screen (the reward offer
+// once red, silver and gold orbs wait) is answered no, as a player would.
 void CloseDialogs(BenchGame& g) {
-  engine::Scene& s = *g.app->scene();
-  for (const char* path : {"CanvasReward/ButtonNo"}) {
-    engine::PathMatch m = s.FindPath(path, false);
-    if (m.nodes.size() == 1) engine::App::Click(*m.nodes[0]);
-  }
+  engine::PathMatch m = g.app->scene()->FindPath("CanvasReward/ButtonNo", false);
+  if (m.nodes.size() == 1) engine::App::Click(*m.nodes[0]);
 }
 
+// Puts 100 more blue orbs on the screen, on a grid over everything else so
+// that a finger reaches each, and returns where it meets them.
 std::vector<engine::Vec2> Refill(BenchGame& g) {
   CloseDialogs(g);
   engine::Node* canvas = g.gm().canvasGame;
@@ -146,7 +145,7 @@ BENCHMARK(BM_SwipeFrameFloor)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_StartFillFrame(benchmark::State& state) {
   BenchDir dir("start-fill");
   platform::Log log;
-  int commits = 0, orbs = 0;
+  int commits = 0, fillCommits = 0, orbs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(dir.path);
@@ -162,16 +161,20 @@ void BM_StartFillFrame(benchmark::State& state) {
     const int before = Commits(*store);
     state.ResumeTiming();
     g->Frame();  // the time request goes out
+    EndFrame(*store);
+    const int beforeFill = Commits(*store);
     g->Frame();  // the time lands: every tier fills
     EndFrame(*store);
     state.PauseTiming();
     commits += Commits(*store) - before;
+    fillCommits += Commits(*store) - beforeFill;
     orbs = g->OrbsWaiting();
     g.reset();
     store.reset();
     state.ResumeTiming();
   }
   state.counters["commits/start"] = benchmark::Counter(commits, benchmark::Counter::kAvgIterations);
+  state.counters["commits/fill"] = benchmark::Counter(fillCommits, benchmark::Counter::kAvgIterations);
   state.counters["orbs"] = orbs;
 }
 BENCHMARK(BM_StartFillFrame)->Unit(benchmark::kMillisecond)->Iterations(5);

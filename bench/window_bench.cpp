@@ -142,14 +142,18 @@ void BM_SwayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SwayFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A turn of the loop while only animators move: the frame skipped, what it shows taken.
+// A turn of the loop while only animators move, as the window takes it: the
+// frame skipped, what the animated objects show taken and, only when that
+// changed, what the whole tree shows.
 void BM_IdleTurn(benchmark::State& state) {
   FullGame g;
   engine::App& app = *g.game->app;
-  std::vector<frontend::DrawnPart> parts;
+  std::vector<frontend::DrawnPart> moved, shownMoved, parts;
   for (auto _ : state) {
     app.SkipFrame(1.f / 60);
-    frontend::DrawnParts(*app.scene(), parts);
+    frontend::DrawnPartsOf(app.scene()->animatedNodes(), moved);
+    if (moved != shownMoved) frontend::DrawnParts(*app.scene(), parts);
+    moved.swap(shownMoved);
     benchmark::DoNotOptimize(parts.data());
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace orb::platform {
 
@@ -10,16 +9,13 @@ namespace {
 
 bool WebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
-// Why the request must not go out; "" when it may.
+// Why the request must not go out; "" when it may. A page's fetch() also
+// takes no header without a name, nor an address that is not the web's.
 std::string Refusal(const HttpRequest& r) {
-  static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
-  if (std::find(std::begin(kMethods), std::end(kMethods), r.method) == std::end(kMethods))
-    return "unsupported method " + r.method;
-  for (const auto& [k, v] : r.headers)
-    if ((k + v).find_first_of("\r\n") != std::string::npos || k.find(':') != std::string::npos || k.empty())
-      return "a request header holds a line break";
+  if (std::string why = RequestRefusal(r); !why.empty()) return why;
+  for (const auto& header : r.headers)
+    if (header.first.empty()) return "a request header holds a line break";
   if (!WebAddress(r.url)) return "not an http:// or https:// address: " + r.url;
-  if (!std::isfinite(r.timeoutSeconds) || r.timeoutSeconds <= 0) return "invalid timeout for " + r.url;
   return "";
 }
 

@@ -136,23 +136,12 @@ void CurlHttpClient::Get(const std::string& url, double timeoutSeconds, Callback
 void CurlHttpClient::Send(const HttpRequest& request, Callback done) {
   const std::string& url = request.url;
   const double timeoutSeconds = request.timeoutSeconds;
-  static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
-  if (std::find(std::begin(kMethods), std::end(kMethods), request.method) == std::end(kMethods)) {
-    impl_->failed.emplace_back(std::move(done), Failure("unsupported method " + request.method));
+  if (std::string why = RequestRefusal(request); !why.empty()) {
+    impl_->failed.emplace_back(std::move(done), Failure(why));
     return;
-  }
-  for (const auto& [k, v] : request.headers) {
-    if ((k + v).find_first_of("\r\n") != std::string::npos || k.find(':') != std::string::npos) {
-      impl_->failed.emplace_back(std::move(done), Failure("a request header holds a line break"));
-      return;
-    }
   }
   if (!impl_->multi) {
     impl_->failed.emplace_back(std::move(done), Failure("the HTTP client could not start"));
-    return;
-  }
-  if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0) {
-    impl_->failed.emplace_back(std::move(done), Failure("invalid timeout for " + url));
     return;
   }
   auto req = std::make_unique<Impl::Request>();

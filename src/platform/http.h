@@ -26,6 +26,11 @@ struct HttpRequest {
   double timeoutSeconds = 10;
 };
 
+// Why a request must not go out, whatever sends it: a method the clients do
+// not speak, a header that would end its line early, a timeout that is none;
+// "" when it may.
+std::string RequestRefusal(const HttpRequest& request);
+
 class HttpClient {
  public:
   using Callback = std::function<void(const HttpResult&)>;
