@@ -201,10 +201,7 @@ int main(int argc, char** argv) {
   }
   orb::frontend::WindowOptions w;
   w.render = render;
-  w.betweenFrames = [&session] { session.PollNetwork(); };
-  w.endOfFrame = [&session] { session.CommitFrame(); };
-  w.networkBusy = [&session] { return !session.NetworkIdle(); };
-  w.platformDue = [&session] { return session.NextPlatformEvent(); };
+  session.Drive(w);
   session.Start();
   return orb::frontend::RunWindow(session.app(), w);
 }

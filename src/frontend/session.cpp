@@ -16,6 +16,7 @@
 #include "frontend/platform_overlay.h"
 #include "frontend/render.h"
 #include "frontend/system_device.h"
+#include "frontend/window.h"
 #include "platform/ads.h"
 #include "platform/house_ads.h"
 #include "platform/share_sheet.h"
@@ -366,6 +367,13 @@ bool GameSession::CommitFrame() {
   if (ok) commitRetryAt_.reset();
   else commitRetryAt_ = now + kCommitRetrySeconds;
   return ok;
+}
+
+void GameSession::Drive(WindowOptions& w) {
+  w.betweenFrames = [this] { PollNetwork(); };
+  w.endOfFrame = [this] { CommitFrame(); };
+  w.networkBusy = [this] { return !NetworkIdle(); };
+  w.platformDue = [this] { return NextPlatformEvent(); };
 }
 
 void GameSession::PollNetwork() {

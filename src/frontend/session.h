@@ -26,6 +26,7 @@ namespace orb::frontend {
 
 class TimeScriptHttp;
 class PlatformOverlay;
+struct WindowOptions;
 
 struct SessionOptions {
   bool headless = false;
@@ -87,6 +88,9 @@ class GameSession {
   // Network completions, ad events and the platform overlay only (the
   // window's loop steps the App itself).
   void PollNetwork();
+  // Hooks this session on a window's loop: its network polled between
+  // frames, each frame committed at its end, and when it is next due.
+  void Drive(WindowOptions& window);
   // Time passes with the app in the background.
   void Background(double seconds);
 

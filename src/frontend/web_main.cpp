@@ -177,10 +177,7 @@ int main() {
   w.render.assetDir = kAssetDir;
   w.width = EM_ASM_INT({ return window.innerWidth; });
   w.height = EM_ASM_INT({ return window.innerHeight; });
-  w.betweenFrames = [] { g_session->PollNetwork(); };
-  w.endOfFrame = [] { g_session->CommitFrame(); };
-  w.networkBusy = [] { return !g_session->NetworkIdle(); };
-  w.platformDue = [] { return g_session->NextPlatformEvent(); };
+  g_session->Drive(w);
   g_frameSeconds = new std::vector<double>();
   w.afterFrame = [](double seconds) {
     if (g_frameSeconds->size() >= kFramesKept) g_frameSeconds->erase(g_frameSeconds->begin());
