@@ -11,8 +11,10 @@
 #include <string_view>
 #include <nlohmann/json.hpp>
 
+#include "cloud/answers.h"
 #include "cloud/db.h"
 #include "cloud/mail.h"
+#include "cloud/records.h"
 
 namespace orb::cloud {
 namespace {
@@ -23,27 +25,24 @@ using db::Value;
 
 // The sign-in slow-down: after `free` failures in a row each further one
 // doubles the wait before the next attempt, from 1 s up to 5 min. A run of
-// failures is forgotten 15 minutes after its last one. Addresses get more
-// free failures than accounts, since many players can share one.
-constexpr int kFreeAccountFailures = 5;
+// failures is forgotten 15 minutes after its last one. Runs are counted per
+// account and client address together, per address (many players can share
+// one) and per account over all addresses; the last is high, so a stranger
+// guessing from afar cannot keep the owner out, and a device that signed in
+// before (its device key) is not held by it at all.
+constexpr int kFreePairFailures = 5;
 constexpr int kFreeAddressFailures = 20;
+constexpr int kFreeAccountFailures = 100;
 constexpr int64_t kMaxSlowDown = 300;
 constexpr int64_t kForgetFailuresAfter = 900;
 
+// Device keys: unused for 180 days they lapse; an account keeps its 20
+// most recently used.
+constexpr int64_t kDeviceKeyLifetime = 180 * 86400;
+constexpr int kDeviceKeysPerAccount = 20;
+
 constexpr size_t kMaxPasswordBytes = 1024;  // sign-in: whatever was typed, within reason
 constexpr int kTokenBytes = 32;
-
-// A number column as the store gives it back. Someone with a database tool
-// may have written text or a number out of range there: that reads as
-// `fallback` instead of failing every request that touches the row.
-int64_t Int(const std::optional<std::string>& text, int64_t fallback = 0) {
-  if (!text || text->empty()) return fallback;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text->c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return fallback;
-  return v;
-}
 
 std::string Hex(const unsigned char* p, size_t n) {
   std::string out(n * 2 + 1, '\0');
@@ -92,59 +91,12 @@ bool VerifyPassword(const std::string& hash, const std::string& pw) {
   return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Header(const Request& r, const char* name) {
-  auto it = r.headers.find(name);
-  return it == r.headers.end() ? std::string() : it->second;
-}
-
 std::string Query(const Request& r, const char* name) {
   auto it = r.query.find(name);
   return it == r.query.end() ? std::string() : it->second;
 }
 
-Response Json(int status, const json& body) {
-  Response r;
-  r.status = status;
-  r.body = body.dump();
-  r.headers.emplace_back("Cache-Control", "no-store");
-  return r;
-}
-
-Response Error(int status, const std::string& message) {
-  Response r = JsonError(status, message);
-  r.headers.emplace_back("Cache-Control", "no-store");
-  return r;
-}
-
-Response TooMany(int64_t retryAfter, const char* message) {
-  Response r = Error(429, message);
-  r.headers.emplace_back("Retry-After", std::to_string(std::max<int64_t>(1, retryAfter)));
-  return r;
-}
-
-Response Unavailable() {
-  Response r = Error(503, "storage unavailable, try again shortly");
-  r.headers.emplace_back("Retry-After", "2");
-  return r;
-}
-
-Response NoContent() {
-  Response r;
-  r.status = 204;
-  r.contentType.clear();
-  r.headers.emplace_back("Cache-Control", "no-store");
-  return r;
-}
-
-bool IsJsonType(const Request& r) {
-  const std::string type = Lower(Header(r, "content-type"));
-  return type.rfind("application/json", 0) == 0 || type.rfind("application/merge-patch+json", 0) == 0;
-}
+Response Json(int status, const json& body) { return JsonText(status, body.dump()); }
 
 // The body as a JSON object whose named fields are strings; false with the
 // answer to give otherwise.
@@ -472,9 +424,13 @@ void AccountService::AddRoutes(Router& router) {
   router.Add("POST", "/v1/password-resets", bind(&AccountService::RequestReset));
   router.Add("GET", "/reset", bind(&AccountService::ResetPage));
   router.Add("POST", "/reset", bind(&AccountService::ResetSubmit));
+  router.Add("DELETE", "/v1/account", bind(&AccountService::DeleteAccount));
   router.Add("GET", "/v1/record", bind(&AccountService::ReadRecord));
   router.Add("PUT", "/v1/record", bind(&AccountService::WriteRecord));
   router.Add("PATCH", "/v1/record", bind(&AccountService::PatchRecord));
+  router.Add("GET", kRevisionsPath, bind(&AccountService::ListRevisions));
+  router.AddUnder("GET", kRevisionsPath, bind(&AccountService::ReadRevision));
+  router.AddUnder("PATCH", kRevisionsPath, bind(&AccountService::PatchRevision));
 }
 
 bool AccountService::Allow(const std::string& key, int limit, int64_t window, int64_t* retryAfter) {
@@ -501,16 +457,29 @@ std::string AccountService::Authenticate(const Request& r, const char* what) {
   std::string token;
   if (auth.size() > 7 && Lower(auth.substr(0, 7)) == "bearer ") token = auth.substr(7);
   std::string account;
+  bool orphan = false;
   if (LooksLikeToken(token)) {
     store_.WithConnection([&](Connection& c) {
-      const auto res = c.Exec("SELECT account_id FROM sessions WHERE token_hash = $1 AND expires_at > $2",
-                              {HashToken(token), now_()});
-      if (!res.rows.empty()) account = res.rows[0][0].value_or("");
+      // The account must still be there: one removed behind the service's
+      // back (a database tool with foreign keys off) leaves its sessions.
+      const auto res = c.Exec(
+          "SELECT s.account_id, a.id FROM sessions s LEFT JOIN accounts a ON a.id = s.account_id "
+          "WHERE s.token_hash = $1 AND s.expires_at > $2",
+          {HashToken(token), now_()});
+      if (res.rows.empty()) return;
+      if (res.rows[0][1]) {
+        account = res.rows[0][0].value_or("");
+        return;
+      }
+      orphan = true;
+      c.Exec("DELETE FROM sessions WHERE account_id = $1", {res.rows[0][0].value_or("")});
     });
   }
   if (account.empty())
     Log(std::string("refused ") + what + " from " + r.clientAddress + ": " +
-        (token.empty() ? "no session token" : "unknown or expired session token"));
+        (token.empty() ? "no session token"
+         : orphan      ? "the session's account no longer exists"
+                       : "unknown or expired session token"));
   return account;
 }
 
@@ -539,6 +508,48 @@ Response AccountService::SignUp(const Request& r) {
   return Json(201, {{"userId", id}});
 }
 
+AccountService::SlowDownKeys AccountService::KeysFor(const std::string& email, const std::string& address) {
+  // A client address holds no "|", so the pair's key reads one way only.
+  return {"pair:" + address + "|" + email, "addr:" + address, "acct:" + email};
+}
+
+int64_t AccountService::SignInWait(const SlowDownKeys& keys, bool deviceKnown) {
+  const int64_t now = now_();
+  int64_t until = 0;
+  store_.WithConnection([&](Connection& c) {
+    const auto res = c.Exec("SELECT key, blocked_until FROM signin_failures WHERE key IN ($1, $2, $3)",
+                            {keys.pair, keys.address, keys.account});
+    for (const auto& row : res.rows)
+      if (!(deviceKnown && row[0] == keys.account)) until = std::max(until, Int(row[1]));
+  });
+  return until > now ? until - now : 0;
+}
+
+void AccountService::CountFailedSignIn(const SlowDownKeys& keys, const std::string& account) {
+  const int64_t now = now_();
+  int64_t pair = 0, address = 0, all = 0;
+  store_.Transaction([&](Connection& c) {
+    auto count = [&](const std::string& key, int free) {
+      const auto res = c.Exec(
+          "INSERT INTO signin_failures (key, failures, last_failure, blocked_until) VALUES ($1, 1, $2, 0) "
+          "ON CONFLICT (key) DO UPDATE SET "
+          "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
+          "last_failure = $2 RETURNING failures",
+          {key, now, now - kForgetFailuresAfter});
+      const int64_t failures = Int(res.rows.at(0).at(0), 1);
+      const int64_t wait = SlowDown(failures, free);
+      if (wait > 0) c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
+      return failures;
+    };
+    pair = count(keys.pair, kFreePairFailures);
+    address = count(keys.address, kFreeAddressFailures);
+    all = count(keys.account, kFreeAccountFailures);
+  });
+  Log("wrong password for " + (account.empty() ? std::string("an unknown address") : "account " + account) + " from " +
+      keys.address.substr(5) + " (" + std::to_string(pair) + " in a row from there, " + std::to_string(address) +
+      " from the address, " + std::to_string(all) + " for the account)");
+}
+
 Response AccountService::SignIn(const Request& r) {
   json in;
   Response refusal;
@@ -546,57 +557,56 @@ Response AccountService::SignIn(const Request& r) {
   const std::string email = Lower(in["email"].get<std::string>());
   const std::string password = in["password"].get<std::string>();
   if (email.size() > 254 || password.size() > kMaxPasswordBytes) return Error(400, "e-mail or password too long");
+  // A device key that is not this account's, or not one at all, is no key.
+  const std::string deviceKey =
+      in.contains("deviceKey") && in["deviceKey"].is_string() ? in["deviceKey"].get<std::string>() : "";
   const int64_t now = now_();
-  const std::string accountKey = "acct:" + email, addressKey = "addr:" + r.clientAddress;
+  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
 
-  int64_t blockedUntil = 0;
+  bool deviceKnown = false;
+  if (LooksLikeToken(deviceKey)) {
+    store_.WithConnection([&](Connection& c) {
+      deviceKnown = !c.Exec("SELECT 1 FROM device_keys d JOIN accounts a ON a.id = d.account_id "
+                            "WHERE d.key_hash = $1 AND a.email = $2 AND d.last_used > $3",
+                            {HashToken(deviceKey), email, now - kDeviceKeyLifetime})
+                         .rows.empty();
+    });
+  }
+  const int64_t wait = SignInWait(keys, deviceKnown);
+  if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
   std::string id, hash;
   store_.WithConnection([&](Connection& c) {
-    const auto b = c.Exec("SELECT MAX(blocked_until) FROM signin_failures WHERE key = $1 OR key = $2",
-                          {accountKey, addressKey});
-    if (!b.rows.empty()) blockedUntil = Int(b.rows[0][0]);
-    if (blockedUntil > now) return;
     const auto a = c.Exec("SELECT id, password_hash FROM accounts WHERE email = $1", {email});
     if (!a.rows.empty()) {
       id = a.rows[0][0].value_or("");
       hash = a.rows[0][1].value_or("");
     }
   });
-  if (blockedUntil > now) return TooMany(blockedUntil - now, "too many failed sign-ins, wait a little");
 
   // An unknown address costs the same hash as a known one.
   const bool ok = VerifyPassword(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
   if (!ok) {
-    int64_t accountFailures = 0, addressFailures = 0;
-    store_.Transaction([&](Connection& c) {
-      auto count = [&](const std::string& key, int free) {
-        const auto res = c.Exec(
-            "INSERT INTO signin_failures (key, failures, last_failure, blocked_until) VALUES ($1, 1, $2, 0) "
-            "ON CONFLICT (key) DO UPDATE SET "
-            "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
-            "last_failure = $2 RETURNING failures",
-            {key, now, now - kForgetFailuresAfter});
-        const int64_t failures = Int(res.rows.at(0).at(0), 1);
-        const int64_t wait = SlowDown(failures, free);
-        if (wait > 0)
-          c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
-        return failures;
-      };
-      accountFailures = count(accountKey, kFreeAccountFailures);
-      addressFailures = count(addressKey, kFreeAddressFailures);
-    });
-    Log("sign-in failed for " + (id.empty() ? std::string("an unknown address") : "account " + id) + " from " +
-        r.clientAddress + " (" + std::to_string(accountFailures) + " in a row for the account, " +
-        std::to_string(addressFailures) + " from the address)");
+    CountFailedSignIn(keys, id);
     return Error(401, "wrong e-mail address or password");
   }
 
   const std::string token = NewToken();
+  const std::string device = deviceKnown ? deviceKey : NewToken();
   const int64_t expires = now + config_.sessionSeconds;
   store_.Transaction([&](Connection& c) {
-    c.Exec("DELETE FROM signin_failures WHERE key = $1", {accountKey});
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.pair});
     c.Exec("INSERT INTO sessions (token_hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
            {HashToken(token), id, now, expires});
+    if (deviceKnown) {
+      c.Exec("UPDATE device_keys SET last_used = $2 WHERE key_hash = $1", {HashToken(device), now});
+      return;
+    }
+    c.Exec("INSERT INTO device_keys (key_hash, account_id, created_at, last_used) VALUES ($1, $2, $3, $3)",
+           {HashToken(device), id, now});
+    c.Exec("DELETE FROM device_keys WHERE account_id = $1 AND key_hash <> $2 AND key_hash NOT IN "
+           "(SELECT key_hash FROM device_keys WHERE account_id = $1 AND key_hash <> $2 "
+           "ORDER BY last_used DESC, created_at DESC LIMIT $3)",
+           {id, HashToken(device), int64_t{kDeviceKeysPerAccount - 1}});
   });
   if (crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                      crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
@@ -605,8 +615,8 @@ Response AccountService::SignIn(const Request& r) {
       c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, fresh});
     });
   }
-  Log("account " + id + " signed in from " + r.clientAddress);
-  return Json(200, {{"token", token}, {"userId", id}, {"expiresAt", expires}});
+  Log("account " + id + " signed in from " + r.clientAddress + (deviceKnown ? " with its device key" : ""));
+  return Json(200, {{"token", token}, {"userId", id}, {"expiresAt", expires}, {"deviceKey", device}});
 }
 
 Response AccountService::SignOut(const Request& r) {
@@ -618,6 +628,48 @@ Response AccountService::SignOut(const Request& r) {
     removed = c.Exec("DELETE FROM sessions WHERE token_hash = $1", {HashToken(token)}).changed;
   });
   if (removed == 0) return Error(401, "no such session");
+  return NoContent();
+}
+
+Response AccountService::DeleteAccount(const Request& r) {
+  const std::string id = Authenticate(r, "an account deletion");
+  if (id.empty()) return Error(401, "sign in first");
+  json in;
+  Response refusal;
+  if (!ReadFields(r, {"password"}, &in, &refusal)) return refusal;
+  const std::string password = in["password"].get<std::string>();
+  if (password.size() > kMaxPasswordBytes) return Error(400, "password too long");
+  std::string email, hash;
+  store_.WithConnection([&](Connection& c) {
+    const auto a = c.Exec("SELECT email, password_hash FROM accounts WHERE id = $1", {id});
+    if (a.rows.empty()) return;
+    email = a.rows[0][0].value_or("");
+    hash = a.rows[0][1].value_or("");
+  });
+  if (hash.empty()) return Error(401, "sign in first");
+  // The password asked again is a sign-in like any other, slowed down alike:
+  // a session that fell into other hands does not open a side door for guesses.
+  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
+  const int64_t wait = SignInWait(keys, false);
+  if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
+  if (!VerifyPassword(hash, password)) {
+    CountFailedSignIn(keys, id);
+    return Error(403, "wrong password");
+  }
+  bool deleted = false;
+  store_.Transaction([&](Connection& c) {
+    // Only the password just checked: a reset that changed it meanwhile wins.
+    deleted = c.Exec("DELETE FROM accounts WHERE id = $1 AND password_hash = $2", {id, hash}).changed == 1;
+    if (!deleted) return;
+    // Each table by name, not only through the foreign keys, so a store
+    // where they are off is left as clean.
+    for (const char* table : {"record_history", "records", "device_keys", "sessions", "reset_tokens"})
+      c.Exec(std::string("DELETE FROM ") + table + " WHERE account_id = $1", {id});
+    c.Exec("DELETE FROM signin_failures WHERE key IN ($1, $2)", {keys.account, keys.pair});
+    c.Exec("DELETE FROM rate_windows WHERE key IN ($1, $2)", {"record:" + id, "reset-account:" + id});
+  });
+  if (!deleted) return Error(403, "wrong password");
+  Log("account " + id + " deleted from " + r.clientAddress);
   return NoContent();
 }
 
@@ -719,79 +771,18 @@ Response AccountService::ResetSubmit(const Request& r) {
     c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, hash});
     c.Exec("DELETE FROM reset_tokens WHERE account_id = $1", {id});
     c.Exec("DELETE FROM sessions WHERE account_id = $1", {id});
-    c.Exec("DELETE FROM signin_failures WHERE key = (SELECT 'acct:' || email FROM accounts WHERE id = $1)", {id});
+    c.Exec("DELETE FROM device_keys WHERE account_id = $1", {id});
+    // The owner proved the mailbox: the account's run and the run from this
+    // address end, so the new password works at once.
+    const auto a = c.Exec("SELECT email FROM accounts WHERE id = $1", {id});
+    if (!a.rows.empty()) {
+      const SlowDownKeys keys = KeysFor(a.rows[0][0].value_or(""), r.clientAddress);
+      c.Exec("DELETE FROM signin_failures WHERE key IN ($1, $2)", {keys.account, keys.pair});
+    }
   });
   if (!used) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
   Log("password of account " + id + " changed through a reset link from " + r.clientAddress);
   return Page(200, lang, "<p>" + HtmlEscape(t.done) + "</p>");
-}
-
-Response AccountService::ReadRecord(const Request& r) {
-  const std::string id = Authenticate(r, "a record read");
-  if (id.empty()) return Error(401, "sign in first");
-  int64_t wait = 0;
-  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
-  std::optional<std::string> body;
-  store_.WithConnection([&](Connection& c) {
-    const auto res = c.Exec("SELECT body FROM records WHERE account_id = $1", {id});
-    if (!res.rows.empty()) body = res.rows[0][0];
-  });
-  if (!body) return Error(404, "no backup yet");
-  Response out;
-  out.body = *body;
-  out.headers.emplace_back("Cache-Control", "no-store");
-  return out;
-}
-
-Response AccountService::WriteRecord(const Request& r) {
-  const std::string id = Authenticate(r, "a record write");
-  if (id.empty()) return Error(401, "sign in first");
-  if (!IsJsonType(r)) return Error(415, "send the record as application/json");
-  const std::string why = CheckRecordShape(r.body, config_.maxRecordValues, config_.maxRecordDepth);
-  if (!why.empty()) return Error(400, "the record is " + why);
-  int64_t wait = 0;
-  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
-  store_.WithConnection([&](Connection& c) {
-    // Kept as the text it came as: the field order is part of the record.
-    c.Exec("INSERT INTO records (account_id, body, updated_at) VALUES ($1, $2, $3) "
-           "ON CONFLICT (account_id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at",
-           {id, r.body, now_()});
-  });
-  return NoContent();
-}
-
-Response AccountService::PatchRecord(const Request& r) {
-  const std::string id = Authenticate(r, "a record change");
-  if (id.empty()) return Error(401, "sign in first");
-  if (!IsJsonType(r)) return Error(415, "send the change as application/json");
-  std::string why = CheckRecordShape(r.body, config_.maxRecordValues, config_.maxRecordDepth);
-  if (!why.empty()) return Error(400, "the change is " + why);
-  int64_t wait = 0;
-  if (!Allow("record:" + id, 120, 60, &wait)) return TooMany(wait, "too many record requests");
-  const auto patch = nlohmann::ordered_json::parse(r.body);
-  bool found = false;
-  store_.Transaction([&](Connection& c) {
-    const auto res = c.Exec(std::string("SELECT body FROM records WHERE account_id = $1") +
-                                (c.postgres() ? " FOR UPDATE" : ""),
-                            {id});
-    if (res.rows.empty() || !res.rows[0][0]) return;
-    found = true;
-    // Fields keep their places; new ones go to the end; null removes one.
-    auto record = nlohmann::ordered_json::parse(*res.rows[0][0], nullptr, false);
-    if (!record.is_object()) {
-      // Changed behind the service's back; a whole new record mends it.
-      why = "not applicable: the stored record is not a JSON object (write it whole with PUT)";
-      return;
-    }
-    record.merge_patch(patch);
-    const std::string text = record.dump();
-    why = CheckRecordShape(text, config_.maxRecordValues, config_.maxRecordDepth);
-    if (!why.empty()) return;
-    c.Exec("UPDATE records SET body = $2, updated_at = $3 WHERE account_id = $1", {id, text, now_()});
-  });
-  if (!found) return Error(404, "no backup yet");
-  if (!why.empty()) return Error(why.rfind("not applicable", 0) == 0 ? 409 : 400, "the change is " + why);
-  return NoContent();
 }
 
 void AccountService::MaybeSweep() {
@@ -804,6 +795,7 @@ void AccountService::Sweep() {
     store_.WithConnection([&](Connection& c) {
       c.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now});
       c.Exec("DELETE FROM reset_tokens WHERE expires_at <= $1", {now});
+      c.Exec("DELETE FROM device_keys WHERE last_used <= $1", {now - kDeviceKeyLifetime});
       c.Exec("DELETE FROM signin_failures WHERE last_failure <= $1 AND blocked_until <= $2",
              {now - kForgetFailuresAfter, now});
       c.Exec("DELETE FROM rate_windows WHERE window_start <= $1", {now - 86400});

@@ -1,12 +1,13 @@
 #pragma once
-// Accounts, sessions, password resets and the one backup record of each
-// account (the HTTP API is described in docs/cloud-api.md).
+// Accounts, sessions, device keys, password resets and each account's backup
+// record with its last backups (the HTTP API is described in
+// docs/cloud-api.md; the record handlers live in records.cpp).
 //
 // Nothing that matters is kept in memory: sessions, the sign-in slow-down and
 // the rate limits live in the store, so several copies of the service can run
 // behind a load balancer on one PostgreSQL. Passwords are kept only as
-// Argon2id hashes, session and reset tokens only as BLAKE2b hashes; neither a
-// password nor a live token is ever logged.
+// Argon2id hashes, session and reset tokens and device keys only as BLAKE2b
+// hashes; neither a password nor a live token is ever logged.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,7 @@ class AccountService {
 
   void AddRoutes(Router& router);
 
-  // Drops expired sessions, reset links and old counters.
+  // Drops expired sessions, reset links and device keys, and old counters.
   void Sweep();
 
  private:
@@ -49,12 +50,27 @@ class AccountService {
   Response SignUp(const Request& r);
   Response SignIn(const Request& r);
   Response SignOut(const Request& r);
+  Response DeleteAccount(const Request& r);
   Response RequestReset(const Request& r);
   Response ResetPage(const Request& r);
   Response ResetSubmit(const Request& r);
   Response ReadRecord(const Request& r);
   Response WriteRecord(const Request& r);
   Response PatchRecord(const Request& r);
+  Response ListRevisions(const Request& r);
+  Response ReadRevision(const Request& r);
+  Response PatchRevision(const Request& r);
+  // A merge patch of the current backup (target 0) or of the one with that revision.
+  Response PatchBackup(const Request& r, int64_t target);
+
+  struct SlowDownKeys {
+    std::string pair, address, account;
+  };
+  static SlowDownKeys KeysFor(const std::string& email, const std::string& address);
+  // Seconds before the next sign-in may be tried (0: now). A valid device
+  // key lifts the account-wide wait, never the pair's or the address's.
+  int64_t SignInWait(const SlowDownKeys& keys, bool deviceKnown);
+  void CountFailedSignIn(const SlowDownKeys& keys, const std::string& account);
 
   // The account of a valid bearer token, or "" (and the refusal is logged).
   std::string Authenticate(const Request& r, const char* what);

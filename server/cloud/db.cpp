@@ -33,6 +33,24 @@ const std::vector<std::vector<const char*>> kMigrations = {
         " last_failure BIGINT NOT NULL, blocked_until BIGINT NOT NULL)",
         "CREATE TABLE rate_windows (key TEXT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL)",
     },
+    {
+        // Revisions: each account counts its own. A record stored before
+        // this step has none until it is next read or written. first_revision
+        // is the one a backup was written under; it orders the history and
+        // never changes, while revision moves on with each patch.
+        "ALTER TABLE accounts ADD COLUMN last_revision BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE records ADD COLUMN revision BIGINT",
+        "ALTER TABLE records ADD COLUMN first_revision BIGINT",
+        "CREATE TABLE record_history (account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " revision BIGINT NOT NULL, first_revision BIGINT NOT NULL, body TEXT NOT NULL, updated_at BIGINT NOT NULL,"
+        " PRIMARY KEY (account_id, revision))",
+        "CREATE INDEX record_history_by_age ON record_history (account_id, first_revision)",
+        "CREATE TABLE device_keys (key_hash TEXT PRIMARY KEY,"
+        " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
+        "CREATE INDEX device_keys_by_account ON device_keys (account_id, last_used)",
+        "CREATE INDEX device_keys_by_use ON device_keys (last_used)",
+    },
 };
 
 std::string ToText(const Value& v) {

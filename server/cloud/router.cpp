@@ -35,6 +35,21 @@ void Router::Add(const std::string& method, const std::string& path, Handler han
   routes_[path][method] = std::move(handler);
 }
 
+void Router::AddUnder(const std::string& method, const std::string& parent, Handler handler) {
+  below_[parent + "/"][method] = std::move(handler);
+}
+
+const Router::Methods* Router::Find(const std::string& path) const {
+  auto exact = routes_.find(path);
+  if (exact != routes_.end()) return &exact->second;
+  for (const auto& [prefix, methods] : below_) {
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos)
+      return &methods;
+  }
+  return nullptr;
+}
+
 Response Router::Dispatch(const Request& request) const {
   auto header = [&](const char* name) {
     auto it = request.headers.find(name);
@@ -46,14 +61,14 @@ Response Router::Dispatch(const Request& request) const {
     if (!origin.empty()) r.headers.emplace_back("Vary", "Origin");
     if (corsAllowed) {
       r.headers.emplace_back("Access-Control-Allow-Origin", origin);
-      r.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After");
+      r.headers.emplace_back("Access-Control-Expose-Headers", "ETag, Retry-After");
     }
     return r;
   };
 
-  auto byPath = routes_.find(request.path);
-  if (byPath == routes_.end()) return markCors(JsonError(404, "not found"));
-  const auto& methods = byPath->second;
+  const Methods* found = Find(request.path);
+  if (!found) return markCors(JsonError(404, "not found"));
+  const Methods& methods = *found;
   std::string allow;
   for (const auto& [m, h] : methods) allow += (allow.empty() ? "" : ", ") + m;
 
@@ -63,7 +78,7 @@ Response Router::Dispatch(const Request& request) const {
     r.status = 204;
     r.contentType.clear();
     r.headers.emplace_back("Access-Control-Allow-Methods", allow);
-    r.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    r.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type, If-Match, If-None-Match");
     r.headers.emplace_back("Access-Control-Max-Age", "600");
     return markCors(std::move(r));
   }

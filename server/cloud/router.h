@@ -43,6 +43,9 @@ class Router {
   using Handler = std::function<Response(const Request&)>;
 
   void Add(const std::string& method, const std::string& path, Handler handler);
+  // Paths one segment below `parent` ("/v1/record/revisions/7"); the handler
+  // reads the segment from the path, and must check it.
+  void AddUnder(const std::string& method, const std::string& parent, Handler handler);
   // Answers preflights (OPTIONS with Access-Control-Request-Method) for known
   // paths and marks answers to allowed origins; other origins get no CORS
   // headers, so a browser keeps their pages from reading the answer.
@@ -52,8 +55,13 @@ class Router {
   Response Dispatch(const Request& request) const;
 
  private:
+  using Methods = std::map<std::string, Handler>;
+  const Methods* Find(const std::string& path) const;
+
   // path -> (method -> handler)
-  std::map<std::string, std::map<std::string, Handler>> routes_;
+  std::map<std::string, Methods> routes_;
+  // parent + "/" -> (method -> handler)
+  std::map<std::string, Methods> below_;
   CorsPolicy cors_;
 };
 

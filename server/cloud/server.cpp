@@ -24,6 +24,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+constexpr const char* kTlsPriorities =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:"
+    "-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:-MAC-ALL:+AEAD:-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1";
+
 std::string UtcStamp() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -568,6 +572,10 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&NotifyThunk), &m},
   };
   if (tls_) {
+    // TLS 1.2 and 1.3 only, forward-secret (elliptic-curve) key exchange and
+    // AEAD ciphers only: no CBC, no SHA-1 MACs, no static-RSA exchange. The
+    // groups are named too, because TLS 1.3 picks its exchange by group.
+    opts.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)});
     opts.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m.certPem.c_str())});
     opts.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m.keyPem.c_str())});
   }

@@ -1,6 +1,8 @@
-// Accounts, sessions, resets and records through the router (no socket), on
-// each store: every case runs on SQLite and on PostgreSQL.
+// Accounts, sessions, device keys, resets and the record through the router
+// (no socket), on each store: every case runs on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -14,8 +16,8 @@
 
 #include "cloud/accounts.h"
 #include "cloud/db.h"
-#include "cloud/mail.h"
 #include "cloud/router.h"
+#include "service_fixture.h"
 #include "stores.h"
 
 namespace orb::cloud {
@@ -25,67 +27,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::TempStore;
 
-constexpr int64_t kStart = 1767225600;  // 2026-01-01
+using fixture::GameRecord;
+using fixture::Headers;
 
-// One copy of the service on a store, with a clock the test moves.
-struct Service {
-  Service(const std::string& url, const fs::path& outbox, std::atomic<int64_t>* clock) {
-    std::string error;
-    store = db::Database::Open(url, 4, &error);
-    EXPECT_NE(store, nullptr) << error;
-    if (!store) return;
-    mailer = MakeOutboxMailer(outbox.string(), "Orb Shrine <no-reply@orbshrine.test>");
-    AccountConfig config;
-    config.publicUrl = "https://cloud.orbshrine.test";
-    config.sessionSeconds = 3600;
-    config.resetLinkSeconds = 1800;
-    service = std::make_unique<AccountService>(
-        *store, *mailer, config, [clock] { return clock->load(); },
-        [this](const std::string& l) {
-          std::lock_guard<std::mutex> lock(logMutex);
-          log += l + "\n";
-        });
-    service->AddRoutes(router);
-  }
-  std::unique_ptr<db::Database> store;
-  std::unique_ptr<Mailer> mailer;
-  std::unique_ptr<AccountService> service;
-  Router router;
-  std::mutex logMutex;
-  std::string log;
-};
+using fixture::HeaderOf;
 
-class Accounts : public ::testing::TestWithParam<std::string> {
+class Accounts : public fixture::ServiceTest {
  protected:
-  void SetUp() override {
-    temp_ = std::make_unique<TempStore>(GetParam());
-    if (temp_->url().empty()) GTEST_SKIP() << "no PostgreSQL test cluster (run through ctest)";
-    a_ = std::make_unique<Service>(temp_->url(), outbox(), &clock_);
-    ASSERT_NE(a_->store, nullptr);
-  }
-
-  fs::path outbox() const { return temp_->dir() / "outbox"; }
-
-  Response Call(const std::string& method, const std::string& path, const std::string& body = "",
-                const std::string& token = "", const std::string& from = "192.0.2.1", Service* via = nullptr) {
-    Request r;
-    r.method = method;
-    r.path = path;
-    r.body = body;
-    r.clientAddress = from;
-    r.peer = from + ":40000";
-    const auto q = path.find('?');
-    if (q != std::string::npos) {
-      r.path = path.substr(0, q);
-      const std::regex pair("([^&=]+)=([^&]*)");
-      const std::string qs = path.substr(q + 1);
-      for (std::sregex_iterator it(qs.begin(), qs.end(), pair), end; it != end; ++it)
-        r.query.emplace((*it)[1], (*it)[2]);
-    }
-    if (!body.empty()) r.headers.emplace("content-type", "application/json");
-    if (!token.empty()) r.headers.emplace("authorization", "Bearer " + token);
-    return (via ? via : a_.get())->router.Dispatch(r);
-  }
   Response Form(const std::string& body) {
     Request r;
     r.method = "POST";
@@ -95,45 +43,7 @@ class Accounts : public ::testing::TestWithParam<std::string> {
     r.headers.emplace("content-type", "application/x-www-form-urlencoded");
     return a_->router.Dispatch(r);
   }
-
-  std::string SignUp(const std::string& email, const std::string& pw) {
-    const Response r = Call("POST", "/v1/accounts", json{{"email", email}, {"password", pw}}.dump());
-    EXPECT_EQ(r.status, 201) << r.body;
-    return r.status == 201 ? json::parse(r.body)["userId"].get<std::string>() : "";
-  }
-  std::string SignIn(const std::string& email, const std::string& pw, const std::string& from = "192.0.2.1",
-                     Service* via = nullptr) {
-    const Response r = Call("POST", "/v1/sessions", json{{"email", email}, {"password", pw}}.dump(), "", from, via);
-    return r.status == 200 ? json::parse(r.body)["token"].get<std::string>() : "";
-  }
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(a_->logMutex);
-    return a_->log;
-  }
-
-  std::unique_ptr<TempStore> temp_;
-  std::atomic<int64_t> clock_{kStart};
-  std::unique_ptr<Service> a_;
 };
-
-// A record shaped like the game's: 95 level/affection pairs in roster order,
-// then the fixed fields, in an order no sorted form would keep.
-std::string GameRecord(int level, int count) {
-  std::string s = "{";
-  for (int i = 0; i < 95; ++i) {
-    const std::string id = "CHARA" + std::to_string(94 - i);
-    s += "\"LEVEL_" + id + "\":" + std::to_string(level + i) + ",\"LOVE_" + id + "\":\"" + std::to_string(i * 7) + "\",";
-  }
-  for (const char* f : {"FCLT_TORO", "FCLT_SAISENBOX", "FCLT_CHOZU", "FCLT_OMIKUJI", "FCLT_OMIKOSHI", "FCLT_KOMAINU",
-                        "FCLT_DASHI", "FCLT_KOMAGITSUNE", "FCLT_SHIMENAWA", "FCLT_ISHITORO", "FCLT_OBELISK",
-                        "FCLT_AKSIC", "TICKET_CNT"})
-    s += "\"" + std::string(f) + "\":3,";
-  s += "\"SCORE\":9223372036854775807,\"TICKET_BUY_DATE\":\"20260101\",\"TICKET_BUY_CNT\":0,"
-       "\"LV100_REWARD_DATE\":\"19000101\",\"LV100_TICKET_CNT\":0,\"LV100_GOLD_CNT\":0,\"LV100_SILVER_CNT\":0,"
-       "\"LV100_RED_CNT\":0,\"LV100_BUTTON_DATE\":\"\",\"backupTimeStamp\":\"20260101030405\",\"backupCount\":" +
-       std::to_string(count) + "}";
-  return s;
-}
 
 TEST_P(Accounts, AnAccountKeepsItsRecordAsWritten) {
   SignUp("Player@Example.COM", "abc123");
@@ -143,18 +53,18 @@ TEST_P(Accounts, AnAccountKeepsItsRecordAsWritten) {
 
   const std::string first = GameRecord(1, 2);
   ASSERT_EQ(json::parse(first).size(), 95u * 2 + 24);
-  ASSERT_EQ(Call("PUT", "/v1/record", first, token).status, 204);
+  ASSERT_EQ(Put(token, first, "*").status, 204);
   Response got = Call("GET", "/v1/record", "", token);
   EXPECT_EQ(got.status, 200);
   EXPECT_EQ(got.body, first);  // byte for byte, field order included
 
   // A backup replaces the whole node: nothing of the earlier one survives.
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"backupCount\":2,\"only\":\"this\"}", token).status, 204);
+  Backup(token, "{\"backupCount\":2,\"only\":\"this\"}");
   EXPECT_EQ(Call("GET", "/v1/record", "", token).body, "{\"backupCount\":2,\"only\":\"this\"}");
 
   // A patch changes one field in place and leaves the others and their order.
-  ASSERT_EQ(Call("PUT", "/v1/record", first, token).status, 204);
-  ASSERT_EQ(Call("PATCH", "/v1/record", "{\"backupCount\":1}", token).status, 204);
+  const std::string etag = Backup(token, first);
+  ASSERT_EQ(Write("PATCH", "/v1/record", "{\"backupCount\":1}", token, etag).status, 204);
   got = Call("GET", "/v1/record", "", token);
   const auto patched = nlohmann::ordered_json::parse(got.body);
   EXPECT_EQ(patched["backupCount"], 1);
@@ -171,8 +81,8 @@ TEST_P(Accounts, OnlyItsOwnSignedInAccountReachesARecord) {
   SignUp("a@example.com", "passA1");
   SignUp("b@example.com", "passB2");
   const std::string ta = SignIn("a@example.com", "passA1"), tb = SignIn("b@example.com", "passB2");
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"who\":\"a\"}", ta).status, 204);
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"who\":\"b\"}", tb).status, 204);
+  ASSERT_EQ(Put(ta, "{\"who\":\"a\"}", "*").status, 204);
+  ASSERT_EQ(Put(tb, "{\"who\":\"b\"}", "*").status, 204);
   EXPECT_EQ(Call("GET", "/v1/record", "", ta).body, "{\"who\":\"a\"}");
   EXPECT_EQ(Call("GET", "/v1/record", "", tb).body, "{\"who\":\"b\"}");
 
@@ -183,9 +93,14 @@ TEST_P(Accounts, OnlyItsOwnSignedInAccountReachesARecord) {
   const std::vector<std::string> bad = {"", "x", guessed, ta.substr(0, 42), "' OR '1'='1"};
   for (const std::string& t : bad) {
     for (const char* method : {"GET", "PUT", "PATCH"}) {
-      const Response r = Call(method, "/v1/record", method[0] == 'G' ? "" : "{\"who\":\"mallory\"}", t);
+      const Response r = Write(method, "/v1/record", method[0] == 'G' ? "" : "{\"who\":\"mallory\"}", t, "\"1\"");
       EXPECT_EQ(r.status, 401) << method << " with \"" << t << "\"";
     }
+    for (const char* path : {"/v1/record/revisions", "/v1/record/revisions/1"})
+      EXPECT_EQ(Call("GET", path, "", t).status, 401) << path << " with \"" << t << "\"";
+    EXPECT_EQ(Write("PATCH", "/v1/record/revisions/1", "{\"backupCount\":1}", t, "\"1\"").status, 401);
+    EXPECT_EQ(Write("PATCH", "/v1/record/revisions/x", "{\"backupCount\":1}", t, "\"1\"").status, 401);
+    EXPECT_EQ(Call("DELETE", "/v1/account", "{\"password\":\"passA1\"}", t).status, 401);
   }
   EXPECT_EQ(Call("GET", "/v1/record", "", ta).body, "{\"who\":\"a\"}");
   EXPECT_NE(Log().find("refused a record write from 192.0.2.1: unknown or expired session token"), std::string::npos)
@@ -235,41 +150,255 @@ TEST_P(Accounts, SignUpChecksWhatItIsGiven) {
   EXPECT_EQ(a_->router.Dispatch(plain).status, 415);
 }
 
-TEST_P(Accounts, WrongPasswordsSlowDownTheAccountAndTheAddress) {
-  SignUp("victim@example.com", "right1");
-  for (int i = 0; i < 5; ++i) {
-    const Response r = Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"wrong1"})");
-    EXPECT_EQ(r.status, 401) << i;
-  }
-  // The sixth failure starts the wait; during it even the right password waits.
-  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"wrong1"})").status, 401);
-  Response r = Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"right1"})", "", "198.51.100.7");
-  EXPECT_EQ(r.status, 429);
-  bool retry = false;
-  for (const auto& [k, v] : r.headers) retry |= k == "Retry-After" && v == "1";
-  EXPECT_TRUE(retry);
-  // Each further failure doubles the wait.
-  clock_ += 1;
-  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"wrong1"})").status, 401);
-  clock_ += 1;
-  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"right1"})").status, 429);
-  clock_ += 1;
-  EXPECT_FALSE(SignIn("victim@example.com", "right1").empty());
-  // Success clears the account's run of failures.
-  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"wrong1"})").status, 401);
-  EXPECT_FALSE(SignIn("victim@example.com", "right1").empty());
+int RetryAfter(const Response& r) {
+  const std::string v = HeaderOf(r, "Retry-After");
+  return v.empty() ? 0 : std::stoi(v);
+}
 
-  // One address trying many accounts is slowed down as an address.
-  clock_ += 1000;
+TEST_P(Accounts, WrongPasswordsSlowDownTheGuesserNotTheOwner) {
+  SignUp("victim@example.com", "right1");
+  SignUp("other@example.com", "other1");
+  const std::string wrong = R"({"email":"victim@example.com","password":"wrong1"})";
+  const std::string right = R"({"email":"victim@example.com","password":"right1"})";
+  const std::string stranger = "203.0.113.66", owner = "192.0.2.1";
+  // Five free guesses from one address; the sixth failure starts a wait
+  // there, which even the right password from there must sit out.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Call("POST", "/v1/sessions", wrong, "", stranger).status, 401) << i;
+  Response r = Call("POST", "/v1/sessions", right, "", stranger);
+  EXPECT_EQ(r.status, 429);
+  EXPECT_EQ(RetryAfter(r), 1);
+  // The owner's own address is not held up.
+  EXPECT_FALSE(SignIn("victim@example.com", "right1", owner).empty());
+  // Each further failure from the stranger's address doubles its wait.
+  clock_ += 1;
+  EXPECT_EQ(Call("POST", "/v1/sessions", wrong, "", stranger).status, 401);
+  r = Call("POST", "/v1/sessions", right, "", stranger);
+  EXPECT_EQ(r.status, 429);
+  EXPECT_EQ(RetryAfter(r), 2);
+
+  // The stranger goes on, each guess as soon as the wait allows, past the
+  // address's twenty: the owner still gets in from home at once...
+  int failures = 7;
+  while (failures < 30) {
+    r = Call("POST", "/v1/sessions", wrong, "", stranger);
+    if (r.status == 429) {
+      ASSERT_GE(RetryAfter(r), 1);
+      ASSERT_LE(RetryAfter(r), 300);
+      clock_ += RetryAfter(r);
+      continue;
+    }
+    ASSERT_EQ(r.status, 401);
+    ++failures;
+  }
+  EXPECT_FALSE(SignIn("victim@example.com", "right1", owner).empty());
+  // ...while the stranger's address waits, for this account and any other.
+  EXPECT_EQ(Call("POST", "/v1/sessions", right, "", stranger).status, 429);
+  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"other@example.com","password":"other1"})", "", stranger).status,
+            429);
+  EXPECT_FALSE(SignIn("other@example.com", "other1", "192.0.2.99").empty());
+  EXPECT_NE(Log().find("wrong password for account"), std::string::npos) << Log();
+
+  // Success clears the run of its own address; a run is forgotten 15
+  // minutes after its last failure.
+  clock_ += 900;
+  EXPECT_FALSE(SignIn("victim@example.com", "right1", stranger).empty());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("POST", "/v1/sessions", wrong, "", stranger).status, 401) << i;
+  EXPECT_FALSE(SignIn("victim@example.com", "right1", stranger).empty());
+  // Guesses at addresses that have no account count for the address too.
+  clock_ += 900;
   for (int i = 0; i < 21; ++i) {
     const std::string body = json{{"email", "nobody" + std::to_string(i) + "@example.com"}, {"password", "guess1"}}.dump();
-    EXPECT_EQ(Call("POST", "/v1/sessions", body, "", "203.0.113.66").status, 401) << i;
+    EXPECT_EQ(Call("POST", "/v1/sessions", body, "", "203.0.113.77").status, 401) << i;
   }
-  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"victim@example.com","password":"right1"})", "", "203.0.113.66")
+  EXPECT_EQ(Call("POST", "/v1/sessions", right, "", "203.0.113.77").status, 429);
+  EXPECT_NE(Log().find("wrong password for an unknown address from 203.0.113.77"), std::string::npos);
+}
+
+TEST_P(Accounts, TheAccountWideWaitSparesADeviceThatSignedInBefore) {
+  SignUp("owner@example.com", "right1");
+  SignUp("someone@example.com", "other1");
+  const std::string right = R"({"email":"owner@example.com","password":"right1"})";
+  auto withKey = [&](const std::string& key) {
+    return json{{"email", "owner@example.com"}, {"password", "right1"}, {"deviceKey", key}}.dump();
+  };
+  const Response first = Call("POST", "/v1/sessions", right);
+  ASSERT_EQ(first.status, 200);
+  const std::string key = json::parse(first.body)["deviceKey"];
+  EXPECT_TRUE(std::regex_match(key, std::regex("[A-Za-z0-9_-]{43}"))) << key;
+  // Sent back, the key stays the device's; a made-up one is ignored.
+  EXPECT_EQ(json::parse(Call("POST", "/v1/sessions", withKey(key)).body)["deviceKey"], key);
+  const Response madeUp = Call("POST", "/v1/sessions", withKey("not-a-key"));
+  ASSERT_EQ(madeUp.status, 200);
+  EXPECT_NE(json::parse(madeUp.body)["deviceKey"], key);
+  const Response otherAccount = Call("POST", "/v1/sessions", R"({"email":"someone@example.com","password":"other1"})");
+  const std::string otherKey = json::parse(otherAccount.body)["deviceKey"];
+
+  // A hundred guesses from all over (four per address, within each
+  // address's free tries), then one more: the account as a whole waits.
+  std::vector<std::thread> guessers;
+  std::atomic<int> refused{0};
+  for (int g = 0; g < 4; ++g) {
+    guessers.emplace_back([&, g] {
+      for (int a = g; a < 25; a += 4)
+        for (int k = 0; k < 4; ++k) {
+          const std::string from = "198.51.100." + std::to_string(10 + a);
+          if (Call("POST", "/v1/sessions", R"({"email":"owner@example.com","password":"guess1"})", "", from).status ==
+              401)
+            ++refused;
+        }
+    });
+  }
+  for (auto& t : guessers) t.join();
+  ASSERT_EQ(refused, 100);
+  EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"owner@example.com","password":"guess1"})", "", "198.51.100.99")
                 .status,
-            429);
-  EXPECT_FALSE(SignIn("victim@example.com", "right1", "192.0.2.99").empty());  // others are not held up
-  EXPECT_NE(Log().find("sign-in failed for an unknown address from 203.0.113.66"), std::string::npos);
+            401);
+  // A new device waits, whatever its address, even with the right password...
+  EXPECT_EQ(Call("POST", "/v1/sessions", right, "", "192.0.2.50").status, 429);
+  EXPECT_EQ(Call("POST", "/v1/sessions", withKey(otherKey), "", "192.0.2.50").status, 429);
+  // ...the device that signed in before does not.
+  EXPECT_EQ(Call("POST", "/v1/sessions", withKey(key), "", "192.0.2.50").status, 200);
+  EXPECT_EQ(Call("POST", "/v1/sessions", withKey(key)).status, 200);
+  // Its own address's wait still holds it.
+  const std::string wrongWithKey =
+      json{{"email", "owner@example.com"}, {"password", "wrong1"}, {"deviceKey", key}}.dump();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Call("POST", "/v1/sessions", wrongWithKey, "", "192.0.2.77").status, 401) << i;
+  EXPECT_EQ(Call("POST", "/v1/sessions", withKey(key), "", "192.0.2.77").status, 429);
+}
+
+TEST_P(Accounts, AnAccountKeepsTwentyDeviceKeysAndForgetsUnusedOnes) {
+  SignUp("many@example.com", "many12");
+  const std::string body = R"({"email":"many@example.com","password":"many12"})";
+  auto keyOf = [](const Response& r) { return json::parse(r.body)["deviceKey"].get<std::string>(); };
+  auto signInWith = [&](const std::string& key) {
+    return keyOf(Call("POST", "/v1/sessions",
+                      json{{"email", "many@example.com"}, {"password", "many12"}, {"deviceKey", key}}.dump()));
+  };
+  auto keysStored = [&] {
+    std::string n;
+    a_->store->WithConnection([&](db::Connection& c) { n = *c.Exec("SELECT COUNT(*) FROM device_keys").rows[0][0]; });
+    return std::stoi(n);
+  };
+  std::vector<std::string> keys;
+  for (int i = 0; i < 21; ++i) {
+    keys.push_back(keyOf(Call("POST", "/v1/sessions", body)));
+    clock_ += 1;
+  }
+  EXPECT_EQ(keysStored(), 20);
+  EXPECT_EQ(signInWith(keys[20]), keys[20]);
+  EXPECT_NE(signInWith(keys[0]), keys[0]);  // the oldest was dropped: a new key instead
+  EXPECT_EQ(keysStored(), 20);
+
+  // Used again, keys[20] outlives the others; 180 days unused, a key lapses.
+  clock_ += 180 * 86400 - 30;
+  EXPECT_EQ(signInWith(keys[20]), keys[20]);
+  clock_ += 60;
+  EXPECT_NE(signInWith(keys[5]), keys[5]);
+  a_->service->Sweep();
+  EXPECT_EQ(keysStored(), 2);  // keys[20] and the one just given
+}
+
+// Removes the account's row the way a database tool does: SQLite's shell
+// has foreign keys off, so the account's other rows stay; PostgreSQL's are
+// skipped for the session the way a replica's are.
+void DeleteAccountBehindTheService(const TempStore& store, const std::string& id) {
+  const std::string sql = "DELETE FROM accounts WHERE id = '" + id + "'";  // the test's own hex id
+  if (store.kind() == "sqlite") {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((store.dir() / "cloud.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    return;
+  }
+  PGconn* c = PQconnectdb(store.url().c_str());
+  ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+  for (const std::string& q : {std::string("SET session_replication_role = replica"), sql}) {
+    PGresult* r = PQexec(c, q.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+    PQclear(r);
+  }
+  PQfinish(c);
+}
+
+TEST_P(Accounts, ASessionWhoseAccountWasRemovedBehindTheServiceIsRefused) {
+  const std::string id = SignUp("removed@example.com", "gone12");
+  const std::string t = SignIn("removed@example.com", "gone12");
+  const std::string etag = Backup(t, "{\"a\":1}");
+  DeleteAccountBehindTheService(*temp_, id);
+  auto sessions = [&] {
+    std::string n;
+    a_->store->WithConnection([&](db::Connection& c) {
+      n = *c.Exec("SELECT COUNT(*) FROM sessions WHERE account_id = $1", {id}).rows[0][0];
+    });
+    return n;
+  };
+  ASSERT_EQ(sessions(), "1");  // left behind, as the tool leaves it
+  EXPECT_EQ(Call("GET", "/v1/record", "", t).status, 401);
+  EXPECT_EQ(sessions(), "0");  // and gone once it was shown
+  EXPECT_NE(Log().find("the session's account no longer exists"), std::string::npos) << Log();
+  EXPECT_EQ(Put(t, "{\"a\":2}", etag).status, 401);
+  EXPECT_EQ(Write("PATCH", "/v1/record", "{\"a\":2}", t, etag).status, 401);
+  EXPECT_EQ(Call("GET", "/v1/record/revisions", "", t).status, 401);
+  EXPECT_EQ(Call("DELETE", "/v1/account", "{\"password\":\"gone12\"}", t).status, 401);
+}
+
+TEST_P(Accounts, DeletingAnAccountRemovesAllOfItAndNothingElse) {
+  const std::string keepId = SignUp("stay@example.com", "stay12");
+  const std::string keep = SignIn("stay@example.com", "stay12");
+  Backup(keep, "{\"who\":\"stay\"}");
+  const std::string id = SignUp("leave@example.com", "leave1");
+  const std::string t = SignIn("leave@example.com", "leave1");
+  Backup(t, "{\"n\":1}");
+  Backup(t, "{\"n\":2}");  // one in the history
+  ASSERT_EQ(Call("POST", "/v1/password-resets", R"({"email":"leave@example.com"})").status, 202);
+
+  struct Case {
+    std::string body;
+    int status;
+  };
+  const Case refused[] = {
+      {"", 415},
+      {"{}", 400},
+      {"[\"leave1\"]", 400},
+      {"{\"password\":1}", 400},
+      {"{\"password\":\"Leave1\"}", 403},
+  };
+  for (const Case& c : refused) {
+    const Response r = Call("DELETE", "/v1/account", c.body, t);
+    EXPECT_EQ(r.status, c.status) << c.body;
+    if (c.status == 403) {
+      EXPECT_EQ(json::parse(r.body)["error"], "wrong password");
+    }
+  }
+  EXPECT_EQ(Call("GET", "/v1/record", "", t).status, 200);  // nothing happened yet
+
+  // A wrong password is a failed sign-in: five more from here, and then the
+  // right one waits too.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("DELETE", "/v1/account", "{\"password\":\"guess1\"}", t).status, 403);
+  Response r = Call("DELETE", "/v1/account", "{\"password\":\"leave1\"}", t);
+  EXPECT_EQ(r.status, 429);
+  EXPECT_GE(RetryAfter(r), 1);
+  clock_ += RetryAfter(r);
+  r = Call("DELETE", "/v1/account", "{\"password\":\"leave1\"}", t);
+  EXPECT_EQ(r.status, 204) << r.body;
+
+  a_->store->WithConnection([&](db::Connection& c) {
+    for (const char* table : {"sessions", "records", "record_history", "device_keys", "reset_tokens"})
+      EXPECT_EQ(*c.Exec(std::string("SELECT COUNT(*) FROM ") + table + " WHERE account_id = $1", {id}).rows[0][0], "0")
+          << table;
+    EXPECT_EQ(*c.Exec("SELECT COUNT(*) FROM accounts WHERE id = $1", {id}).rows[0][0], "0");
+    EXPECT_EQ(*c.Exec("SELECT COUNT(*) FROM signin_failures WHERE key LIKE '%leave@example.com%'").rows[0][0], "0");
+    EXPECT_EQ(*c.Exec("SELECT COUNT(*) FROM records WHERE account_id = $1", {keepId}).rows[0][0], "1");
+  });
+  EXPECT_EQ(Call("GET", "/v1/record", "", t).status, 401);
+  EXPECT_TRUE(SignIn("leave@example.com", "leave1", "192.0.2.30").empty());
+  EXPECT_EQ(Call("GET", "/v1/record", "", keep).body, "{\"who\":\"stay\"}");
+  // The address is free again, for a new account with nothing in it.
+  SignUp("leave@example.com", "again1");
+  EXPECT_EQ(Call("GET", "/v1/record", "", SignIn("leave@example.com", "again1", "192.0.2.30")).status, 404);
+  EXPECT_NE(Log().find("account " + id + " deleted from 192.0.2.1"), std::string::npos) << Log();
 }
 
 TEST_P(Accounts, AResetLinkSetsANewPasswordOnce) {
@@ -332,7 +461,11 @@ TEST_P(Accounts, AResetLinkSetsANewPasswordOnce) {
 TEST_P(Accounts, NoPasswordOrLiveTokenIsStoredOrLoggedInClear) {
   SignUp("secret@example.com", "Sesame42");
   const std::string token = SignIn("secret@example.com", "Sesame42");
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"x\":1}", token).status, 204);
+  ASSERT_EQ(Put(token, "{\"x\":1}", "*").status, 204);
+  const Response signin =
+      Call("POST", "/v1/sessions", R"({"email":"secret@example.com","password":"Sesame42"})", "", "192.0.2.8");
+  ASSERT_EQ(signin.status, 200);
+  const std::string deviceKey = json::parse(signin.body)["deviceKey"];
   ASSERT_EQ(Call("POST", "/v1/password-resets", R"({"email":"secret@example.com"})").status, 202);
   std::string resetToken;
   for (const auto& e : fs::directory_iterator(outbox())) {
@@ -343,7 +476,7 @@ TEST_P(Accounts, NoPasswordOrLiveTokenIsStoredOrLoggedInClear) {
   ASSERT_FALSE(resetToken.empty());
   const std::string dump = temp_->Dump();
   ASSERT_NE(dump.find("secret@example.com"), std::string::npos);  // the dump does hold the data
-  for (const std::string& secret : {std::string("Sesame42"), token, resetToken}) {
+  for (const std::string& secret : {std::string("Sesame42"), token, resetToken, deviceKey}) {
     EXPECT_EQ(dump.find(secret), std::string::npos) << secret;
     EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
   }
@@ -353,7 +486,7 @@ TEST_P(Accounts, NoPasswordOrLiveTokenIsStoredOrLoggedInClear) {
 TEST_P(Accounts, RecordsOutsideTheLimitsAreRefusedAndTheOldOneKept) {
   SignUp("shape@example.com", "shape1");
   const std::string t = SignIn("shape@example.com", "shape1");
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"keep\":true}", t).status, 204);
+  const std::string kept = Backup(t, "{\"keep\":true}");
   std::string wide = "{";
   for (int i = 0; i <= 20000; ++i) wide += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
   wide += "}";
@@ -373,31 +506,34 @@ TEST_P(Accounts, RecordsOutsideTheLimitsAreRefusedAndTheOldOneKept) {
       {wide, "more than 20000 fields"},
   };
   for (const Case& c : cases) {
-    const Response r = Call("PUT", "/v1/record", c.body, t);
+    const Response r = Put(t, c.body, kept);
     EXPECT_EQ(r.status, 400) << c.body.substr(0, 60);
     EXPECT_NE(r.body.find(c.why), std::string::npos) << r.body;
-    EXPECT_EQ(Call("PATCH", "/v1/record", c.body, t).status, 400) << c.body.substr(0, 60);
+    EXPECT_EQ(Write("PATCH", "/v1/record", c.body, t, kept).status, 400) << c.body.substr(0, 60);
   }
   EXPECT_EQ(Call("GET", "/v1/record", "", t).body, "{\"keep\":true}");
   // A patch may not grow a record past the limits either.
   std::string half = "{";
   for (int i = 0; i < 15000; ++i) half += (i ? ",\"a" : "\"a") + std::to_string(i) + "\":0";
-  ASSERT_EQ(Call("PUT", "/v1/record", half + "}", t).status, 204);
+  const Response halfPut = Put(t, half + "}", kept);
+  ASSERT_EQ(halfPut.status, 204);
   std::string other = "{";
   for (int i = 0; i < 15000; ++i) other += (i ? ",\"b" : "\"b") + std::to_string(i) + "\":0";
-  EXPECT_EQ(Call("PATCH", "/v1/record", other + "}", t).status, 400);
-  // Patching an account without a record finds nothing to patch.
+  EXPECT_EQ(Write("PATCH", "/v1/record", other + "}", t, HeaderOf(halfPut, "ETag")).status, 400);
+  // Patching an account without a record: the revision named is not there.
   SignUp("empty@example.com", "empty1");
-  EXPECT_EQ(Call("PATCH", "/v1/record", "{\"backupCount\":1}", SignIn("empty@example.com", "empty1")).status, 404);
+  const std::string empty = SignIn("empty@example.com", "empty1");
+  EXPECT_EQ(Write("PATCH", "/v1/record", "{\"backupCount\":1}", empty, "\"1\"").status, 412);
+  EXPECT_EQ(Call("GET", "/v1/record", "", empty).status, 404);
 }
 
 TEST_P(Accounts, TwoCopiesOfTheServiceShareSessionsAndSlowDowns) {
-  Service b(temp_->url(), outbox(), &clock_);
+  fixture::Service b(temp_->url(), outbox(), &clock_);
   ASSERT_NE(b.store, nullptr);
   SignUp("shared@example.com", "share1");
   const std::string t = SignIn("shared@example.com", "share1", "192.0.2.1", &b);
   ASSERT_FALSE(t.empty());
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"via\":\"a\"}", t).status, 204);
+  ASSERT_EQ(Put(t, "{\"via\":\"a\"}", "*").status, 204);
   EXPECT_EQ(Call("GET", "/v1/record", "", t, "192.0.2.1", &b).body, "{\"via\":\"a\"}");
   // Failures counted on either copy add up.
   for (int i = 0; i < 6; ++i)
@@ -406,22 +542,31 @@ TEST_P(Accounts, TwoCopiesOfTheServiceShareSessionsAndSlowDowns) {
   EXPECT_EQ(Call("POST", "/v1/sessions", R"({"email":"shared@example.com","password":"share1"})", "", "192.0.2.1", &b)
                 .status,
             429);
-  // Concurrent writers on both copies: every answer is whole, the last write wins.
+  // Writers on both copies, each reading and then writing on what it read:
+  // every answer is a success or a conflict, every success took exactly one
+  // revision (none was lost or written twice), and the record is whole.
+  const std::string before = HeaderOf(Call("GET", "/v1/record", "", t), "ETag");
   std::vector<std::thread> writers;
-  std::atomic<int> failures{0};
+  std::atomic<int> done{0}, conflicts{0}, other{0};
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&, w] {
-      for (int i = 0; i < 10; ++i) {
+      fixture::Service* via = w % 2 ? &b : nullptr;
+      for (int i = 0; i < 6; ++i) {
+        const std::string etag = HeaderOf(Call("GET", "/v1/record", "", t, "192.0.2.1", via), "ETag");
         const std::string body = "{\"writer\":" + std::to_string(w) + ",\"i\":" + std::to_string(i) + "}";
-        const Response r = Call(i % 3 ? "PUT" : "PATCH", "/v1/record", body, t, "192.0.2.1", w % 2 ? &b : nullptr);
-        if (r.status != 204) ++failures;
+        const Response r = Write(i % 3 ? "PUT" : "PATCH", "/v1/record", body, t, etag, via);
+        (r.status == 204 ? done : r.status == 412 ? conflicts : other)++;
       }
     });
   }
   for (auto& th : writers) th.join();
-  EXPECT_EQ(failures, 0);
-  const auto last = json::parse(Call("GET", "/v1/record", "", t).body);
-  EXPECT_TRUE(last.contains("writer") && last.contains("i")) << last.dump();
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(done, 0);
+  const Response last = Call("GET", "/v1/record", "", t);
+  const auto revision = [](const std::string& etag) { return std::stoll(etag.substr(1, etag.size() - 2)); };
+  EXPECT_EQ(revision(HeaderOf(last, "ETag")) - revision(before), done.load()) << conflicts << " conflicts";
+  const auto record = json::parse(last.body);
+  EXPECT_TRUE(record.contains("writer") && record.contains("i")) << record.dump();
 }
 
 TEST_P(Accounts, RecordRequestsAreRateLimitedPerAccount) {
@@ -437,7 +582,7 @@ TEST_P(Accounts, RecordRequestsAreRateLimitedPerAccount) {
 TEST_P(Accounts, RowsADatabaseToolWroteDoNotBreakTheService) {
   SignUp("tool@example.com", "tool12");
   const std::string t = SignIn("tool@example.com", "tool12");
-  ASSERT_EQ(Call("PUT", "/v1/record", "{\"a\":1}", t).status, 204);
+  const std::string etag = Backup(t, "{\"a\":1}");
   a_->store->WithConnection([&](db::Connection& c) {
     c.Exec("UPDATE records SET body = 'half a rec'");
     if (GetParam() == "sqlite") {
@@ -452,13 +597,18 @@ TEST_P(Accounts, RowsADatabaseToolWroteDoNotBreakTheService) {
   const Response raw = Call("GET", "/v1/record", "", t);
   EXPECT_EQ(raw.status, 200);
   EXPECT_EQ(raw.body, "half a rec");  // handed back as stored; the game refuses it as a record
-  EXPECT_EQ(Call("PATCH", "/v1/record", "{\"a\":2}", t).status, 409);
-  EXPECT_EQ(Call("PUT", "/v1/record", "{\"a\":3}", t).status, 204);
+  EXPECT_EQ(HeaderOf(raw, "ETag"), etag);
+  EXPECT_EQ(Write("PATCH", "/v1/record", "{\"a\":2}", t, etag).status, 409);
+  EXPECT_EQ(Put(t, "{\"a\":3}", etag).status, 204);
+  // The history lists the tool's text as a backup with nothing to show.
+  const auto list = json::parse(Call("GET", "/v1/record/revisions", "", t).body);
+  ASSERT_EQ(list["revisions"].size(), 2u);
+  EXPECT_EQ(list["revisions"][1]["score"], "0");
+  EXPECT_EQ(list["revisions"][1]["bestCharaId"], "");
   EXPECT_EQ(Call("GET", "/v1/record", "", t).body, "{\"a\":3}");
 }
 
-std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
-INSTANTIATE_TEST_SUITE_P(OnEachStore, Accounts, ::testing::Values("sqlite", "postgres"), StoreName);
+INSTANTIATE_TEST_SUITE_P(OnEachStore, Accounts, ::testing::Values("sqlite", "postgres"), fixture::StoreName);
 
 TEST(AccountRules, EmailAddresses) {
   struct Case {

@@ -75,7 +75,8 @@ class TempStore {
       return ReadFileText(dir_ / "cloud.db") + ReadFileText(dir_ / "cloud.db-wal");
     }
     PGconn* c = PQconnectdb(url_.c_str());
-    for (const char* t : {"accounts", "sessions", "reset_tokens", "records", "signin_failures", "rate_windows"}) {
+    for (const char* t : {"accounts", "sessions", "reset_tokens", "records", "record_history", "device_keys",
+                          "signin_failures", "rate_windows"}) {
       PGresult* r = PQexec(c, (std::string("SELECT * FROM ") + t).c_str());
       for (int i = 0; i < PQntuples(r); ++i)
         for (int j = 0; j < PQnfields(r); ++j) all += std::string(PQgetvalue(r, i, j)) + "\n";

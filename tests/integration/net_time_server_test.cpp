@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <signal.h>
@@ -333,6 +334,64 @@ TEST(CloudBinary, ServesHttpsThatVerifiesOnlyWithTheExtraCa) {
     EXPECT_FALSE(rig.flags.flgNetworkError) << rig.Log();
     ExpectNearNow(rig.clock);
   }
+}
+
+// One TLS handshake with the client held to exactly one protocol version and
+// the given TLS 1.2-and-older suites. Security level 0 lets this OpenSSL
+// offer what it would refuse by default (TLS 1.0, SHA-1 suites), so a refusal
+// is the server's. The negotiated suite, or "" when the handshake failed.
+std::string Handshake(int port, int version, const char* suites) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_security_level(ctx, 0);
+  SSL_CTX_set_min_proto_version(ctx, version);
+  SSL_CTX_set_max_proto_version(ctx, version);
+  SSL_CTX_set_cipher_list(ctx, suites);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string suite;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_connect(ssl) == 1) suite = SSL_get_cipher_name(ssl);
+    SSL_free(ssl);
+  }
+  close(fd);
+  SSL_CTX_free(ctx);
+  return suite;
+}
+
+TEST(CloudBinary, HttpsTakesOnlyTls12And13WithForwardSecretAeadSuites) {
+  TempDir dir;
+  WriteSelfSignedCert(dir.path());
+  ServerProcess server(dir.path(), {"--port", "0", "--cert", (dir.path() / "cert.pem").string(), "--key",
+                                    (dir.path() / "key.pem").string()});
+  const int port = server.WaitListening();
+  ASSERT_GT(port, 0) << server.Log();
+  struct Case {
+    const char* name;
+    int version;
+    const char* suites;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"TLS 1.0", TLS1_VERSION, "ALL:@SECLEVEL=0", false},
+      {"TLS 1.1", TLS1_1_VERSION, "ALL:@SECLEVEL=0", false},
+      {"TLS 1.2 with an ECDHE CBC-SHA1 suite", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0", false},
+      {"TLS 1.2 with an ECDHE CBC-SHA256 suite", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA256:@SECLEVEL=0", false},
+      {"TLS 1.2 with ECDHE and AES-GCM", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-GCM-SHA256", true},
+      {"TLS 1.2 with ECDHE and ChaCha20-Poly1305", TLS1_2_VERSION, "ECDHE-ECDSA-CHACHA20-POLY1305", true},
+      {"TLS 1.3", TLS1_3_VERSION, "ALL", true},
+  };
+  for (const Case& c : cases) {
+    const std::string suite = Handshake(port, c.version, c.suites);
+    EXPECT_EQ(!suite.empty(), c.accepted) << c.name << ": " << (suite.empty() ? "refused" : suite);
+  }
+  // Refused handshakes leave the server serving.
+  EXPECT_FALSE(Handshake(port, TLS1_3_VERSION, "ALL").empty());
 }
 
 TEST(CurlHttpClient, ReportsAnUnusableExtraCaFile) {
