@@ -29,6 +29,7 @@
   var compBase = null;   // {from, length}: the caret and the text's length without the selection, at its start
   var attaching = false;
   var downAt = null;     // where the finger went down, on the canvas
+  var sent = null;       // what the element last told the game: {path, value, from, to}
 
   function ready() {
     return typeof Module !== 'undefined' && Module.calledRun && Module._orb_web_field_edit;
@@ -66,12 +67,20 @@
 
   function push(enter) {
     if (!field || !input || document.activeElement !== input || !ready()) return;
-    var v = input.value;
+    var v = input.value, from = input.selectionStart || 0, to = input.selectionEnd || 0;
     var comp = composing ? composingRange(v) : [0, 0];
+    sent = { path: field.path, value: v, from: from, to: to };
     Module.ccall('orb_web_field_edit', null,
       ['string', 'string', 'number', 'number', 'number', 'number', 'number', 'number'],
-      [field.path, v, input.selectionStart || 0, input.selectionEnd || 0,
-        input.selectionDirection === 'backward' ? 1 : 0, comp[0], comp[1], enter ? 1 : 0]);
+      [field.path, v, from, to, input.selectionDirection === 'backward' ? 1 : 0, comp[0], comp[1], enter ? 1 : 0]);
+  }
+
+  // The game's field holds what the element last told it: the element may
+  // be ahead already (a caret moved by a key whose push is still to come),
+  // and keeps what it has.
+  function caughtUp(state) {
+    return sent && sent.path === state.path && sent.value === state.text && sent.from === state.selFrom &&
+      sent.to === state.selTo;
   }
 
   function element() {
@@ -126,6 +135,7 @@
     input.addEventListener('blur', function () {
       composing = false;
       input.value = '';
+      sent = null;
     });
     // Back after the page or the window lost the focus: the field's text again.
     input.addEventListener('focus', function () {
@@ -192,6 +202,7 @@
   function release() {
     field = null;
     composing = false;
+    sent = null;
     if (!input) return;
     input.value = '';
     if (document.activeElement === input) input.blur();
@@ -212,7 +223,7 @@
     field.maxLength = state.maxLength;
     place(state);
     // A composition under way is the input method's until it ends.
-    if (document.activeElement === input && !composing) load(state);
+    if (document.activeElement === input && !composing && !caughtUp(state)) load(state);
   }
 
   function onCanvas(e) { return ready() && e.target === Module.canvas; }

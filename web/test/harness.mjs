@@ -170,3 +170,57 @@ export async function toPage(page, x, y) {
 export async function centreOf(page, node) {
   return toPage(page, node.x + node.w / 2, node.y + node.h / 2);
 }
+
+// A tap of one finger on the middle of an object (as the probe gives it).
+export async function tapNode(page, node) {
+  const c = await centreOf(page, node);
+  await page.touchscreen.tap(c.x, c.y);
+}
+
+// Runs fn(arg) in the page without counting as the player's doing: Playwright's
+// own evaluate gives the page a user activation (as a tap does), which would
+// hide what a share does once the tap's activation has run out.
+export async function quietly(page, fn, arg) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const r = await cdp.send('Runtime.evaluate', {
+      expression: '(' + fn.toString() + ')(' + JSON.stringify(arg ?? null) + ')',
+      userGesture: false, awaitPromise: true, returnByValue: true,
+    });
+    if (r.exceptionDetails) throw new Error('in the page: ' + (r.exceptionDetails.exception?.description || r.exceptionDetails.text));
+    return r.result.value;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// Hides the page as a browser hides a background tab, or shows it again:
+// requestAnimationFrame holds its callbacks while hidden, and the page hears
+// of it through visibilitychange. Returns what the game's probe says at once,
+// before any frame has run.
+export async function setHidden(page, hidden) {
+  return quietly(page, (h) => {
+    if (!window.orbHeldFrames) {
+      const real = window.requestAnimationFrame.bind(window);
+      window.orbHeldFrames = [];
+      window.requestAnimationFrame = (cb) => (window.orbHidden ? window.orbHeldFrames.push(cb) : real(cb));
+      window.orbRealRaf = real;
+    }
+    window.orbHidden = h;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+    const state = JSON.parse(Module.ccall('orb_web_probe', 'string', ['string'], ['{}']));
+    if (!h) window.orbHeldFrames.splice(0).forEach((cb) => window.orbRealRaf(cb));
+    return state;
+  }, hidden);
+}
+
+// A new player's page: loaded, the welcome skipped with a tap, on the play screen.
+export async function skipWelcome(page, url) {
+  await page.goto(url);
+  const skip = await waitFor(page, { nodes: ['ButtonSkip'] },
+    (s) => s.scene === 'TutorialScene' && s.nodes.ButtonSkip, 'the welcome screen');
+  await tapNode(page, skip);
+  await waitFor(page, {}, (s) => s.scene === 'GameScene', 'the play screen');
+}
