@@ -6,7 +6,8 @@
 // (default build/server/orbshrine-cloud), ORB_CHROMIUM (default: chromium on
 // PATH).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -57,14 +58,25 @@ function startChild(cmd, args, pattern, what) {
   });
 }
 
-// The page and the backend on free loopback ports.
+// The page and the backend on free loopback ports; the backend's accounts
+// and backups in a folder of its own, gone when it stops (its default folder
+// is the machine user's, and would keep the accounts a run made).
 export async function startServers() {
   if (!existsSync(path.join(WEB_BUILD, 'index.html'))) throw new Error('no page in ' + WEB_BUILD + '; run scripts/web.sh');
   if (!existsSync(CLOUD_BIN)) throw new Error('no ' + CLOUD_BIN + '; build the desktop game first');
   const page = await startChild('python3', [path.join(ROOT, 'web/serve.py'), '--dir', WEB_BUILD, '--port', '0'],
     /^(http:\/\/\S+)\n/m, 'web/serve.py');
-  const cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0'],
-    /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
+  const cloudDir = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-web-cloud-'));
+  let cloud;
+  try {
+    cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0', '--data-dir', cloudDir],
+      /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
+  } catch (e) {
+    page.child.removeAllListeners('exit');
+    page.child.kill();
+    rmSync(cloudDir, { recursive: true, force: true });
+    throw e;
+  }
   return {
     pageUrl: page.match[1],
     cloudUrl: cloud.match[1],
@@ -72,6 +84,7 @@ export async function startServers() {
       page.child.removeAllListeners('exit');
       cloud.child.removeAllListeners('exit');
       page.child.kill();
+      cloud.child.once('exit', () => rmSync(cloudDir, { recursive: true, force: true }));
       cloud.child.kill();
     },
   };
