@@ -36,7 +36,8 @@ set_target_properties(orbshrine-web PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 target_link_libraries(orbshrine-web PRIVATE orb_frontend)
 add_dependencies(orbshrine-web orb_page_data)
 set_property(TARGET orbshrine-web APPEND PROPERTY LINK_DEPENDS
-  "${ORB_PAGE_STAMP}" "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js")
+  "${ORB_PAGE_STAMP}" "${CMAKE_SOURCE_DIR}/web/shell.html" "${CMAKE_SOURCE_DIR}/web/pre.js"
+  "${CMAKE_SOURCE_DIR}/web/keyboard.js" "${CMAKE_SOURCE_DIR}/web/share.js")
 target_link_options(orbshrine-web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
@@ -51,4 +52,8 @@ target_link_options(orbshrine-web PRIVATE
   -sMINIFY_HTML=0
   "SHELL:--shell-file \"${CMAKE_SOURCE_DIR}/web/shell.html\""
   "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/pre.js\""
+  # The text fields' keyboard on phones and sharing, the page's sides of
+  # web_keyboard.cpp and web_share.cpp.
+  "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/keyboard.js\""
+  "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/share.js\""
   "SHELL:--preload-file \"${ORB_PAGE_DATA}@/\"")

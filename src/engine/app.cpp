@@ -499,6 +499,19 @@ void App::SelectAll() {
   ShowInput(*focus_);
 }
 
+void App::Select(size_t caret, size_t anchor) {
+  if (!focus_ || focusAlive_.expired() || !focus_->input) return;
+  InputPart& in = *focus_->input;
+  auto onChar = [&in](size_t at) {
+    at = std::min(at, in.text.size());
+    while (at > 0 && at < in.text.size() && !Utf8Lead(in.text[at])) --at;
+    return at;
+  };
+  in.caret = onChar(caret);
+  in.anchor = onChar(anchor);
+  ShowInput(*focus_);
+}
+
 std::string App::SelectedText() const {
   if (!focus_ || focusAlive_.expired() || !focus_->input || focus_->input->password) return "";
   const InputPart& in = *focus_->input;

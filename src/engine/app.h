@@ -126,6 +126,9 @@ class App {
   enum class CaretMove { Left, Right, Home, End };
   void MoveCaret(CaretMove move, bool select);
   void SelectAll();
+  // Puts the caret and the other end of the selection at these bytes of the
+  // focused field's text (each kept within it, on a character's start).
+  void Select(size_t caret, size_t anchor);
   // The selected text, for a copy; nothing from a password field.
   std::string SelectedText() const;
   Node* HitTest(Vec2 p);

@@ -75,9 +75,16 @@ struct DropdownPart {
 };
 
 struct InputPart {
+  // What the field asks for, so that a phone offers the keyboard that fits
+  // and a password manager the entry that fits (the browser build tells its
+  // own text element). A password field (password = true) asks for the
+  // player's current password unless it says NewPassword.
+  enum class Purpose { Text, Email, NewPassword };
+
   std::string text;
   std::string placeholder;
   bool password = false;
+  Purpose purpose = Purpose::Text;
   bool interactable = true;
   int maxLength = 0;  // 0 = unlimited
   std::function<void(const std::string&)> onValueChanged;

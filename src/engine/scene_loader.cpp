@@ -284,6 +284,12 @@ Node* Builder::Build(const json& j, Node* parent, const Node* before) {
       const json& in = j["input"];
       if (in.contains("placeholder")) n->input->placeholder = in["placeholder"].get<std::string>();
       if (in.contains("password")) n->input->password = in["password"].get<bool>();
+      if (in.contains("purpose")) {
+        const std::string purpose = in["purpose"].get<std::string>();
+        if (purpose == "email") n->input->purpose = InputPart::Purpose::Email;
+        else if (purpose == "newPassword") n->input->purpose = InputPart::Purpose::NewPassword;
+        else if (purpose != "text") Error(n, "unknown input purpose \"" + purpose + "\"");
+      }
       if (in.contains("maxLength")) n->input->maxLength = in["maxLength"].get<int>();
       if (in.contains("text")) n->input->text = in["text"].get<std::string>();
     }

@@ -21,6 +21,7 @@
 #include "platform/house_ads.h"
 #include "platform/share_sheet.h"
 #ifdef __EMSCRIPTEN__
+#include "frontend/web_share.h"
 #include "platform/web_fetch_http.h"
 #else
 #include "platform/curl_http.h"
@@ -124,7 +125,7 @@ struct GameSession::Impl {
   std::unique_ptr<platform::AdsService> ads;
   platform::HouseAds* houseAds = nullptr;
   std::unique_ptr<platform::Clipboard> clipboard;
-  std::unique_ptr<platform::DesktopShareSheet> share;
+  std::unique_ptr<platform::ShareSheet> share;
   std::unique_ptr<SoftwareScreenCapture> capture;
   std::unique_ptr<PlatformOverlay> overlay;
 };
@@ -251,15 +252,23 @@ bool GameSession::Open(std::string& error) {
     if (options_.headless) impl_->clipboard = std::make_unique<platform::MemoryClipboard>();
     else impl_->clipboard = std::make_unique<SdlClipboard>();
   }
-  impl_->share = std::make_unique<platform::DesktopShareSheet>(*impl_->clipboard, *impl_->device, *log_, dir + "/shared",
-                                                               settings_->Text("share_url_template"));
+  // The desktop's notice says what its sheet did; the page shows its own.
+  platform::DesktopShareSheet* desktopShare = nullptr;
+#ifdef __EMSCRIPTEN__
+  impl_->share = MakePageShareSheet(*app_, *log_);
+#else
+  auto desktop = std::make_unique<platform::DesktopShareSheet>(*impl_->clipboard, *impl_->device, *log_,
+                                                               dir + "/shared", settings_->Text("share_url_template"));
+  desktopShare = desktop.get();
+  impl_->share = std::move(desktop);
+#endif
   RenderConfig rc;
   rc.assetDir = options_.assetDir;
   impl_->capture = std::make_unique<SoftwareScreenCapture>(*app_, rc);
   sv.ads = impl_->ads.get();
   sv.share = impl_->share.get();
   sv.capture = impl_->capture.get();
-  impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, impl_->share.get());
+  impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, desktopShare);
   sv.backups = impl_->backups.get();
   app_->onSceneChange = [this] { CommitFrame(); };
   RegisterGame(*app_);

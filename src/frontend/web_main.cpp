@@ -16,6 +16,7 @@
 #include "engine/scene.h"
 #include "frontend/render.h"
 #include "frontend/session.h"
+#include "frontend/web_keyboard.h"
 #include "frontend/window.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -77,7 +78,10 @@ nlohmann::json NodeState(const orb::engine::Node& n) {
   nlohmann::json j = {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
   if (n.text) j["text"] = n.text->text;
   // A password field's text is not the automation's to read.
-  if (n.input && !n.input->password) j["text"] = n.input->text;
+  if (n.input && !n.input->password) {
+    j["text"] = n.input->text;
+    j["composing"] = n.input->composition;
+  }
   if (n.button) j["interactable"] = n.button->interactable;
   return j;
 }
@@ -100,7 +104,8 @@ nlohmann::json FrameStats(bool reset) {
 // game, as JSON: the scene, whether the game is paused and its clock, the
 // text field that has the keyboard, the
 // waiting and flying orbs, the objects at the
-// given paths (their place on the 720x1280 canvas, text, whether usable),
+// given paths (their place on the 720x1280 canvas, text and what an input
+// method is composing there, whether usable),
 // stored values, and the work time of the recent frames. Read only: it
 // changes nothing but, when asked, the frame record.
 //   {"nodes": ["CanvasGame/TextScore"], "prefs": ["SCORE"], "resetFrames": true}
@@ -178,6 +183,7 @@ int main() {
   w.width = EM_ASM_INT({ return window.innerWidth; });
   w.height = EM_ASM_INT({ return window.innerHeight; });
   g_session->Drive(w);
+  orb::frontend::AttachPageKeyboard(g_session->app(), w);
   g_frameSeconds = new std::vector<double>();
   w.afterFrame = [](double seconds) {
     if (g_frameSeconds->size() >= kFramesKept) g_frameSeconds->erase(g_frameSeconds->begin());

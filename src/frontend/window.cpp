@@ -22,6 +22,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/canvas_stretch.h"
+#include "frontend/field_proxy.h"
 #include "frontend/picture_cache.h"
 #include "frontend/sdl_audio.h"
 
@@ -328,6 +329,7 @@ void WindowLoop::Handle(const SDL_Event& e) {
 
 void WindowLoop::SyncTextInput() {
   const engine::Node* focus = app_.focusedInput();
+  if (opts_.fieldProxy) opts_.fieldProxy->Focused(focus);
   if (focus == textFocus_) return;
   textFocus_ = focus;
   if (!focus) {
@@ -359,7 +361,9 @@ bool WindowLoop::Frame() {
   const double frameStart = Now();
   events_.clear();
   for (SDL_Event e; SDL_PollEvent(&e);) events_.push_back(e);
-  bool input = false;
+  // The platform's text element edited the field: that is typing too.
+  bool input = opts_.fieldProxy && opts_.fieldProxy->Pending();
+  const bool proxyEdits = input;
   for (const SDL_Event& e : events_) {
     if (e.type == SDL_WINDOWEVENT) redraw_ = true;  // exposed, resized, shown
     else if (IsActivity(e.type)) input = true;
@@ -377,7 +381,7 @@ bool WindowLoop::Frame() {
   // Nothing but the clock can have changed anything this turn: no input, no
   // network answer waiting, nothing of the platform's due.
   const bool busy = opts_.networkBusy && opts_.networkBusy();
-  bool ran = busy || !events_.empty() || redraw_;
+  bool ran = busy || !events_.empty() || redraw_ || proxyEdits;
   // The game code has not run for a while (nothing was due): before the
   // input or event at hand, one frame brings what follows the clock alone
   // up to date, as if every frame had run.
@@ -389,7 +393,9 @@ bool WindowLoop::Frame() {
     skippedSinceStep_ = false;
     ran = true;
   }
+  if (proxyEdits) opts_.fieldProxy->Apply(app_, false);
   for (const SDL_Event& e : events_) Handle(e);
+  if (proxyEdits) opts_.fieldProxy->Apply(app_, true);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
   // Input and a pause decide this frame without it.
@@ -465,7 +471,7 @@ void WindowLoop::Run() {
   last_ = Now();
   while (Frame()) {
     const double remaining = nextTurn_ - Now();
-    if (remaining <= 0) continue;
+    if (remaining <= 0 || (opts_.fieldProxy && opts_.fieldProxy->Pending())) continue;
     if (moving_) {
       // At the full rate the frame just sleeps, so a stream of mouse motion cannot speed the loop up.
       SDL_Delay(static_cast<Uint32>(remaining * 1000));
@@ -503,7 +509,9 @@ void WindowLoop::RunInBrowser() {
       [](void* self) {
         auto& loop = *static_cast<WindowLoop*>(self);
         // 2 ms early still counts: display frames do not land exactly on the turns.
-        if (loop.Now() + 0.002 < loop.nextTurn_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (loop.Now() + 0.002 < loop.nextTurn_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) &&
+            !(loop.opts_.fieldProxy && loop.opts_.fieldProxy->Pending()))
+          return;
         if (loop.Frame()) return;
         emscripten_cancel_main_loop();
         loop.Finish();

@@ -32,6 +32,8 @@ class Scene;
 
 namespace orb::frontend {
 
+class FieldProxy;
+
 struct WindowOptions {
   RenderConfig render;
   std::string title = "Orb Shrine";
@@ -61,6 +63,10 @@ struct WindowOptions {
   long maxFrames = 0;  // stop after this many turns of the loop (smoke tests); 0 = until closed
   // Runs after each present (tests and benchmarks count them); may be empty.
   std::function<void()> onPresent;
+  // The platform's own text element that stands in for the focused field
+  // (the browser's), told of the focus every turn; null where keys and the
+  // input method reach the window (SDL's text input).
+  FieldProxy* fieldProxy = nullptr;
 };
 
 // Draws frames into a window: with its renderer (a GPU), or composed on the

@@ -483,6 +483,34 @@ TEST_F(TextInputTest, CaretSelectionAndDeletionWorkOnWholeCharacters) {
   }
 }
 
+TEST_F(TextInputTest, ASelectionSetFromOutsideStaysInTheTextOnWholeCharacters) {
+  Node* f = AddInput("InputName", {360, 300});
+  app.Select(1, 0);  // nothing has focus
+  Tap({360, 300});
+  app.TextInput("a日本");  // bytes: a=0, 日=1..3, 本=4..6
+  struct Case {
+    size_t caret, anchor;
+    size_t wantCaret, wantAnchor;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {0, 7, 0, 7, "a日本"},
+      {4, 1, 4, 1, "日"},
+      {5, 2, 4, 1, "日"},    // inside a character: its start
+      {99, 0, 7, 0, "a日本"},  // past the end: the end
+      {1, 1, 1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    app.Select(c.caret, c.anchor);
+    EXPECT_EQ(f->input->caret, c.wantCaret) << c.caret << "," << c.anchor;
+    EXPECT_EQ(f->input->anchor, c.wantAnchor) << c.caret << "," << c.anchor;
+    EXPECT_EQ(app.SelectedText(), c.selected) << c.caret << "," << c.anchor;
+  }
+  app.Select(7, 4);
+  app.TextInput("語");
+  EXPECT_EQ(f->input->text, "a日語");
+}
+
 TEST_F(TextInputTest, APasswordMasksItsCompositionAndGivesNothingToCopy) {
   Node* pw = AddInput("InputPw", {360, 300});
   pw->input->password = true;

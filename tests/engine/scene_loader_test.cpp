@@ -111,7 +111,8 @@ TEST_F(LoaderTest, BuildsObjectsWithTheirParts) {
         {"name": "SliderBGM", "slider": {"min": -80, "max": 0, "value": -10}},
         {"name": "ToggleAnime", "toggle": {"on": true}},
         {"name": "DropdownLang", "dropdown": {"options": ["English", "日本語"], "value": 1}},
-        {"name": "InputMail", "input": {"placeholder": "e-mail", "maxLength": 64}},
+        {"name": "InputMail", "input": {"placeholder": "e-mail", "maxLength": 64, "purpose": "email"}},
+        {"name": "InputPw", "input": {"password": true, "purpose": "newPassword"}},
         {"name": "ScrollList", "scroll": {}, "size": [400, 400], "children": [{"name": "Content"}]}
       ]}
     ]})");
@@ -142,6 +143,9 @@ TEST_F(LoaderTest, BuildsObjectsWithTheirParts) {
   EXPECT_TRUE(At("ToggleAnime")->toggle->isOn);
   EXPECT_THAT(At("DropdownLang")->dropdown->options, ElementsAre("English", "日本語"));
   EXPECT_EQ(At("InputMail")->input->maxLength, 64);
+  EXPECT_EQ(At("InputMail")->input->purpose, InputPart::Purpose::Email);
+  EXPECT_TRUE(At("InputPw")->input->password);
+  EXPECT_EQ(At("InputPw")->input->purpose, InputPart::Purpose::NewPassword);
   Node* list = At("ScrollList");
   EXPECT_EQ(list->scroll->content, list->Child("Content"));
   EXPECT_TRUE(list->clipChildren);
@@ -329,6 +333,8 @@ TEST_F(LoaderTest, ErrorsNameTheFileAndTheObject) {
       {"value of the wrong JSON type", R"([{"name": "A", "active": "yes"}])", "test.json: A: bad value"},
       {"unnamed object", R"([{"name": "A", "children": [{"pos": [0, 0]}]}])", "test.json: A: an object needs a \"name\""},
       {"unknown animation", R"([{"name": "A", "animator": "Nope"}])", "test.json: A: unknown animation controller \"Nope\""},
+      {"unknown input purpose", R"([{"name": "A", "input": {"purpose": "phone"}}])",
+       "test.json: A: unknown input purpose \"phone\""},
       {"scroll without content", R"([{"name": "A", "scroll": {}}])", "test.json: A: scroll content \"Content\" is not a child"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
+#include "frontend/field_proxy.h"
 #include "frontend/sdl_audio.h"
 #include "frontend/window.h"
 
@@ -262,6 +264,45 @@ TEST_F(WindowTest, TheCaretOfAFocusedFieldBlinksOnAStillScreen) {
   // Seconds of a still screen: the caret goes and comes back each half second.
   EXPECT_GE(app.realtimeSinceStartup(), 1.0) << "the game's clock follows the blinking";
   EXPECT_GE(presents - presentsWhenFocused, 2) << "the caret never blinked";
+}
+
+TEST_F(WindowTest, WhatThePlatformsTextElementHoldsRunsAFrameAndIsDrawnInTheField) {
+  std::vector<std::optional<ProxyField>> told;
+  FieldMirror mirror([&](const std::optional<ProxyField>& f) { told.push_back(f); });
+  int turn = 0;
+  std::vector<uint64_t> framesAt;
+  std::vector<std::chrono::steady_clock::time_point> turnsAt;
+  WindowOptions o = Options();
+  o.longestSleep = 1;  // the caret's blink alone would turn the loop only each half second
+  o.fieldProxy = &mirror;
+  o.maxFrames = 6;
+  o.betweenFrames = [&] {
+    framesAt.push_back(app.frameCount());
+    turnsAt.push_back(std::chrono::steady_clock::now());
+    if (++turn == 2) {
+      app.PointerDown({360, 940});
+      app.PointerUp({360, 940});
+    }
+    if (turn == 4) {
+      ProxyEdit e;
+      e.path = field->Path();
+      e.value = "かぐら";
+      e.selFrom = e.selTo = 3;
+      mirror.Push(e);
+    }
+  };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  EXPECT_EQ(field->input->text, "かぐら");
+  // Taken at once, as a key is, not at the caret's next blink.
+  ASSERT_EQ(framesAt.size(), 6u);
+  EXPECT_GT(framesAt[4], framesAt[3]);
+  EXPECT_LT(turnsAt[4] - turnsAt[3], std::chrono::milliseconds(250));
+  // Told of the focus once the tap gave it, and of the text once it was in.
+  ASSERT_EQ(told.size(), 2u);
+  ASSERT_TRUE(told[0] && told[1]);
+  EXPECT_EQ(told[0]->text, "");
+  EXPECT_EQ(told[1]->text, "かぐら");
+  EXPECT_EQ(told[1]->selFrom, 3u);
 }
 
 TEST_F(WindowTest, WhileSomethingMovesEveryTurnIsAFrameAtTheFrameRate) {

@@ -25,11 +25,15 @@ def button(name, x, y, w, h, parent, handler, ja, en, cs, size=30, en_size=None,
                                    outline_color="#5a1a0a")])
 
 
-def input_field(name, x, y, w, parent, placeholder, password=False, max_length=254):
-    """A text input: a cream box with its typed text and a grey placeholder."""
+def input_field(name, x, y, w, parent, placeholder, password=False, max_length=254, purpose=None):
+    """A text input: a cream box with its typed text and a grey placeholder.
+    `purpose` ("email", "newPassword") tells a phone which keyboard to show
+    and a password manager what the field is for."""
     ja, en, cs = placeholder
     h = FIELD_H
     field = {"placeholder": ja, "maxLength": max_length}
+    if purpose:
+        field["purpose"] = purpose
     # One line that never wraps: what is typed runs on to the right.
     text = label("Text", 18, 0, w - 36, h, "", size=28, color=INK, parent=(w, h), align="left")
     text["text"]["wrap"] = False
@@ -67,7 +71,7 @@ def id_password_box(canvas, title, h, extra=(), ok_handler=None, cancel_handler=
         label("TextTitle", 40, 30, BOX_W - 80, 64, title[0], size=42, color=INK_RED, parent=p, en=title[1],
               cs=title[2]),
         caption("TextId", 48, 118, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER),
+        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER, purpose="email"),
         caption("TextPw", 48, 250, fw, p, *PW_CAPTION),
         input_field("InputFieldPw", 48, 294, fw, p, PW_PLACEHOLDER, password=True, max_length=64),
         message_line(40, 380, BOX_W - 80, 120, p),
@@ -128,9 +132,10 @@ def canvas_create_id():
         label("TextTitle", 40, 30, BOX_W - 80, 64, "新しいIDを作る", size=40, color=INK_RED, parent=p,
               en="Create a new ID", cs="创建新ID"),
         caption("TextId", 48, 118, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER),
+        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER, purpose="email"),
         caption("TextPw", 48, 250, fw, p, *PW_CAPTION),
-        input_field("InputFieldPw", 48, 294, fw, p, PW_PLACEHOLDER, password=True, max_length=64),
+        input_field("InputFieldPw", 48, 294, fw, p, PW_PLACEHOLDER, password=True, max_length=64,
+                    purpose="newPassword"),
         label("TextPwRule", 48, 372, fw, 36, "6～20文字の英数字", size=22, color=MUTED, parent=p, align="left",
               en="6 to 20 letters and digits", cs="6到20个字母或数字"),
         message_line(40, 414, BOX_W - 80, 150, p),
@@ -157,7 +162,7 @@ def canvas_reset_pw():
               en="We send a mail with a link to choose a new password to the address of your ID.",
               cs="我们会向您的ID邮箱发送一封邮件，用于设置新密码。"),
         caption("TextId", 48, 206, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 250, fw, p, ID_PLACEHOLDER),
+        input_field("InputFieldId", 48, 250, fw, p, ID_PLACEHOLDER, purpose="email"),
         message_line(40, 334, BOX_W - 80, 120, p),
         button("ButtonOk", 60, 490, 240, 90, p, handler + "onClickReset", "送信", "Send", "发送", size=34),
         button("ButtonCancel", BOX_W - 300, 490, 240, 90, p, handler + "onClickCancel", *CANCEL, size=32),

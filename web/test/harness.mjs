@@ -6,7 +6,8 @@
 // (default build/server/orbshrine-cloud), ORB_CHROMIUM (default: chromium on
 // PATH).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -57,14 +58,25 @@ function startChild(cmd, args, pattern, what) {
   });
 }
 
-// The page and the backend on free loopback ports.
+// The page and the backend on free loopback ports; the backend's accounts
+// and backups in a folder of its own, gone when it stops (its default folder
+// is the machine user's, and would keep the accounts a run made).
 export async function startServers() {
   if (!existsSync(path.join(WEB_BUILD, 'index.html'))) throw new Error('no page in ' + WEB_BUILD + '; run scripts/web.sh');
   if (!existsSync(CLOUD_BIN)) throw new Error('no ' + CLOUD_BIN + '; build the desktop game first');
   const page = await startChild('python3', [path.join(ROOT, 'web/serve.py'), '--dir', WEB_BUILD, '--port', '0'],
     /^(http:\/\/\S+)\n/m, 'web/serve.py');
-  const cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0'],
-    /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
+  const cloudDir = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-web-cloud-'));
+  let cloud;
+  try {
+    cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0', '--data-dir', cloudDir],
+      /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
+  } catch (e) {
+    page.child.removeAllListeners('exit');
+    page.child.kill();
+    rmSync(cloudDir, { recursive: true, force: true });
+    throw e;
+  }
   return {
     pageUrl: page.match[1],
     cloudUrl: cloud.match[1],
@@ -72,6 +84,7 @@ export async function startServers() {
       page.child.removeAllListeners('exit');
       cloud.child.removeAllListeners('exit');
       page.child.kill();
+      cloud.child.once('exit', () => rmSync(cloudDir, { recursive: true, force: true }));
       cloud.child.kill();
     },
   };
@@ -169,4 +182,58 @@ export async function toPage(page, x, y) {
 
 export async function centreOf(page, node) {
   return toPage(page, node.x + node.w / 2, node.y + node.h / 2);
+}
+
+// A tap of one finger on the middle of an object (as the probe gives it).
+export async function tapNode(page, node) {
+  const c = await centreOf(page, node);
+  await page.touchscreen.tap(c.x, c.y);
+}
+
+// Runs fn(arg) in the page without counting as the player's doing: Playwright's
+// own evaluate gives the page a user activation (as a tap does), which would
+// hide what a share does once the tap's activation has run out.
+export async function quietly(page, fn, arg) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const r = await cdp.send('Runtime.evaluate', {
+      expression: '(' + fn.toString() + ')(' + JSON.stringify(arg ?? null) + ')',
+      userGesture: false, awaitPromise: true, returnByValue: true,
+    });
+    if (r.exceptionDetails) throw new Error('in the page: ' + (r.exceptionDetails.exception?.description || r.exceptionDetails.text));
+    return r.result.value;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// Hides the page as a browser hides a background tab, or shows it again:
+// requestAnimationFrame holds its callbacks while hidden, and the page hears
+// of it through visibilitychange. Returns what the game's probe says at once,
+// before any frame has run.
+export async function setHidden(page, hidden) {
+  return quietly(page, (h) => {
+    if (!window.orbHeldFrames) {
+      const real = window.requestAnimationFrame.bind(window);
+      window.orbHeldFrames = [];
+      window.requestAnimationFrame = (cb) => (window.orbHidden ? window.orbHeldFrames.push(cb) : real(cb));
+      window.orbRealRaf = real;
+    }
+    window.orbHidden = h;
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+    const state = JSON.parse(Module.ccall('orb_web_probe', 'string', ['string'], ['{}']));
+    if (!h) window.orbHeldFrames.splice(0).forEach((cb) => window.orbRealRaf(cb));
+    return state;
+  }, hidden);
+}
+
+// A new player's page: loaded, the welcome skipped with a tap, on the play screen.
+export async function skipWelcome(page, url) {
+  await page.goto(url);
+  const skip = await waitFor(page, { nodes: ['ButtonSkip'] },
+    (s) => s.scene === 'TutorialScene' && s.nodes.ButtonSkip, 'the welcome screen');
+  await tapNode(page, skip);
+  await waitFor(page, {}, (s) => s.scene === 'GameScene', 'the play screen');
 }

@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { WEB_BUILD, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf } from './harness.mjs';
+import { WEB_BUILD, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf, setHidden } from './harness.mjs';
 
 const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const BLUE = 0;
@@ -277,29 +277,11 @@ test('a text field takes what the keyboard types', async () => {
 });
 
 test('a page out of sight pauses the game, and back in view its clock has run on by the time away', async () => {
-  // A hidden page gets no frames: requestAnimationFrame holds its callbacks
-  // while the page is "hidden" here, as a browser does for a background tab.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    if (!window.orbHeldFrames) {
-      const real = window.requestAnimationFrame.bind(window);
-      window.orbHeldFrames = [];
-      window.requestAnimationFrame = (cb) => (window.orbHidden ? window.orbHeldFrames.push(cb) : real(cb));
-      window.orbRealRaf = real;
-    }
-    window.orbHidden = h;
-    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-    // What the game says before any frame has run.
-    const state = JSON.parse(Module.ccall('orb_web_probe', 'string', ['string'], ['{}']));
-    if (!h) window.orbHeldFrames.splice(0).forEach((cb) => window.orbRealRaf(cb));
-    return state;
-  }, hidden);
   assert.equal((await probe(page, {})).paused, false);
-  const away = await setHidden(true);
+  const away = await setHidden(page, true);
   assert.equal(away.paused, true);
   await page.waitForTimeout(1500);
-  const back = await setHidden(false);
+  const back = await setHidden(page, false);
   assert.equal(back.paused, false);
   assert.ok(back.clock - away.clock >= 1.4, 'the clock ran ' + (back.clock - away.clock) + ' s');
   await waitFor(page, {}, (s) => s.clock > back.clock, 'frames again');
