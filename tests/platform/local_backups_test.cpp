@@ -274,6 +274,20 @@ TEST_F(Backups, ARestoreBringsBackExactlyTheStoredRowsAndKeepsTheGameItReplaced)
   EXPECT_EQ(store->GetString("SCORE", ""), "9000");
 }
 
+// The browser build copies the folder to lasting storage after each of these.
+TEST_F(Backups, EachCopyMadeAndEachRotationThatRemovedOneIsReported) {
+  Open(1);
+  int changes = 0;
+  backups->SetAfterChange([&] { ++changes; });
+  Take(At(1, 12));
+  EXPECT_EQ(changes, 1);
+  Take(At(2, 12));
+  EXPECT_EQ(changes, 3) << "the copy, then the oldest removed";
+  std::string error;
+  ASSERT_TRUE(backups->Restore(backups->List().front().path, At(3, 12), error)) << error;
+  EXPECT_EQ(changes, 5) << "the current game set aside, then the restored copy rotated out";
+}
+
 // A browser's file system refuses every hard link (EMLINK): copies are
 // made, rotated and restored there all the same.
 TEST_F(Backups, WithoutHardLinksCopiesAreMadeRotatedAndRestored) {
