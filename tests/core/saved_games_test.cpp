@@ -95,6 +95,31 @@ struct Device : GameFixture {
   }
   std::string ExportFolder() { return (fs::path(dir) / SavedGames::kExportFolder).string(); }
   std::vector<std::string> Rows() { return RowsOf(store->path()); }
+  // "Yes" to an import: the store holds `imported`, the game it replaced
+  // (`own`) is kept as a backup, and the play screen starts on the import.
+  void ImportAndRestart(const std::vector<std::string>& imported, const std::vector<std::string>& own,
+                        const std::string& score) {
+    Press("CanvasSaveConfirm/ButtonYes");
+    EXPECT_EQ(Rows(), imported);
+    ASSERT_EQ(backups->List().size(), 1u);
+    EXPECT_EQ(RowsOf(backups->List()[0].path), own);
+    Frames(2);
+    EXPECT_EQ(Text("CanvasGame/TextScore"), score);
+  }
+  // A file refused: the reason told, nothing asked, and the game as it was.
+  void ExpectRefused(const char* message, const std::vector<std::string>& rows) {
+    EXPECT_FALSE(Active("CanvasSaveConfirm"));
+    ASSERT_TRUE(Active("CanvasNotice"));
+    const std::string told = Text("CanvasNotice/TextNotice");
+    EXPECT_NE(told.find(message), std::string::npos) << told;
+    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
+    Press("ButtonNoticeOk");
+    // A "Yes" that was never asked for does nothing either.
+    saves().Yes();
+    EXPECT_FALSE(app->HasPendingLoad());
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_TRUE(backups->List().empty());
+  }
 };
 
 TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
@@ -137,13 +162,7 @@ TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
   const std::string asked = b.Text("CanvasSaveConfirm/TextConfirm");
   EXPECT_NE(asked.find("P：424,242"), std::string::npos) << asked;
   EXPECT_NE(asked.find(b.saves().entries()[0].date), std::string::npos) << asked;
-  b.Press("CanvasSaveConfirm/ButtonYes");
-  EXPECT_EQ(b.Rows(), exported);
-  // B's own game is kept as a backup, and the play screen starts on the import.
-  ASSERT_EQ(b.backups->List().size(), 1u);
-  EXPECT_EQ(RowsOf(b.backups->List()[0].path), bsOwn);
-  b.Frames(2);
-  EXPECT_EQ(b.Text("CanvasGame/TextScore"), "P：424,242");
+  b.ImportAndRestart(exported, bsOwn, "P：424,242");
   ASSERT_TRUE(b.Active("CanvasNotice"));
   EXPECT_NE(b.Text("CanvasNotice/TextNotice").find("読み込みました"), std::string::npos);
 }
@@ -195,17 +214,7 @@ TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
     EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextProblem"), "Cannot be imported");
     EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "");
     b.Press("CanvasSaveList/Content/SaveRow/Button");
-    EXPECT_FALSE(b.Active("CanvasSaveConfirm"));
-    ASSERT_TRUE(b.Active("CanvasNotice"));
-    const std::string told = b.Text("CanvasNotice/TextNotice");
-    EXPECT_NE(told.find(c.message), std::string::npos) << told;
-    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
-    b.Press("ButtonNoticeOk");
-    // A "Yes" that was never asked for does nothing either.
-    b.saves().Yes();
-    EXPECT_FALSE(b.app->HasPendingLoad());
-    EXPECT_EQ(b.Rows(), rows);
-    EXPECT_TRUE(b.backups->List().empty());
+    b.ExpectRefused(c.message, rows);
     b.Press("CanvasSaveList/ButtonRtn");
   }
 }
@@ -325,12 +334,7 @@ TEST(SavedGames, InABrowserAnExportIsADownloadThatImportsThroughThePicker) {
   b.Pick(file.name, file.bytes);
   ASSERT_TRUE(b.Active("CanvasSaveConfirm"));
   EXPECT_NE(b.Text("CanvasSaveConfirm/TextConfirm").find("P：424,242"), std::string::npos);
-  b.Press("CanvasSaveConfirm/ButtonYes");
-  EXPECT_EQ(b.Rows(), exported);
-  ASSERT_EQ(b.backups->List().size(), 1u);
-  EXPECT_EQ(RowsOf(b.backups->List()[0].path), bsOwn);
-  b.Frames(2);
-  EXPECT_EQ(b.Text("CanvasGame/TextScore"), "P：424,242");
+  b.ImportAndRestart(exported, bsOwn, "P：424,242");
 }
 
 TEST(SavedGames, InABrowserAPickedFileThatCannotBeUsedChangesNothing) {
@@ -364,15 +368,7 @@ TEST(SavedGames, InABrowserAPickedFileThatCannotBeUsedChangesNothing) {
     b.Press("ButtonConfig");
     b.Press("CanvasConfig/ButtonImport");
     c.pick();
-    EXPECT_FALSE(b.Active("CanvasSaveConfirm"));
-    ASSERT_TRUE(b.Active("CanvasNotice"));
-    const std::string told = b.Text("CanvasNotice/TextNotice");
-    EXPECT_NE(told.find(c.message), std::string::npos) << told;
-    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
-    b.Press("ButtonNoticeOk");
-    b.saves().Yes();
-    EXPECT_EQ(b.Rows(), rows);
-    EXPECT_TRUE(b.backups->List().empty());
+    b.ExpectRefused(c.message, rows);
     b.Press("CanvasConfig/ButtonRtn");
   }
   // A browser that opens no picker (or hands over no file) says so.
