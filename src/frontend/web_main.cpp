@@ -53,13 +53,16 @@ void ShowProblem(const std::string& message) {
 }
 
 // The page's own notices speak the game's language: the stored choice, or
-// the device's (what the play screen decides), told again when it changes.
-std::string g_pageLanguage;
+// the device's (what the play screen decides), told again when the choice
+// changes.
+std::optional<std::string> g_languageChoice;  // "=" and the stored "lang" last told; "" when none was stored
 void TellPageLanguage() {
-  const orb::Language lang = orb::CmnLang::JudgeLanguage(g_session->prefs(), *orb::Services(g_session->app()).device);
+  orb::platform::PrefStore& prefs = g_session->prefs();
+  const std::string choice = prefs.HasKey(orb::Prefs::KEY_LANG) ? "=" + prefs.GetString(orb::Prefs::KEY_LANG, "") : "";
+  if (g_languageChoice == choice) return;
+  g_languageChoice = choice;
+  const orb::Language lang = orb::CmnLang::JudgeLanguage(prefs, *orb::Services(g_session->app()).device);
   const char* tag = lang == orb::Language::jp ? "ja" : orb::IsChinese(lang) ? "zh" : "en";
-  if (g_pageLanguage == tag) return;
-  g_pageLanguage = tag;
   EM_ASM({ Module.orbPageLanguage(UTF8ToString($0)); }, tag);
 }
 
