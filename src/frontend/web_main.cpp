@@ -111,10 +111,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
                                               : orb::platform::SaveProblem::Failed);
 }
 
-// The page is going away: what is still held in memory is committed (and so
-// copied to the browser's storage) while the page can still do it. At once:
-// while the frames hold flushes, a Flush would only wait for a frame that
-// may never come.
 // The file the player picked in the browser's picker (WebPlayerFiles::Pick):
 // `path` is where the page put it, "" when it did not read it (`size` bytes,
 // too large, or the reason `why`).
@@ -134,6 +130,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_keeping(int keeping) {
   orb::SetSaveKeeping(g_session->app(), keeping == 2 ? orb::SaveKeeping::Kept : orb::SaveKeeping::MayBeCleared);
 }
 
+// The page is going away: what is still held in memory is committed (and so
+// copied to the browser's storage) while the page can still do it. At once:
+// while the frames hold flushes, a Flush would only wait for a frame that
+// may never come.
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_flush() {
   if (auto* store = g_session ? dynamic_cast<orb::platform::SqlitePrefs*>(&g_session->prefs()) : nullptr)
     store->FlushNow();
