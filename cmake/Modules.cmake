@@ -6,6 +6,8 @@
 # orb_read_module_table(DOC SRC_DIR) sets, in the caller's scope:
 #   ORB_MODULES          every module, each before the modules that use it
 #   ORB_MODULE_EDGES_<m> the modules row <m> names
+# and writes them to module_edges.txt in the build folder for the layering
+# test (tools/check_layers.py), so the table has one reader;
 # and stops the configure step when the table names a module with no row,
 # when a folder of SRC_DIR has no row, or when the rows form a cycle.
 function(orb_read_module_table doc src_dir)
@@ -79,8 +81,39 @@ function(orb_read_module_table doc src_dir)
   endwhile()
 
   set(ORB_MODULES "${ordered}" PARENT_SCOPE)
+  set(text "# module: the modules its row names (${doc}, '## Module edges')\n")
   foreach(m IN LISTS ordered)
     set(ORB_MODULE_EDGES_${m} "${edges_${m}}" PARENT_SCOPE)
+    list(JOIN edges_${m} " " named)
+    string(APPEND text "${m}: ${named}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/module_edges.txt" CONTENT "${text}" @ONLY)
+endfunction()
+
+# orb_module_libraries(SRC_DIR): the static library orb_<m> of every module
+# from the sources of its folder (less what ORB_EXCLUDE_<m>, or else
+# ORB_EXCLUDE_DEFAULT, matches), linking the libraries of its row. Sources are
+# found by folder, so a new file needs no edit here.
+function(orb_module_libraries src_dir)
+  foreach(m IN LISTS ORB_MODULES)
+    file(GLOB srcs CONFIGURE_DEPENDS "${src_dir}/${m}/*.cpp")
+    if(DEFINED ORB_EXCLUDE_${m})
+      set(exclude "${ORB_EXCLUDE_${m}}")
+    else()
+      set(exclude "${ORB_EXCLUDE_DEFAULT}")
+    endif()
+    if(exclude)
+      list(FILTER srcs EXCLUDE REGEX "${exclude}")
+    endif()
+    if(NOT srcs)
+      # A folder with no sources yet still links.
+      set(srcs "${CMAKE_BINARY_DIR}/orb_empty.cpp")
+      file(CONFIGURE OUTPUT "${srcs}" CONTENT "// placeholder\n")
+    endif()
+    add_library(orb_${m} STATIC ${srcs})
+    target_include_directories(orb_${m} PUBLIC "${src_dir}")
+    list(TRANSFORM ORB_MODULE_EDGES_${m} PREPEND orb_ OUTPUT_VARIABLE edges)
+    target_link_libraries(orb_${m} PUBLIC ${edges})
   endforeach()
 endfunction()
 
@@ -90,7 +123,7 @@ endfunction()
 # stops, however the final programs happen to order their libraries.
 function(orb_module_link_checks)
   set(main "${CMAKE_BINARY_DIR}/link-checks/main.cpp")
-  file(WRITE "${main}" "int main() { return 0; }\n")
+  file(CONFIGURE OUTPUT "${main}" CONTENT "int main() { return 0; }\n")
   add_library(orb_link_check_main OBJECT "${main}")
   foreach(m IN LISTS ORB_MODULES)
     add_executable(orb_links_${m} $<TARGET_OBJECTS:orb_link_check_main>)
