@@ -4,10 +4,12 @@
 What a file depends on is what the compiler says it read: the dependency
 lists the build recorded (`ninja -t deps`, or the `.d` files of a Makefile
 build), so an include is judged by the file it opened, however it was spelled
-("../core/x.h", <scenes/x.h>). A module may use the modules its row of the
-table under "## Module edges" in docs/architecture.md names, and what those
-reach in turn (a header of an allowed module brings its own includes). The
-build writes the rows it read from that table to module_edges.txt.
+("../core/x.h", <scenes/x.h>). A module's files include the modules its row
+of the table under "## Module edges" in docs/architecture.md names; a module
+further down they may read only through a header of one of those (a header
+of an allowed module brings its own includes), and never one the rows do not
+reach. The build writes the rows it read from that table to
+module_edges.txt.
 
 Files no object of their own module was compiled from (a header only other
 modules include, a source this build leaves out) are run through the same
@@ -144,15 +146,28 @@ class Compiler:
 def check(src, rows, reach, dep_lists, compiler, src_from=None, src_to=None):
     problems = set()
     covered = set()
+    header_deps = {}
+
+    def deps_of(header):
+        if header not in header_deps:
+            header_deps[header] = set(compiler.deps(header, module_of(header, src), src_from, src_to))
+        return header_deps[header]
 
     def judge(file, module, deps):
+        named = ", ".join(sorted(rows[module])) or "nothing"
+        where = f"src/{os.path.relpath(file, src)} reads src/{{}} (itself or through a header of {module})"
         for d in deps:
             used = module_of(d, src)
-            if used and used != module and used not in reach.get(module, set()):
-                named = ", ".join(sorted(rows[module])) or "nothing"
-                problems.add(f"src/{os.path.relpath(file, src)} reads src/{os.path.relpath(d, src)} "
-                             f"(itself or through a header of {module}): {module} may not use {used}; "
+            if not used or used == module:
+                continue
+            if used not in reach[module]:
+                problems.add(f"{where.format(os.path.relpath(d, src))}: {module} may not use {used}; "
                              f"its row names {named}")
+            elif used not in rows[module] and not any(
+                    h != d and module_of(h, src) in rows[module] and d in deps_of(h) for h in deps[1:]):
+                # Reached, but not through any header of a module the row names.
+                problems.add(f"{where.format(os.path.relpath(d, src))}: {module} may use {used} only "
+                             f"through a header of a module its row names ({named})")
 
     for deps in dep_lists:
         module = module_of(deps[0], src)
@@ -179,36 +194,44 @@ def check(src, rows, reach, dep_lists, compiler, src_from=None, src_to=None):
     return sorted(problems)
 
 
-# Planted files of the self-test: each must be reported, and only these.
-PLANTED = {
+# Planted files of the self-test: each forbidden one must be reported, and
+# nothing else: not the allowed ones, not the real tree.
+FORBIDDEN = {
     "engine/zz_relative.cpp": '#include "../core/keys.h"\n',
     "core/zz_angle.cpp": "#include <scenes/game_registry.h>\n",
     # A header nothing compiles, reached only by the compiler run of its own.
     "core/zz_header_only.h": '#pragma once\n#include "../tutorial/tutorial_cues.h"\n',
+    # The front end reaches the tutorial through the scenes, but may not include it itself.
+    "frontend/zz_past_the_scenes.cpp": '#include "scenes/game_registry.h"\n#include "tutorial/tutorial_cues.h"\n',
+}
+ALLOWED = {
+    # ... and may read it through a header of the scenes.
+    "scenes/zz_bridge.h": '#pragma once\n#include "tutorial/tutorial_cues.h"\n',
+    "frontend/zz_through_the_scenes.cpp": '#include "scenes/zz_bridge.h"\n',
 }
 
 
 def self_test(build, src, rows, reach, compiler):
+    planted = {**FORBIDDEN, **ALLOWED}
     with tempfile.TemporaryDirectory() as tmp:
         copy = os.path.join(tmp, "src")
         shutil.copytree(src, copy)
-        for rel, text in PLANTED.items():
+        for rel, text in planted.items():
             with open(os.path.join(copy, rel), "w", encoding="utf-8") as f:
                 f.write(text)
         # The built tree's own dependency lists, as seen from the copy.
         dep_lists = [[d.replace(src, copy, 1) if module_of(d, src) else d for d in deps]
                      for deps in recorded_deps(build, NINJA)]
-        for rel in PLANTED:
+        for rel in planted:
             if rel.endswith(".cpp"):
-                module = rel.split("/")[0]
-                dep_lists.append(compiler.deps(os.path.join(copy, rel), module, src, copy))
+                dep_lists.append(compiler.deps(os.path.join(copy, rel), rel.split("/")[0], src, copy))
         problems = check(copy, rows, reach, dep_lists, compiler, src, copy)
-    missed = [rel for rel in PLANTED if not any(p.startswith(f"src/{rel} ") for p in problems)]
-    stray = [p for p in problems if not any(p.startswith(f"src/{rel} ") for rel in PLANTED)]
+    missed = [rel for rel in FORBIDDEN if not any(p.startswith(f"src/{rel} ") for p in problems)]
+    stray = [p for p in problems if not any(p.startswith(f"src/{rel} ") for rel in FORBIDDEN)]
     for rel in missed:
-        print(f"the forbidden include in {rel} ({PLANTED[rel].strip().splitlines()[-1]}) went unnoticed")
+        print(f"the forbidden include in {rel} ({FORBIDDEN[rel].strip().splitlines()[-1]}) went unnoticed")
     for p in stray:
-        print(f"reported what was not planted: {p}")
+        print(f"reported what is allowed: {p}")
     if missed or stray:
         return 1
     for p in problems:
