@@ -62,7 +62,8 @@ class ScriptRunner {
   long skippedFrames() const { return skipped_; }
   // Echo mode: every script line is printed as it runs and every printed
   // line as an `expect` line, so the output is the script with its
-  // expectations recorded afresh (the script's own `expect` lines are dropped).
+  // expectations recorded afresh (the script's own `expect` and `expect-cell`
+  // lines are dropped; an `include` prints as a comment before its lines).
   void SetEcho(bool on) { echo_ = on; }
   // Runs the script; returns the process exit code (0; 1 after a failed
   // command; 2 when the script itself cannot be read). `path` names the
