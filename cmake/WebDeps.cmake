@@ -8,10 +8,11 @@ if(NOT ORB_WEB_DEPS OR NOT EXISTS "${ORB_WEB_DEPS}/lib/libSDL2.a")
 endif()
 set(D "${ORB_WEB_DEPS}")
 
-set(ORB_PLATFORM_EXCLUDE "/curl_http\\.cpp$")
+set(ORB_EXCLUDE_DEFAULT "")
+set(ORB_EXCLUDE_platform "/curl_http\\.cpp$")
 # The browser has no fontconfig (web_fonts.cpp names the bundled font) and no
 # command line (web_main.cpp is the page's entry point).
-set(ORB_FRONTEND_EXCLUDE "/(main|headless|fonts|web_main)\\.cpp$")
+set(ORB_EXCLUDE_frontend "/(main|headless|fonts|web_main)\\.cpp$")
 
 set(ORB_TESTS OFF CACHE BOOL "" FORCE)
 set(ORB_BENCH OFF CACHE BOOL "" FORCE)

@@ -3,7 +3,8 @@
 # scene, integration and scenario tests, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (ORB_SKIP_SANITIZERS=1 skips those).
 # The backend's tests start a throwaway PostgreSQL on loopback for themselves
-# (a CTest fixture).
+# (a CTest fixture). Both builds stop on any compiler warning (ORB_WERROR=OFF
+# to let them through, e.g. on a newer compiler than CI's).
 #
 # With --web (or ORB_WEB=1) it also builds the browser version
 # (scripts/web.sh) and plays it in headless chromium (web/test), after the
@@ -25,7 +26,7 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 run_suite() {
   local dir=$1; shift
-  BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} JOBS=$JOBS "$ROOT/scripts/build.sh" "$@"
+  BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} JOBS=$JOBS ORB_WERROR=${ORB_WERROR:-ON} "$ROOT/scripts/build.sh" "$@"
   (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600)
 }
 

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -790,9 +792,52 @@ Node* ScriptRunner::Resolve(const std::string& path, std::string& error) {
   return m.nodes[0];
 }
 
-int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err) {
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+
+// A line whose first word (at `first`) is `word`.
+bool FirstWordIs(const std::string& line, size_t first, std::string_view word) {
+  return line.compare(first, word.size(), word) == 0 &&
+         (line.size() == first + word.size() || line[first + word.size()] == ' ' || line[first + word.size()] == '\t');
+}
+
+// `${NAME}` becomes the value an include gave NAME; "" or what is missing.
+std::string Substitute(std::string& line, const std::map<std::string, std::string>& values) {
+  for (size_t at = line.find("${"); at != std::string::npos; at = line.find("${", at)) {
+    const size_t end = line.find('}', at);
+    if (end == std::string::npos) return "an unclosed ${ in the line";
+    const std::string name = line.substr(at + 2, end - at - 2);
+    auto it = values.find(name);
+    if (it == values.end()) return "${" + name + "} is not given (include FILE " + name + "=VALUE)";
+    line.replace(at, end - at + 1, it->second);
+    at += it->second.size();
+  }
+  return "";
+}
+
+std::string PathFrom(const std::string& dir, const std::string& file) {
+  return dir.empty() ? file : (std::filesystem::path(dir) / file).string();
+}
+
+}  // namespace
+
+int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err, const std::string& path) {
+  Source top;
+  if (path != "-") top.dir = std::filesystem::path(path).parent_path().string();
+  std::string failure;
+  const int rc = RunLines(in, top, out, failure);
+  if (rc != 0) err << failure << '\n';
+  return rc;
+}
+
+int ScriptRunner::RunLines(LineReader& in, const Source& src, std::ostream& out, std::string& failure) {
   std::string line;
   int lineNo = 0;
+  auto fail = [&](const std::string& what) {
+    failure = "line " + std::to_string(lineNo) + ": " + what;
+    return 1;
+  };
   while (!quit_ && in.Next(line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -801,30 +846,39 @@ int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err) {
       if (echo_) out << line << '\n';
       continue;
     }
+    if (std::string e = Substitute(line, src.values); !e.empty()) return fail(e);
     // An expectation takes the rest of its line as it stands, spaces and quotes included.
-    if (line.compare(first, 6, "expect") == 0 &&
-        (line.size() == first + 6 || line[first + 6] == ' ' || line[first + 6] == '\t')) {
+    if (FirstWordIs(line, first, "expect")) {
       if (echo_) continue;  // recorded afresh from what the command printed
       const std::string expected = line.size() > first + 7 ? line.substr(first + 7) : std::string();
-      if (std::string e = Expect(expected); !e.empty()) {
-        err << "line " << lineNo << ": expect: " << e << '\n';
-        return 1;
-      }
+      if (std::string e = Expect(expected); !e.empty()) return fail("expect: " + e);
       continue;
     }
     std::string splitError;
     std::vector<std::string> words = SplitCommandLine(line, splitError);
-    if (!splitError.empty()) {
-      err << "line " << lineNo << ": " << splitError << '\n';
-      return 1;
-    }
+    if (!splitError.empty()) return fail(splitError);
     const std::string cmd = words.front();
     words.erase(words.begin());
-    auto it = commands_.find(cmd);
-    if (it == commands_.end()) {
-      err << "line " << lineNo << ": unknown command \"" << cmd << "\"\n";
-      return 1;
+    if (cmd == "expect-cell") {
+      if (echo_) continue;
+      if (std::string e = ExpectCell(words); !e.empty()) return fail("expect-cell: " + e);
+      continue;
     }
+    if (cmd == "include") {
+      // Echoed as a comment: the included lines are echoed as they run, so
+      // the output is still the script that did what this one did.
+      if (echo_) out << "# " << line << '\n';
+      std::string inner;
+      if (Include(words, src, out, inner) != 0) return fail("include: " + inner);
+      continue;
+    }
+    if (cmd == "table") {
+      if (echo_) out << line << '\n';
+      if (std::string e = LoadTable(words, src); !e.empty()) return fail("table: " + e);
+      continue;
+    }
+    auto it = commands_.find(cmd);
+    if (it == commands_.end()) return fail("unknown command \"" + cmd + "\"");
     if (echo_) out << line << '\n';
     if (it->second.needsGame) EnsureStarted();
     std::ostringstream printed;
@@ -838,16 +892,95 @@ int ScriptRunner::Run(LineReader& in, std::ostream& out, std::ostream& err) {
       unchecked_.push_back(l);
     }
     out.flush();
-    if (!e.empty()) {
-      err << "line " << lineNo << ": " << cmd << ": " << e << '\n';
-      return 1;
-    }
+    if (!e.empty()) return fail(cmd + ": " + e);
   }
   if (!in.error().empty()) {
-    err << "line " << lineNo + 1 << ": cannot read the script: " << in.error() << '\n';
+    failure = "line " + std::to_string(lineNo + 1) + ": cannot read the script: " + in.error();
     return 2;
   }
   return 0;
+}
+
+int ScriptRunner::Include(const std::vector<std::string>& args, const Source& from, std::ostream& out,
+                          std::string& failure) {
+  if (args.empty()) {
+    failure = "usage: include FILE [NAME=VALUE ...]";
+    return 1;
+  }
+  if (from.depth >= kMaxIncludeDepth) {
+    failure = "includes nest more than " + std::to_string(kMaxIncludeDepth) + " deep (does " + args[0] +
+              " include itself?)";
+    return 1;
+  }
+  Source src;
+  src.depth = from.depth + 1;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const size_t eq = args[i].find('=');
+    if (eq == std::string::npos || eq == 0) {
+      failure = "\"" + args[i] + "\" is not NAME=VALUE";
+      return 1;
+    }
+    src.values[args[i].substr(0, eq)] = args[i].substr(eq + 1);
+  }
+  const std::string path = PathFrom(from.dir, args[0]);
+  src.dir = std::filesystem::path(path).parent_path().string();
+  std::string error;
+  const int fd = OpenScript(path, error);
+  if (fd < 0) {
+    failure = error;
+    return 1;
+  }
+  LineReader lines(fd);
+  std::string inner;
+  const int rc = RunLines(lines, src, out, inner);
+  ::close(fd);
+  if (rc != 0) failure = args[0] + " " + inner;
+  return rc == 0 ? 0 : 1;
+}
+
+std::string ScriptRunner::LoadTable(const std::vector<std::string>& args, const Source& from) {
+  if (args.size() != 2) return "usage: table NAME FILE";
+  const std::string path = PathFrom(from.dir, args[1]);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read " + path;
+  auto fields = [](std::string l) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    std::vector<std::string> f;
+    for (size_t start = 0;;) {
+      const size_t tab = l.find('\t', start);
+      f.push_back(l.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) return f;
+      start = tab + 1;
+    }
+  };
+  Table t;
+  std::string l;
+  if (!std::getline(in, l)) return path + " is empty: its first line names the columns";
+  t.columns = fields(l);
+  for (int no = 2; std::getline(in, l); ++no) {
+    std::vector<std::string> f = fields(l);
+    if (f.size() != t.columns.size())
+      return path + " line " + std::to_string(no) + " has " + std::to_string(f.size()) + " fields, its header " +
+             std::to_string(t.columns.size());
+    const std::string key = f[0];
+    if (!t.rows.emplace(key, std::move(f)).second) return path + " line " + std::to_string(no) + ": a second row " + key;
+  }
+  if (in.bad()) return "cannot read " + path;
+  tables_[args[0]] = std::move(t);
+  return "";
+}
+
+std::string ScriptRunner::ExpectCell(const std::vector<std::string>& args) {
+  if (args.size() != 3) return "usage: expect-cell TABLE ROW COLUMN";
+  auto t = tables_.find(args[0]);
+  if (t == tables_.end()) return "no table " + args[0] + " (table NAME FILE reads one)";
+  auto row = t->second.rows.find(args[1]);
+  if (row == t->second.rows.end()) return "table " + args[0] + " has no row " + args[1];
+  const auto& cols = t->second.columns;
+  const auto col = std::find(cols.begin(), cols.end(), args[2]);
+  if (col == cols.end()) return "table " + args[0] + " has no column " + args[2];
+  std::string e = Expect(row->second[static_cast<size_t>(col - cols.begin())]);
+  return e.empty() ? e : e + " (" + args[0] + " row " + args[1] + ", " + args[2] + ")";
 }
 
 }  // namespace orb::frontend

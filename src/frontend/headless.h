@@ -62,11 +62,14 @@ class ScriptRunner {
   long skippedFrames() const { return skipped_; }
   // Echo mode: every script line is printed as it runs and every printed
   // line as an `expect` line, so the output is the script with its
-  // expectations recorded afresh (the script's own `expect` lines are dropped).
+  // expectations recorded afresh (the script's own `expect` and `expect-cell`
+  // lines are dropped; an `include` prints as a comment before its lines).
   void SetEcho(bool on) { echo_ = on; }
   // Runs the script; returns the process exit code (0; 1 after a failed
-  // command; 2 when the script itself cannot be read).
-  int Run(LineReader& in, std::ostream& out, std::ostream& err);
+  // command; 2 when the script itself cannot be read). `path` names the
+  // script: what `include` and `table` read is found from its folder ("-",
+  // standard input: from the current folder).
+  int Run(LineReader& in, std::ostream& out, std::ostream& err, const std::string& path = "-");
 
   static constexpr float kFrameSeconds = 1.f / 60.f;
 
@@ -75,6 +78,28 @@ class ScriptRunner {
     Command run;
     bool needsGame;  // starts the game first
   };
+  // Where the lines being run come from: the folder of their file, the
+  // values the `include` that runs them gave (`${NAME}` in a line), and how
+  // many includes deep they are.
+  struct Source {
+    std::string dir;
+    std::map<std::string, std::string> values;
+    int depth = 0;
+  };
+  // A tab-separated table a script checks printed lines against (`table`).
+  struct Table {
+    std::vector<std::string> columns;
+    std::map<std::string, std::vector<std::string>> rows;  // by the first field
+  };
+  // Runs one script's lines; returns the exit code as Run does, and on a
+  // failure sets `failure` to the line that went wrong and why.
+  int RunLines(LineReader& in, const Source& src, std::ostream& out, std::string& failure);
+  // `include FILE [NAME=VALUE ...]`: FILE's lines, run where the include stands.
+  int Include(const std::vector<std::string>& args, const Source& from, std::ostream& out, std::string& failure);
+  // `table NAME FILE`.
+  std::string LoadTable(const std::vector<std::string>& args, const Source& from);
+  // `expect-cell NAME ROW COLUMN`: an `expect` of that cell.
+  std::string ExpectCell(const std::vector<std::string>& args);
   void Add(const std::string& name, bool needsGame, Command c) { commands_[name] = {std::move(c), needsGame}; }
   void EnsureStarted();
   void RunFrames(long n);
@@ -110,6 +135,7 @@ class ScriptRunner {
   std::unique_ptr<SoftwareCanvas> canvas_;  // screenshots, kept from one to the next
   // Lines the last command printed that no `expect` has checked yet.
   std::deque<std::string> unchecked_;
+  std::map<std::string, Table> tables_;
 };
 
 // Splits a script line into words; double quotes group words, "" is empty.

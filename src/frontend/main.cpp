@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     orb::frontend::ScriptRunner runner(session, render);
     runner.SetEcho(echo);
     orb::frontend::LineReader lines(fd);
-    const int rc = runner.Run(lines, std::cout, std::cerr);
+    const int rc = runner.Run(lines, std::cout, std::cerr, script);
     if (fd != STDIN_FILENO) ::close(fd);
     return rc;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "share/sns_ctrl.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace orb {
@@ -74,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"zh_CN", "250000", "贝尔卡 Lv.37 爱情100%\n#宝珠神社 #放置游戏"},
                       ShareCase{"zh_CN", "0", "贝尔卡 Lv.37 爱情0%\n#宝珠神社 #放置游戏"},
                       // Traditional Chinese takes the simplified texts.
-                      ShareCase{"zh_TW", "12345", "贝尔卡 Lv.37 爱情12.3%\n#宝珠神社 #放置游戏"}));
+                      ShareCase{"zh_TW", "12345", "贝尔卡 Lv.37 爱情12.3%\n#宝珠神社 #放置游戏"}),
+    [](const ::testing::TestParamInfo<ShareCase>& i) {
+      return testing::CaseName(std::string(i.param.locale) + " " + i.param.affection);
+    });
 
 class Share : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "data/localizer.h"
 #include "platform/device.h"
 #include "platform/prefs.h"
+#include "support/case_name.h"
 
 namespace orb {
 namespace {
@@ -50,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"en", "ja_JP", Language::en},
                       // Unknown stored values read as English.
                       JudgeCase{"ct", "ja_JP", Language::en}, JudgeCase{"JP", "ja_JP", Language::en},
-                      JudgeCase{"", "ja_JP", Language::en}));
+                      JudgeCase{"", "ja_JP", Language::en}),
+    [](const ::testing::TestParamInfo<JudgeCase>& i) {
+      const std::optional<std::string>& s = i.param.stored;
+      return testing::CaseName((!s ? "missing" : s->empty() ? "empty" : *s) + " " + i.param.locale);
+    });
 
 struct LocaleCase {
   std::string locale;
@@ -75,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"zh", Language::en}, LocaleCase{"zh_US", Language::en},
                       LocaleCase{"en_US", Language::en}, LocaleCase{"fr_FR", Language::en},
                       LocaleCase{"C", Language::en}, LocaleCase{"", Language::en},
-                      LocaleCase{"jav_ID", Language::en}));
+                      LocaleCase{"jav_ID", Language::en}),
+    [](const ::testing::TestParamInfo<LocaleCase>& i) { return testing::CaseName(i.param.locale); });
 
 TEST(LanguageRule, PicksTextAndPicture) {
   EXPECT_EQ(SelectText(Language::en, "e", "j", "c"), "e");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace orb::engine {
 namespace {
 
@@ -81,9 +83,11 @@ const Case kEnglish[] = {
     {"en", "without a width only newlines break", "one line only\nand a second", 0, {"one line only", "and a second"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Japanese, LineBreakTest, ::testing::ValuesIn(kJapanese));
-INSTANTIATE_TEST_SUITE_P(Chinese, LineBreakTest, ::testing::ValuesIn(kChinese));
-INSTANTIATE_TEST_SUITE_P(English, LineBreakTest, ::testing::ValuesIn(kEnglish));
+std::string WhyName(const ::testing::TestParamInfo<Case>& i) { return orb::testing::CaseName(i.param.why); }
+
+INSTANTIATE_TEST_SUITE_P(Japanese, LineBreakTest, ::testing::ValuesIn(kJapanese), WhyName);
+INSTANTIATE_TEST_SUITE_P(Chinese, LineBreakTest, ::testing::ValuesIn(kChinese), WhyName);
+INSTANTIATE_TEST_SUITE_P(English, LineBreakTest, ::testing::ValuesIn(kEnglish), WhyName);
 
 TEST(LineBreakLastResortTest, AWordWiderThanTheLineIsSplitAndSaysSo) {
   bool split = false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -225,6 +226,89 @@ TEST(Runner, EchoRecordsAScriptThatChecksItself) {
   EXPECT_EQ(replay.exitCode, 0) << replay.output;
   const RunResult again = RunShell(run + (dir / "d3") + " --echo --script " + (dir / "recorded.txt"));
   EXPECT_EQ(again.output, first.output);
+}
+
+// Scripts in a folder of their own: `files` maps a path under it to its text;
+// "main.txt" is the script that runs.
+RunResult RunFiles(const TempDir& dir, const std::map<std::string, std::string>& files, const std::string& args = "") {
+  for (const auto& [name, text] : files) {
+    std::filesystem::create_directories((dir.path / name).parent_path());
+    std::ofstream(dir / name) << text;
+  }
+  return RunShell(kBin + " --headless --data-dir " + (dir / "data") + " " + args + " --script " + (dir / "main.txt"));
+}
+
+const std::string kTable = "No\tEnglish\tJapanese\nr1\ten\tjp\nr2\t\t\n";
+
+// An included script runs where the include stands, finds what it names from
+// its own folder, and passes values on; a table's cells check printed lines.
+TEST(Runner, IncludedScriptsRunInPlaceWithTheValuesTheyAreGiven) {
+  TempDir dir;
+  const std::map<std::string, std::string> files = {
+      {"main.txt", "table t parts/t.tsv\ninclude parts/seed.txt key=lang value=en\npref lang\n"
+                   "expect-cell t r1 English\n"},
+      {"parts/seed.txt", "pref-set ${key} string ${value}\ninclude check.txt key=${key}\n"},
+      {"parts/check.txt", "pref ${key}\nexpect en\n"},
+      {"parts/t.tsv", kTable},
+  };
+  const RunResult r = RunFiles(dir, files);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "en\nen\n");
+
+  // --echo spells the included lines out, with their values, so the
+  // recording runs by itself.
+  const RunResult echo = RunFiles(dir, files, "--echo");
+  ASSERT_EQ(echo.exitCode, 0) << echo.output;
+  EXPECT_NE(echo.output.find("# include parts/seed.txt key=lang value=en\npref-set lang string en\n"
+                             "# include check.txt key=lang\npref lang\nexpect en\n"),
+            std::string::npos)
+      << echo.output;
+  std::ofstream(dir / "recorded.txt") << echo.output;
+  const RunResult replay =
+      RunShell(kBin + " --headless --data-dir " + (dir / "d2") + " --script " + (dir / "recorded.txt"));
+  EXPECT_EQ(replay.exitCode, 0) << replay.output;
+}
+
+TEST(RunnerErrors, IncludesAndTablesNameTheFileAndLineThatFailed) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::string message;
+  } cases[] = {
+      {"an expectation in an included script", {{"main.txt", "frames 0\ninclude a.txt\n"}, {"a.txt", "pref lang\nexpect en\n"}},
+       "line 2: include: a.txt line 2: expect: printed \"(absent)\", expected \"en\""},
+      {"two includes deep", {{"main.txt", "include a/b.txt\n"}, {"a/b.txt", "include c.txt\n"}, {"a/c.txt", "fly\n"}},
+       "line 1: include: a/b.txt line 1: include: c.txt line 1: unknown command \"fly\""},
+      {"a missing script", {{"main.txt", "include nope.txt\n"}}, "line 1: include: cannot read the script "},
+      {"a script that includes itself", {{"main.txt", "include a.txt\n"}, {"a.txt", "include a.txt\n"}},
+       "includes nest more than 16 deep (does a.txt include itself?)"},
+      {"a value not given", {{"main.txt", "include a.txt\n"}, {"a.txt", "pref ${key}\n"}},
+       "line 1: include: a.txt line 1: ${key} is not given"},
+      {"a value at the top", {{"main.txt", "pref ${key}\n"}}, "line 1: ${key} is not given"},
+      {"a value without a name", {{"main.txt", "include a.txt key\n"}, {"a.txt", "\n"}},
+       "line 1: include: \"key\" is not NAME=VALUE"},
+      {"a cell not printed", {{"main.txt", "table t t.tsv\npref lang\nexpect-cell t r1 English\n"}, {"t.tsv", kTable}},
+       "line 3: expect-cell: printed \"(absent)\", expected \"en\" (t row r1, English)"},
+      {"an empty cell", {{"main.txt", "table t t.tsv\npref lang\nexpect-cell t r2 Japanese\n"}, {"t.tsv", kTable}},
+       "line 3: expect-cell: printed \"(absent)\", expected \"\" (t row r2, Japanese)"},
+      {"no such row", {{"main.txt", "table t t.tsv\npref lang\nexpect-cell t r9 English\n"}, {"t.tsv", kTable}},
+       "line 3: expect-cell: table t has no row r9"},
+      {"no such column", {{"main.txt", "table t t.tsv\npref lang\nexpect-cell t r1 Klingon\n"}, {"t.tsv", kTable}},
+       "line 3: expect-cell: table t has no column Klingon"},
+      {"no such table", {{"main.txt", "pref lang\nexpect-cell t r1 English\n"}},
+       "line 2: expect-cell: no table t"},
+      {"a row short of fields", {{"main.txt", "table t t.tsv\n"}, {"t.tsv", "No\tEnglish\nr1\n"}},
+       "t.tsv line 2 has 1 fields, its header 2"},
+      {"a row twice", {{"main.txt", "table t t.tsv\n"}, {"t.tsv", "No\tEnglish\nr1\ta\nr1\tb\n"}},
+       "t.tsv line 3: a second row r1"},
+      {"a missing table", {{"main.txt", "table t none.tsv\n"}}, "line 1: table: cannot read "},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunFiles(dir, c.files);
+    EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+  }
 }
 
 TEST(RunnerErrors, PreferenceEditsAloneNeverStartTheGame) {

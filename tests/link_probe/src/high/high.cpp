@@ -1,0 +1,4 @@
+int ProbeLowValue();
+
+int ProbeHighValue() { return 2; }
+int ProbeHighUsesLow() { return ProbeLowValue(); }
