@@ -13,7 +13,7 @@
 #include "backup/cloud_connector.h"
 #include "core/encodings.h"
 #include "data/chara.h"
-#include "support/game_fixture.h"
+#include "support/stored_game_fixture.h"
 
 namespace orb {
 namespace {
@@ -29,10 +29,8 @@ constexpr const char* kPass = "Kagura2026";
 class CloudScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.device.locale = "en_US";
-    g.SeedPlayedGame(12345);
-    g.prefs.SetInt("LEVEL_VELKA", 7);
-    g.prefs.SetInt("TICKET_CNT", 4);
+    g.Seed(12345, 7);
+    g.store->SetInt("TICKET_CNT", 4);
     g.SetNetworkTime(kNow);
     g.Start();
     g.Frames(3);
@@ -100,20 +98,21 @@ class CloudScreens : public ::testing::Test {
       keys.push_back("LOVE_" + CmnChara::tableChara().Cell(i, "ID"));
     }
     for (const auto& k : keys) {
-      auto v = g.prefs.Raw(k);
+      auto v = g.store->Raw(k);
       out[k] = v ? platform::PrefValueToText(*v) : "(absent)";
     }
     return out;
   }
 
-  GameFixture g;
+  // A device with its own store and local backups, as a cloud restore needs.
+  testing::StoredGameFixture g;
 };
 
 // ---------------------------------------------------------------- the record
 
 TEST_F(CloudScreens, TheRecordHoldsTheFieldsInOrderWithTheirTypes) {
-  g.prefs.SetString("LOVE_VELKA", "99");
-  g.prefs.SetString("LV100_BUTTON_DATE", ",VELKA,20261222");
+  g.store->SetString("LOVE_VELKA", "99");
+  g.store->SetString("LV100_BUTTON_DATE", ",VELKA,20261222");
   const std::string text = connector().BuildRecord(DateTime::FromCivil(2026, 12, 23, 15, 4, 5, 1));
   const auto doc = nlohmann::ordered_json::parse(text);
   const size_t rows = CmnChara::tableChara().rowCount();
@@ -360,7 +359,7 @@ TEST_F(CloudScreens, ServiceFailuresGiveTheirMessages) {
     std::string message;
   } cases[] = {
       {"no network at sign-in", [&] { g.cloud.FailNext(CloudError::kUnreachable); }, "Error!!"},
-      {"slowed down", [&] { g.cloud.FailNext(CloudError::kSlowedDown, 30); }, backup->MesIncorrectIDPw()},
+      {"wrong password", [&] { g.cloud.FailNext(CloudError::kWrongCredentials); }, backup->MesIncorrectIDPw()},
       {"sign-in unanswered", [&] { g.cloud.SetPollsToComplete(0); }, "Error!!"},
   };
   for (const Case& c : cases) {
@@ -391,9 +390,9 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
   BackUp();
   Click("CanvasBackup/ButtonCancel");
   // Progress on this device that the restore will replace.
-  g.prefs.SetInt("LEVEL_VELKA", 1);
-  g.prefs.SetInt("LEVEL_KAPPA", 30);
-  g.prefs.SetString("main_chara", "KAPPA");
+  g.store->SetInt("LEVEL_VELKA", 1);
+  g.store->SetInt("LEVEL_KAPPA", 30);
+  g.store->SetString("main_chara", "KAPPA");
   Click("CanvasGame/ButtonRestore");
   Type("CanvasRestore/InputFieldId", kMail);
   Type("CanvasRestore/InputFieldPw", kPass);
@@ -416,9 +415,9 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
   auto* panel = g.Find("CanvasRestore")->Get<CanvasRestore>();
   EXPECT_EQ(RestoreMessage(), "Restore completed.");
   EXPECT_FALSE(g.Find("CanvasRestoreConfirm"));
-  EXPECT_EQ(g.prefs.GetInt("LEVEL_VELKA", 0), 7);
-  EXPECT_EQ(g.prefs.GetInt("LEVEL_KAPPA", -1), 0);
-  EXPECT_EQ(g.prefs.GetString("main_chara", ""), "VELKA");
+  EXPECT_EQ(g.store->GetInt("LEVEL_VELKA", 0), 7);
+  EXPECT_EQ(g.store->GetInt("LEVEL_KAPPA", -1), 0);
+  EXPECT_EQ(g.store->GetString("main_chara", ""), "VELKA");
   EXPECT_EQ(Input("CanvasRestore/InputFieldId"), "");
   EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(g.cloud.userId()))["backupCount"], 1);
 
@@ -448,13 +447,13 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
 TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   g.cloud.AddAccount(kMail, kPass);
   // The backup: gold unlocked by its facility, a big score.
-  g.prefs.SetInt("FCLT_AKSIC", 3);
-  g.prefs.SetInt("LEVEL_KAPPA", 25);
+  g.store->SetInt("FCLT_AKSIC", 3);
+  g.store->SetInt("LEVEL_KAPPA", 25);
   g.gm().model().Commit(ModelChange().SetScore(987654321));
   BackUp();
   Click("CanvasBackup/ButtonCancel");
-  g.prefs.SetInt("FCLT_AKSIC", 0);
-  g.prefs.SetInt("LEVEL_KAPPA", 0);
+  g.store->SetInt("FCLT_AKSIC", 0);
+  g.store->SetInt("LEVEL_KAPPA", 0);
   // The character list, built once and closed, shows KAPPA as not owned.
   Click("CanvasGame/ButtonChara");
   const std::string kappaLevel = KappaSlot() + "/TextLv";
@@ -469,7 +468,7 @@ TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   g.Wait(0.6);
   EXPECT_TRUE(g.Orbs(ORB_KIND::BLUE).empty());
   EXPECT_EQ(g.gm().model().tiers().currentOrb[0], 0);
-  EXPECT_EQ(g.prefs.GetInt("ORB", -1), 0);
+  EXPECT_EQ(g.store->GetInt("ORB", -1), 0);
   EXPECT_EQ(g.gm().getScore(), 987654321);
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：987,654,321");
   EXPECT_NE(g.gm().model().tiers().maxOrb[5], goldBefore);
@@ -534,44 +533,58 @@ TEST_F(CloudScreens, AFailedSummaryKeepsTheOldSummaryButTheTime) {
   }
 }
 
-TEST_F(CloudScreens, ARestoreThatFailsLeavesTheGameAndTheCountAsTheyWere) {
+TEST_F(CloudScreens, ARestoreThatFailsLeavesTheGameAsItWas) {
   const std::string id = g.cloud.AddAccount(kMail, kPass);
-  g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", "
-                        "\"backupCount\": 2}");
+  const std::string record =
+      "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", \"backupCount\": 2}";
+  g.cloud.SetRecord(id, record);
+  auto* panel = [&] {
+    Click("CanvasGame/ButtonRestore");
+    return g.Find("CanvasRestoreConfirm")->Get<CanvasRestoreConfirm>();
+  }();
   struct Case {
     const char* what;
     std::function<void()> breakIt;
+    std::string message;
+    int countAfter;  // the cloud's restore count afterwards
   } cases[] = {
-      // The record changed between the summary and the read: a field the game cannot hold.
-      {"a bad field", [&] {
+      // Another device backed up between the summary and the yes: a record the game cannot even hold.
+      {"the backup changed", [&] {
          g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"LOVE_VELKA\": \"many\", \"SCORE\": 1, \"backupCount\": 2}");
-       }},
-      {"a read error", [&] { g.cloud.FailNext(CloudError::kServiceError); }},
-      {"no answer", [&] { g.cloud.SetPollsToComplete(0); }},
-      {"signed out meanwhile", [&] { g.cloud.FailNext(CloudError::kNotSignedIn); }},
+       }, panel->MesChanged(), 2},
+      {"another device restored from the same summary", [&] {
+         g.cloud.PatchRecord("{\"backupCount\": 1}", g.cloud.Revision(id), [](const platform::CloudResult&) {});
+         g.cloud.Poll();
+       }, panel->MesChanged(), 1},
+      {"a service error", [&] { g.cloud.FailNext(CloudError::kServiceError); }, panel->MesFailed(), 2},
+      {"signed out meanwhile", [&] { g.cloud.FailNext(CloudError::kNotSignedIn); }, panel->MesFailed(), 2},
+      // The count is lowered after the screen gave up: a restore spent, but the screen said it failed, so
+      // nothing is restored behind it.
+      {"no answer in time", [&] { g.cloud.SetPollsToComplete(0); }, panel->MesFailed(), 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     g.cloud.SetPollsToComplete(1);
+    g.cloud.SetRecord(id, record);
     g.Wait(601);
     AskRestore();
-    ASSERT_TRUE(g.Find("CanvasRestoreConfirm")) << c.what;
+    ASSERT_TRUE(g.Find("CanvasRestoreConfirm"));
     const auto before = Snapshot();
+    const size_t copies = g.backups->List().size();
     c.breakIt();
-    const std::string cloudBefore = g.cloud.Record(id);
     Click("CanvasRestoreConfirm/ButtonYes");
-    EXPECT_FALSE(Usable("CanvasRestoreConfirm/ButtonYes")) << c.what;
+    EXPECT_FALSE(Usable("CanvasRestoreConfirm/ButtonYes"));
     g.Wait(5.5);
-    EXPECT_EQ(RestoreMessage(), "Restore failed.") << c.what;
-    EXPECT_FALSE(g.Find("CanvasRestoreConfirm")) << c.what;
+    EXPECT_EQ(RestoreMessage(), c.message);
+    EXPECT_FALSE(g.Find("CanvasRestoreConfirm"));
     // An answer that comes after the screen gave up restores nothing either.
     g.cloud.SetPollsToComplete(1);
     g.cloud.Release();
     g.Frames(3);
-    EXPECT_EQ(Snapshot(), before) << c.what;
-    EXPECT_EQ(g.cloud.Record(id), cloudBefore) << c.what;
-    EXPECT_EQ(g.gm().getScore(), 12345) << c.what;
-    g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", "
-                          "\"backupCount\": 2}");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(g.gm().getScore(), 12345);
+    EXPECT_EQ(g.backups->List().size(), copies) << "a copy of a game that was not replaced";
+    EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["backupCount"], c.countAfter);
   }
 }
 
