@@ -206,7 +206,7 @@ def canvas_backup_confirm():
 
 def canvas_restore():
     handler = "CanvasRestore:CanvasRestore."
-    h = 720
+    h = 750
     extra = [button("ButtonOlder", 60, 622, BOX_W - 120, 64, (BOX_W, h), handler + "onClickOlder",
                     "過去のバックアップから復元", "Restore an older backup", "从过去的备份还原", size=28)]
     box = id_password_box("CanvasRestore", ("復元", "Restore", "恢复"), h, extra,
