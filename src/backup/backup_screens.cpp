@@ -693,7 +693,7 @@ void CanvasBackupConflict::Configure(engine::Fields& f) {
 std::string CanvasBackupConflict::MesKeptCloud() const {
   return Pick("Nothing was backed up; the cloud keeps its game. To play that game on this device, restore it "
               "with Restore.",
-              "バックアップは行いませんでした。クラウドのデータはそのままです。\r\nこの端末で遊ぶには「復元」から復元してください。",
+              "バックアップは行わず、クラウドのデータはそのままです。\r\nこの端末で遊ぶには「復元」を行ってください。",
               "未进行备份，云端数据保持不变。\r\n若要在本设备上继续该数据，请通过“恢复”进行还原。");
 }
 std::string CanvasBackupConflict::MesReplaceQuestion() const {

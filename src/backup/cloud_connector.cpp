@@ -562,6 +562,15 @@ bool CloudConnector::CommitRestore(const backup_record::Record& rec, const std::
   }, why);
 }
 
+void CloudConnector::BackupCountDesc(platform::CloudService::Done done) {
+  // Lowered first, and only on the revision the summary read: of two devices
+  // restoring from one summary, one restores; a backup changed meanwhile
+  // restores nothing.
+  const std::string patch = nlohmann::json{{backup_record::KEY_BACKUP_COUNT, backupCount - 1}}.dump();
+  if (summaryOlder) Service()->PatchRevision(summaryRevision_, patch, std::move(done));
+  else Service()->PatchRecord(patch, summaryRevision_, std::move(done));
+}
+
 uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
   ret().clear();
   lastError = CloudError::kNone;
@@ -588,15 +597,11 @@ uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
     fail("local backups are not available, so the game it would replace could not be kept");
     return ticket;
   }
-  // Lowered first, and only on the revision the summary read: of two devices
-  // restoring from one summary, one restores; a backup changed meanwhile
-  // restores nothing.
   const int32_t next = backupCount - 1;
-  const std::string patch = nlohmann::json{{backup_record::KEY_BACKUP_COUNT, next}}.dump();
   const std::string text = summaryText_;
   summaryRead_ = false;
   std::weak_ptr<bool> alive = alive_;
-  auto done = [this, alive, ticket, next, rec = *rec, text, alongside](const CloudResult& r) {
+  BackupCountDesc([this, alive, ticket, next, rec = *rec, text, alongside](const CloudResult& r) {
     if (alive.expired()) return;
     if (state().readAbandoned >= ticket) {
       WarnLine(r.ok() ? "the restore count was lowered after the screen had given up on the restore; nothing restored"
@@ -616,9 +621,7 @@ uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
       return Publish(Failed(CloudError::kServiceError), RET_FAULT);
     }
     Publish(r, RET_SUCCESS);
-  };
-  if (summaryOlder) cloud->PatchRevision(summaryRevision_, patch, done);
-  else cloud->PatchRecord(patch, summaryRevision_, done);
+  });
   return ticket;
 }
 

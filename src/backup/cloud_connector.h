@@ -182,6 +182,8 @@ class CloudConnector : public engine::Behaviour {
   void ForgetAccount(const std::string& userId, const std::string& email);
   void Write(const std::string& record, const platform::RecordPrecondition& expected, bool mayRetry);
   void AfterRefusedWrite(const std::string& record, bool mayRetry);
+  // The restore count of the backup the summary read, one lower, on that very revision.
+  void BackupCountDesc(platform::CloudService::Done done);
   void AskAbout(const std::string& record, const std::string& cloudText, const std::string& cloudRevision);
   CloudGameSummary SummaryOf(const std::string& recordJson) const;
   // Restores `rec` (read as `text`) in one commit after a local copy; false with why.

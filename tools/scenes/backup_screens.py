@@ -51,7 +51,8 @@ def caption(name, x, y, w, parent, ja, en, cs, size=26):
 
 
 def message_line(x, y, w, h, parent, size=24):
-    return label("TextMessage", x, y, w, h, "", size=size, color=INK_RED, parent=parent)
+    # What the screens say runs long with an address in it: the text shrinks before it leaves the line.
+    return label("TextMessage", x, y, w, h, "", size=size, color=INK_RED, parent=parent, min_size=14)
 
 
 ID_PLACEHOLDER = ("メールアドレス", "e-mail address", "电子邮件地址")
@@ -282,8 +283,8 @@ def canvas_replace_confirm():
     p = (BOX_W, h)
     handler = "CanvasBackupConflict:CanvasBackupConflict."
     children = [
-        label("TextQuestion", 40, 40, BOX_W - 80, 110, "", size=28, color=INK, parent=p),
-        label("TextMessage", 40, 160, BOX_W - 80, 230, "", size=24, color=INK_RED, parent=p),
+        label("TextQuestion", 40, 40, BOX_W - 80, 110, "", size=28, color=INK, parent=p, min_size=16),
+        label("TextMessage", 40, 160, BOX_W - 80, 230, "", size=24, color=INK_RED, parent=p, min_size=14),
         button("ButtonYes", 60, h - 130, 240, 90, p, handler + "onClickReplaceYes", "上書きする", "Replace", "覆盖",
                size=30),
         button("ButtonNo", BOX_W - 300, h - 130, 240, 90, p, handler + "onClickReplaceNo", "やめる", "Back", "返回",
@@ -375,7 +376,7 @@ def canvas_restore_list():
     children = [
         label("TextTitle", 30, 30, pw - 60, 64, "過去のバックアップ", size=40, color=INK_RED, parent=p,
               en="Older backups", cs="过去的备份"),
-        label("TextNote", 40, 100, pw - 80, 96, "", size=22, color=MUTED, parent=p),
+        label("TextNote", 40, 100, pw - 80, 96, "", size=22, color=MUTED, parent=p, min_size=14),
         scroll,
         label("TextEmpty", sx + 30, sy + 200, sw - 60, 200, "", size=26, color=INK, parent=p, active=False),
         message_line(40, 890, pw - 80, 60, p, size=22),
