@@ -85,9 +85,14 @@ void RunLoad(benchmark::State& state, const std::string& kind) {
         const std::string from = "127.0.1." + std::to_string(c + 1);
         const std::string auth = "Content-Type: application/json\r\nAuthorization: Bearer " +
                                  tokens[static_cast<size_t>(c)] + "\r\n";
+        // Each backup names the revision the previous one left, as the game does.
+        std::string precondition = "If-None-Match: *\r\n";
         for (int r = 0; r < kRounds; ++r) {
           const std::string body = Record(c, r);
-          const auto put = RawRequest(port, "PUT", "/v1/record", auth, body, from);
+          const auto put = RawRequest(port, "PUT", "/v1/record", auth + precondition, body, from);
+          const auto etag = put.head.find("\r\nETag: ");
+          if (etag != std::string::npos)
+            precondition = "If-Match: " + put.head.substr(etag + 8, put.head.find("\r\n", etag + 2) - etag - 8) + "\r\n";
           const auto get = RawRequest(port, "GET", "/v1/record", auth, "", from);
           if (put.status != 204 || get.status != 200) ++failed;
           else if (get.body != body) ++wrong;

@@ -53,10 +53,18 @@ TEST_P(CloudBinaryOnEachStore, TwoCopiesServeOneSetOfAccounts) {
       RawRequest(pb, "POST", "/v1/sessions", JsonHeader(), R"({"email":"two@example.com","password":"both12"})");
   ASSERT_EQ(signin.status, 200) << signin.body;
   const std::string token = json::parse(signin.body)["token"];
-  EXPECT_EQ(RawRequest(pa, "PUT", "/v1/record", Bearer(token), R"({"b":1,"a":2})").status, 204);
-  EXPECT_EQ(RawRequest(pb, "GET", "/v1/record", Bearer(token)).body, R"({"b":1,"a":2})");
-  EXPECT_EQ(RawRequest(pb, "PATCH", "/v1/record", Bearer(token), R"({"b":0})").status, 204);
+  // An older game's backup, without a precondition, overwrites nothing.
+  EXPECT_EQ(RawRequest(pa, "PUT", "/v1/record", Bearer(token), R"({"b":1,"a":2})").status, 428);
+  const auto put = RawRequest(pa, "PUT", "/v1/record", Bearer(token) + "If-None-Match: *\r\n", R"({"b":1,"a":2})");
+  EXPECT_EQ(put.status, 204);
+  EXPECT_NE(put.head.find("\r\nETag: \"1\""), std::string::npos) << put.head;
+  const auto got = RawRequest(pb, "GET", "/v1/record", Bearer(token));
+  EXPECT_EQ(got.body, R"({"b":1,"a":2})");
+  EXPECT_NE(got.head.find("\r\nETag: \"1\""), std::string::npos) << got.head;
+  EXPECT_EQ(RawRequest(pb, "PATCH", "/v1/record", Bearer(token) + "If-Match: \"1\"\r\n", R"({"b":0})").status, 204);
+  EXPECT_EQ(RawRequest(pa, "PATCH", "/v1/record", Bearer(token) + "If-Match: \"1\"\r\n", R"({"b":5})").status, 412);
   EXPECT_EQ(RawRequest(pa, "GET", "/v1/record", Bearer(token)).body, R"({"b":0,"a":2})");
+  EXPECT_EQ(RawRequest(pb, "GET", "/v1/record/revisions/2", Bearer(token)).body, R"({"b":0,"a":2})");
   EXPECT_EQ(RawRequest(pa, "DELETE", "/v1/sessions/current", Bearer(token)).status, 204);
   EXPECT_EQ(RawRequest(pb, "GET", "/v1/record", Bearer(token)).status, 401);
 
@@ -80,6 +88,17 @@ TEST_P(CloudBinaryOnEachStore, TwoCopiesServeOneSetOfAccounts) {
     EXPECT_EQ(p->Log().find(link.substr(13, 43)), std::string::npos);
   }
   EXPECT_NE(a.Log().find("GET /reset 200"), std::string::npos) << a.Log();
+
+  // An account deleted through one copy is gone for the other: a DELETE
+  // with a body goes through a real socket too.
+  const auto again = RawRequest(pa, "POST", "/v1/sessions", JsonHeader(), R"({"email":"two@example.com","password":"both12"})");
+  ASSERT_EQ(again.status, 200) << again.body;
+  const std::string second = json::parse(again.body)["token"];
+  EXPECT_EQ(RawRequest(pb, "DELETE", "/v1/account", Bearer(second), R"({"password":"both12"})").status, 204);
+  EXPECT_EQ(RawRequest(pa, "GET", "/v1/record", Bearer(second)).status, 401);
+  EXPECT_EQ(RawRequest(pa, "POST", "/v1/sessions", JsonHeader(), R"({"email":"two@example.com","password":"both12"})")
+                .status,
+            401);
 }
 
 std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
@@ -120,8 +139,43 @@ TEST(CloudBinary, AnswersOnlyAllowedBrowserOrigins) {
     EXPECT_EQ(pre.head.find(allowHeader) != std::string::npos, c.allowed) << c.origin << "\n" << pre.head;
     EXPECT_EQ(get.head.find(allowHeader) != std::string::npos, c.allowed) << c.origin << "\n" << get.head;
     if (c.allowed) {
-      EXPECT_NE(pre.head.find("Access-Control-Allow-Headers: Authorization, Content-Type"), std::string::npos);
+      EXPECT_NE(pre.head.find("Access-Control-Allow-Headers: Authorization, Content-Type, If-Match, If-None-Match"),
+                std::string::npos)
+          << pre.head;
+      // The page reads the revision and the wait out of the answers.
+      EXPECT_NE(get.head.find("Access-Control-Expose-Headers: ETag, Retry-After"), std::string::npos) << get.head;
     }
+  }
+}
+
+TEST(CloudBinary, PreflightsKnowEveryPathAndMethodOfTheRecord) {
+  TempStore store("sqlite");
+  CloudProcess p(store.dir() / "preflight.log", {"--data-dir", store.dir().string()});
+  const int port = p.Port();
+  ASSERT_GT(port, 0) << p.Log();
+  struct Case {
+    const char* path;
+    const char* method;
+    const char* methods;  // Access-Control-Allow-Methods; nullptr: no such path
+  };
+  const Case cases[] = {
+      {"/v1/record", "PUT", "GET, PATCH, PUT"},
+      {"/v1/record/revisions", "GET", "GET"},
+      {"/v1/record/revisions/7", "PATCH", "GET, PATCH"},
+      {"/v1/account", "DELETE", "DELETE"},
+      {"/v1/record/revisions/7/x", "GET", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto pre = RawRequest(port, "OPTIONS", c.path,
+                                std::string("Origin: http://localhost:8080\r\nAccess-Control-Request-Method: ") +
+                                    c.method + "\r\nAccess-Control-Request-Headers: if-match, authorization\r\n");
+    if (!c.methods) {
+      EXPECT_EQ(pre.status, 404) << c.path;
+      continue;
+    }
+    EXPECT_EQ(pre.status, 204) << c.path;
+    EXPECT_NE(pre.head.find(std::string("Access-Control-Allow-Methods: ") + c.methods), std::string::npos)
+        << c.path << "\n" << pre.head;
   }
 }
 
