@@ -445,7 +445,11 @@ void CloudConnector::AskAbout(const std::string& record, const std::string& clou
 
 // ---------------------------------------------------------------- restoring
 
-void CloudConnector::cloudBackupComfirm() {
+void CloudConnector::cloudBackupComfirm() { ReadSummary(""); }
+
+void CloudConnector::cloudReadBackup(const std::string& revision) { ReadSummary(revision); }
+
+void CloudConnector::ReadSummary(const std::string& revision) {
   ret().clear();
   backupTimeStamp.clear();
   summaryRead_ = false;
@@ -459,9 +463,9 @@ void CloudConnector::cloudBackupComfirm() {
   };
   if (!cloud) return fail(Failed(CloudError::kServiceError), "no cloud service");
   std::weak_ptr<bool> alive = alive_;
-  cloud->ReadRecord([this, alive, fail](const CloudResult& r, const std::string& text) {
+  auto take = [this, alive, fail, revision](const CloudResult& r, const std::string& text) {
     if (alive.expired()) return;
-    if (r.error == CloudError::kNoRecord) {
+    if (revision.empty() && r.error == CloudError::kNoRecord) {
       // An account that never backed up reads as an empty record: count 0.
       TakeSummary(backup_record::Record{});
       return Publish(r, RET_SUCCESS);
@@ -472,10 +476,13 @@ void CloudConnector::cloudBackupComfirm() {
     if (!parsed) return fail(Failed(CloudError::kServiceError), why);
     TakeSummary(*parsed);
     summaryText_ = text;
-    summaryRevision_ = r.revision;
+    summaryRevision_ = r.revision.empty() ? revision : r.revision;
+    summaryOlder = !revision.empty() && revision != currentBackup;
     summaryRead_ = true;
     Publish(r, RET_SUCCESS);
-  });
+  };
+  if (revision.empty()) cloud->ReadRecord(take);
+  else cloud->ReadRevision(revision, take);
 }
 
 void CloudConnector::cloudListBackups() {
@@ -497,34 +504,6 @@ void CloudConnector::cloudListBackups() {
     }
     backups = list.revisions;
     currentBackup = list.current;
-    Publish(r, RET_SUCCESS);
-  });
-}
-
-void CloudConnector::cloudReadBackup(const std::string& revision) {
-  ret().clear();
-  backupTimeStamp.clear();
-  summaryRead_ = false;
-  platform::CloudService* cloud = Service();
-  auto fail = [this](const CloudResult& r, const std::string& why) {
-    PrependLog("Read Error! ");
-    WarnLine("older backup read failed: " + why);
-    backupTimeStamp = NO_TIME_STAMP;
-    Publish(r, RET_FAULT);
-  };
-  if (!cloud) return fail(Failed(CloudError::kServiceError), "no cloud service");
-  std::weak_ptr<bool> alive = alive_;
-  cloud->ReadRevision(revision, [this, alive, fail, revision](const CloudResult& r, const std::string& text) {
-    if (alive.expired()) return;
-    if (!r.ok()) return fail(r, Reason(r));
-    std::string why;
-    auto parsed = backup_record::Parse(text, why);
-    if (!parsed) return fail(Failed(CloudError::kServiceError), why);
-    TakeSummary(*parsed);
-    summaryText_ = text;
-    summaryRevision_ = r.revision.empty() ? revision : r.revision;
-    summaryOlder = revision != currentBackup;
-    summaryRead_ = true;
     Publish(r, RET_SUCCESS);
   });
 }

@@ -190,6 +190,8 @@ class CloudConnector : public engine::Behaviour {
   bool CommitRestore(const backup_record::Record& rec, const std::string& text, const std::string& revision,
                      const ModelChange& alongside, std::string& why);
   void TakeSummary(const backup_record::Record& rec);
+  // The summary of the current backup (revision "") or of the older one named.
+  void ReadSummary(const std::string& revision);
 
   // What the last summary read, for the restore.
   std::string summaryText_, summaryRevision_;

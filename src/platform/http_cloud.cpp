@@ -339,10 +339,12 @@ void HttpCloudService::DeleteAccount(const std::string& password, Done done) {
         });
 }
 
-void HttpCloudService::ReadRecord(RecordDone done) {
+void HttpCloudService::ReadRecord(RecordDone done) { Read("/v1/record", std::move(done)); }
+
+void HttpCloudService::Read(const std::string& path, RecordDone done) {
   const std::string token = state_->token;
   if (token.empty()) return Later(*state_, std::move(done), NotSignedIn());
-  Issue(http_, state_, "GET", base_ + "/v1/record", "", token, timeout_,
+  Issue(http_, state_, "GET", base_ + path, "", token, timeout_,
         [done = std::move(done), token](State& s, const HttpResult& r) {
           Refusals ref;
           ref.on404 = CloudError::kNoRecord;
@@ -378,12 +380,15 @@ void HttpCloudService::WriteRecord(const std::string& recordJson, const RecordPr
 }
 
 void HttpCloudService::PatchRecord(const std::string& fieldsJson, const std::string& revision, Done done) {
+  if (!revision.empty() && !PlainRevision(revision)) return Later(*state_, std::move(done), NotARevision());
+  Patch("/v1/record", fieldsJson, revision, std::move(done));
+}
+
+void HttpCloudService::Patch(const std::string& path, const std::string& fieldsJson, const std::string& revision,
+                             Done done) {
   const std::string token = state_->token;
   if (token.empty()) return Later(*state_, std::move(done), NotSignedIn());
-  if (!revision.empty() && !PlainRevision(revision)) {
-    return Later(*state_, std::move(done), NotARevision());
-  }
-  Issue(http_, state_, "PATCH", base_ + "/v1/record", fieldsJson, token, timeout_,
+  Issue(http_, state_, "PATCH", base_ + path, fieldsJson, token, timeout_,
         [done = std::move(done), token](State& s, const HttpResult& r) {
           Refusals ref;
           ref.on404 = CloudError::kNoRecord;
@@ -410,41 +415,13 @@ void HttpCloudService::ListRevisions(RevisionsDone done) {
 }
 
 void HttpCloudService::ReadRevision(const std::string& revision, RecordDone done) {
-  const std::string token = state_->token;
-  if (token.empty()) return Later(*state_, std::move(done), NotSignedIn());
-  if (!PlainRevision(revision)) {
-    return Later(*state_, std::move(done), NotARevision());
-  }
-  Issue(http_, state_, "GET", base_ + "/v1/record/revisions/" + revision, "", token, timeout_,
-        [done = std::move(done), token](State& s, const HttpResult& r) {
-          Refusals ref;
-          ref.on404 = CloudError::kNoRecord;
-          CloudResult out = Classify(r, 200, ref);
-          ForgetIfSame(s, token, out);
-          if (out.ok() && !json::parse(r.body, nullptr, false).is_object())
-            out = NotService(r, "the stored record is not a JSON object");
-          TakeRevision(r, out);
-          done(out, out.ok() ? r.body : std::string());
-        });
+  if (!PlainRevision(revision)) return Later(*state_, std::move(done), NotARevision());
+  Read("/v1/record/revisions/" + revision, std::move(done));
 }
 
 void HttpCloudService::PatchRevision(const std::string& revision, const std::string& fieldsJson, Done done) {
-  const std::string token = state_->token;
-  if (token.empty()) return Later(*state_, std::move(done), NotSignedIn());
-  if (!PlainRevision(revision)) {
-    return Later(*state_, std::move(done), NotARevision());
-  }
-  Issue(http_, state_, "PATCH", base_ + "/v1/record/revisions/" + revision, fieldsJson, token, timeout_,
-        [done = std::move(done), token](State& s, const HttpResult& r) {
-          Refusals ref;
-          ref.on404 = CloudError::kNoRecord;
-          ref.on409 = CloudError::kInvalidInput;
-          CloudResult out = Classify(r, 204, ref);
-          ForgetIfSame(s, token, out);
-          TakeRevision(r, out);
-          done(out);
-        },
-        IfMatch(revision));
+  if (!PlainRevision(revision)) return Later(*state_, std::move(done), NotARevision());
+  Patch("/v1/record/revisions/" + revision, fieldsJson, revision, std::move(done));
 }
 
 bool HttpCloudService::signedIn() const { return !state_->token.empty(); }

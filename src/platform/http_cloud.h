@@ -45,6 +45,10 @@ class HttpCloudService : public CloudService {
   struct State;
 
  private:
+  // The GET and PATCH of one record, the current one or an older one.
+  void Read(const std::string& path, RecordDone done);
+  void Patch(const std::string& path, const std::string& fieldsJson, const std::string& revision, Done done);
+
   HttpClient& http_;
   std::string base_;
   double timeout_;

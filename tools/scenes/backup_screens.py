@@ -63,6 +63,16 @@ OK = ("OK", "OK", "确定")
 CANCEL = ("キャンセル", "Cancel", "取消")
 
 
+def id_password_fields(y, w, parent):
+    """The ID and password, each with its caption, from `y` down (248 px)."""
+    return [
+        caption("TextId", 48, y, w, parent, *ID_CAPTION),
+        input_field("InputFieldId", 48, y + 44, w, parent, ID_PLACEHOLDER),
+        caption("TextPw", 48, y + 132, w, parent, *PW_CAPTION),
+        input_field("InputFieldPw", 48, y + 176, w, parent, PW_PLACEHOLDER, password=True, max_length=64),
+    ]
+
+
 def id_password_box(canvas, title, h, extra=(), ok_handler=None, cancel_handler=None, y=180):
     """The message box of a screen that asks for an ID and a password."""
     p = (BOX_W, h)
@@ -70,10 +80,7 @@ def id_password_box(canvas, title, h, extra=(), ok_handler=None, cancel_handler=
     children = [
         label("TextTitle", 40, 30, BOX_W - 80, 64, title[0], size=42, color=INK_RED, parent=p, en=title[1],
               cs=title[2]),
-        caption("TextId", 48, 118, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER),
-        caption("TextPw", 48, 250, fw, p, *PW_CAPTION),
-        input_field("InputFieldPw", 48, 294, fw, p, PW_PLACEHOLDER, password=True, max_length=64),
+        *id_password_fields(118, fw, p),
         message_line(40, 380, BOX_W - 80, 120, p),
         button("ButtonOk", 60, 510, 240, 90, p, ok_handler, *OK, size=34),
         button("ButtonCancel", BOX_W - 300, 510, 240, 90, p, cancel_handler, *CANCEL, size=32),
@@ -136,10 +143,7 @@ def canvas_create_id():
     children = [
         label("TextTitle", 40, 30, BOX_W - 80, 64, "新しいIDを作る", size=40, color=INK_RED, parent=p,
               en="Create a new ID", cs="创建新ID"),
-        caption("TextId", 48, 118, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 162, fw, p, ID_PLACEHOLDER),
-        caption("TextPw", 48, 250, fw, p, *PW_CAPTION),
-        input_field("InputFieldPw", 48, 294, fw, p, PW_PLACEHOLDER, password=True, max_length=64),
+        *id_password_fields(118, fw, p),
         label("TextPwRule", 48, 372, fw, 36, "6～20文字の英数字", size=22, color=MUTED, parent=p, align="left",
               en="6 to 20 letters and digits", cs="6到20个字母或数字"),
         message_line(40, 414, BOX_W - 80, 150, p),
@@ -308,10 +312,7 @@ def canvas_delete_account():
               size=24, color=INK, parent=p, align="left",
               en="Deletes the cloud ID and all its backups. The game on this device stays as it is.",
               cs="将删除云端ID及其全部备份。本设备上的游戏保持不变。"),
-        caption("TextId", 48, 206, fw, p, *ID_CAPTION),
-        input_field("InputFieldId", 48, 250, fw, p, ID_PLACEHOLDER),
-        caption("TextPw", 48, 338, fw, p, *PW_CAPTION),
-        input_field("InputFieldPw", 48, 382, fw, p, PW_PLACEHOLDER, password=True, max_length=64),
+        *id_password_fields(206, fw, p),
         message_line(40, 466, BOX_W - 80, 130, p),
         button("ButtonOk", 60, 610, 240, 90, p, handler + "onClickOk", "削除", "Delete", "删除", size=34),
         button("ButtonCancel", BOX_W - 300, 610, 240, 90, p, handler + "onClickCancel", *CANCEL, size=32),
