@@ -1,5 +1,8 @@
 #include "backup/backup_screens.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "backup/cloud_connector.h"
 #include "characters/chara_list.h"
 #include "core/game_manager.h"
@@ -14,6 +17,7 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
+#include "platform/cloud.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
@@ -74,8 +78,23 @@ bool CloudScreen::IntervalHolds() const {
   return Within(now, c->backup_DT()) || Within(now, c->restore_DT());
 }
 
-std::string CloudScreen::Pick(const char* en, const char* jp, const char* cs) const {
+std::string CloudScreen::Pick(const std::string& en, const std::string& jp, const std::string& cs) const {
   return SelectText(app().Shared<LangState>().language, en, jp, cs);
+}
+
+std::string CloudScreen::MesSlowedDown(double seconds) const {
+  // Whole seconds, rounded up: a wait of 0.2 s is still one to sit out.
+  const int64_t whole = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds)));
+  const std::string n = std::to_string(whole);
+  return Pick("Too many tries. Please wait " + n + (whole == 1 ? " second" : " seconds") + " and try again.",
+              "試行回数が多すぎます。" + n + "秒待ってから、もう一度お試しください。",
+              "尝试次数过多。请等待" + n + "秒后再试。");
+}
+
+std::string CloudScreen::SignInRefusal(const std::string& wrongCredentials) const {
+  const CloudConnector* c = connector();
+  if (c && c->lastError == platform::CloudError::kSlowedDown) return MesSlowedDown(c->retryAfterSeconds);
+  return wrongCredentials;
 }
 
 // The waiting routine: look at the result word every 0.5 s until it is set
@@ -251,6 +270,8 @@ void CanvasBackup::Configure(engine::Fields& f) {
   f.Ref("canvasBackupConfirm", canvasBackupConfirm);
   f.Ref("canvasCreateId", canvasCreateId);
   f.Ref("canvasResetPW", canvasResetPW);
+  f.Ref("canvasBackupConflict", canvasBackupConflict);
+  f.Ref("canvasDeleteAccount", canvasDeleteAccount);
   f.Ref("cloudConnector", cloudConnector);
   f.Ref("inputFieldId", inputFieldId);
   f.Ref("inputFieldPw", inputFieldPw);
@@ -307,16 +328,22 @@ void CanvasBackup::onClickResetPW() {
   if (canvasResetPW) canvasResetPW->SetActive(true);
 }
 
+void CanvasBackup::onClickDeleteAccount() {
+  SetMessage(textMessage, "");
+  if (canvasDeleteAccount) canvasDeleteAccount->SetActive(true);
+}
+
 engine::Routine CanvasBackup::DelayLogin() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
   Unlock(buttonOk, buttonCancel);
   const std::string ret = c ? c->ret() : std::string();
   if (Is(ret, CloudConnector::RET_SUCCESS)) {
+    // Over what this device last read or wrote: the question comes only when the cloud holds another game.
     c->cloudWrite();
     StartCoroutine(DelayWrite());
   } else if (Is(ret, CloudConnector::RET_FAULT)) {
-    SetMessage(textMessage, MesIncorrectIDPw());
+    SetMessage(textMessage, SignInRefusal(MesIncorrectIDPw()));
   } else {
     SetMessage(textMessage, kError);
   }
@@ -330,6 +357,9 @@ engine::Routine CanvasBackup::DelayWrite() {
     SetMessage(textMessage, MesBackupSuccess());
     ClearInput(inputFieldId);
     ClearInput(inputFieldPw);
+  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict && canvasBackupConflict &&
+             canvasBackupConflict->Get<CanvasBackupConflict>()) {
+    canvasBackupConflict->Get<CanvasBackupConflict>()->Ask();
   } else {
     SetMessage(textMessage, MesBackupFailed());
   }
@@ -364,9 +394,15 @@ engine::Routine CanvasBackupConfirm::DelayWrite() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
   const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
+  CanvasBackupConflict* question = backup && backup->canvasBackupConflict
+                                       ? backup->canvasBackupConflict->Get<CanvasBackupConflict>()
+                                       : nullptr;
   if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
     if (backup) SetMessage(backupMessage, backup->MesBackupSuccess());
     if (canvasBackupConfirm) canvasBackupConfirm->SetActive(false);
+  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict && question) {
+    if (canvasBackupConfirm) canvasBackupConfirm->SetActive(false);
+    question->Ask();
   } else if (backup) {
     SetMessage(textMessage, backup->MesBackupFailed());
   }
@@ -378,12 +414,14 @@ void CanvasRestore::Configure(engine::Fields& f) {
   f.Ref("gameManager", gameManager);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreConfirm", canvasRestoreConfirm);
+  f.Ref("canvasRestoreList", canvasRestoreList);
   f.Ref("cloudConnector", cloudConnector);
   f.Ref("inputFieldId", inputFieldId);
   f.Ref("inputFieldPw", inputFieldPw);
   f.ChildOf(canvasRestore, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasRestore, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasRestore, "ImageMsgBox/ButtonCancel", buttonCancel);
+  f.ChildOf(canvasRestore, "ImageMsgBox/ButtonOlder", buttonOlder);
   f.ChildOf(canvasRestoreConfirm, "ImageMsgBox/TextMessage", confirmMessage);
 }
 
@@ -424,6 +462,19 @@ std::string CanvasRestore::MesFaildRestore() const {
 std::string CanvasRestore::MesDiffIdPw() const {
   return Pick("The ID or password is incorrect.", "IDまたはパスワードが違います。", "用户名或密码错误。");
 }
+std::string CanvasRestore::MesOlderConfirm_1() const {
+  return Pick(" Older backup data", "●過去のバックアップデータ", "●过去的备份数据");
+}
+std::string CanvasRestore::MesOlderConfirm_5() const {
+  return Pick(" Restore this older backup data to this device. Is it OK?",
+              "この過去のバックアップデータをこの端末に復元します。よろしいですか？",
+              "将该过去的备份数据还原到本设备。可以吗？");
+}
+std::string CanvasRestore::MesOlderConfirm_6() const {
+  return Pick("* Restoring it lowers only its own remaining restores; nothing else in the cloud changes.",
+              "※復元しても、クラウドで変わるのはこのデータの残り復元回数だけです",
+              "*还原只会减少该数据自身的剩余还原次数，云端的其他内容不变。");
+}
 
 std::string CanvasRestore::ConfirmationText() const {
   const CloudConnector* c = connector();
@@ -433,19 +484,74 @@ std::string CanvasRestore::ConfirmationText() const {
   if (stamp.size() < 8) stamp.append(8 - stamp.size(), '-');
   const std::string date = stamp.substr(0, 4) + "/" + stamp.substr(4, 2) + "/" + stamp.substr(6, 2);
   const char* nl = "\r\n";
-  return MesBackupConfirm_1() + nl + MesBackupConfirm_2() + date + nl + MesBackupConfirm_3() + c->hi_chara + " Lv." +
-         std::to_string(c->hi_level) + nl + MesBackupConfirm_4() + std::to_string(c->backupCount) + nl + nl +
-         MesBackupConfirm_5() + nl + nl + MesBackupConfirm_6() + nl;
+  const bool older = c->summaryOlder;
+  return (older ? MesOlderConfirm_1() : MesBackupConfirm_1()) + nl + MesBackupConfirm_2() + date + nl +
+         MesBackupConfirm_3() + c->hi_chara + " Lv." + std::to_string(c->hi_level) + nl + MesBackupConfirm_4() +
+         std::to_string(c->backupCount) + nl + nl + (older ? MesOlderConfirm_5() : MesBackupConfirm_5()) + nl + nl +
+         (older ? MesOlderConfirm_6() : MesBackupConfirm_6()) + nl;
+}
+
+void CanvasRestore::AskToRestore(Node* line) {
+  const CloudConnector* c = connector();
+  if (!c) return;
+  if (c->backupCount <= 0) {
+    const CanvasRestoreList* list = canvasRestoreList ? canvasRestoreList->Get<CanvasRestoreList>() : nullptr;
+    return SetMessage(line, c->summaryOlder && list ? list->MesNoRestoresLeft() : MesExceedNum());
+  }
+  SetMessage(confirmMessage, ConfirmationText());
+  if (canvasRestoreConfirm) canvasRestoreConfirm->SetActive(true);
+}
+
+bool CanvasRestore::MayStart() {
+  SetMessage(textMessage, "");
+  CloudConnector* c = connector();
+  if (!c || !c->HasNetworkTime()) {
+    SetMessage(textMessage, kError);
+    return false;
+  }
+  if (IntervalHolds()) {
+    SetMessage(textMessage, MesCannotContin());
+    return false;
+  }
+  return true;
 }
 
 void CanvasRestore::onClickOk() {
-  SetMessage(textMessage, "");
-  CloudConnector* c = connector();
-  if (!c || !c->HasNetworkTime()) return SetMessage(textMessage, kError);
-  if (IntervalHolds()) return SetMessage(textMessage, MesCannotContin());
+  if (!MayStart()) return;
   Lock(buttonOk, buttonCancel);
-  c->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
+  connector()->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
   StartCoroutine(DelayLogin());
+}
+
+void CanvasRestore::onClickOlder() {
+  if (!MayStart()) return;
+  Lock(buttonOk, buttonCancel);
+  Lock(buttonOlder, nullptr);
+  connector()->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
+  StartCoroutine(DelayOlder());
+}
+
+engine::Routine CanvasRestore::DelayOlder() {
+  CloudConnector* c = connector();
+  ORB_WAIT_FOR_RET(c, kWaits)
+  Unlock(buttonOk, buttonCancel);
+  Unlock(buttonOlder, nullptr);
+  const std::string ret = c ? c->ret() : std::string();
+  if (Is(ret, CloudConnector::RET_FAULT)) {
+    SetMessage(textMessage, SignInRefusal(MesDiffIdPw()));
+    co_return;
+  }
+  if (!Is(ret, CloudConnector::RET_SUCCESS)) {
+    SetMessage(textMessage, kError);
+    co_return;
+  }
+  c->cloudListBackups();
+  ORB_WAIT_FOR_RET(c, kSummaryWaits)
+  if (!Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+    SetMessage(textMessage, MesFaildRestore());
+    co_return;
+  }
+  if (CanvasRestoreList* list = canvasRestoreList ? canvasRestoreList->Get<CanvasRestoreList>() : nullptr) list->Show();
 }
 
 void CanvasRestore::onClickCancel() {
@@ -459,7 +565,7 @@ engine::Routine CanvasRestore::DelayLogin() {
   Unlock(buttonOk, buttonCancel);
   const std::string ret = c ? c->ret() : std::string();
   if (Is(ret, CloudConnector::RET_FAULT)) {
-    SetMessage(textMessage, MesDiffIdPw());
+    SetMessage(textMessage, SignInRefusal(MesDiffIdPw()));
     co_return;
   }
   if (!Is(ret, CloudConnector::RET_SUCCESS)) {
@@ -472,12 +578,7 @@ engine::Routine CanvasRestore::DelayLogin() {
     SetMessage(textMessage, MesFaildRestore());
     co_return;
   }
-  if (c->backupCount <= 0) {
-    SetMessage(textMessage, MesExceedNum());
-    co_return;
-  }
-  SetMessage(confirmMessage, ConfirmationText());
-  if (canvasRestoreConfirm) canvasRestoreConfirm->SetActive(true);
+  AskToRestore(textMessage);
 }
 
 // ---------------------------------------------------------------- CanvasRestoreConfirm
@@ -487,6 +588,7 @@ void CanvasRestoreConfirm::Configure(engine::Fields& f) {
   f.Ref("canvasGame", canvasGame);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreConfirm", canvasRestoreConfirm);
+  f.Ref("canvasRestoreList", canvasRestoreList, false);
   f.Ref("canvasChara", canvasChara);
   f.Ref("cloudConnector", cloudConnector);
   f.Ref("inputFieldId", inputFieldId);
@@ -501,6 +603,11 @@ void CanvasRestoreConfirm::Configure(engine::Fields& f) {
 
 std::string CanvasRestoreConfirm::MesSuccess() const { return Pick("Restore completed.", "復元が完了しました。", "恢复完成。"); }
 std::string CanvasRestoreConfirm::MesFailed() const { return Pick("Restore failed.", "復元に失敗しました。", "恢复失败。"); }
+std::string CanvasRestoreConfirm::MesChanged() const {
+  return Pick("The backup data changed after it was read, so nothing was restored. Please read it again.",
+              "読み込んだ後にバックアップデータが変わったため、復元しませんでした。もう一度読み込んでください。",
+              "备份数据在读取后发生了变化，因此未进行还原。请重新读取。");
+}
 
 void CanvasRestoreConfirm::onClickYes() {
   CloudConnector* c = connector();
@@ -510,7 +617,7 @@ void CanvasRestoreConfirm::onClickYes() {
   ModelChange alongside;
   alongside.SetString(keys::ToggleMainCharaKeys::KEY_MAIN_CHARA, CmnChara::DEFAULT_CHARA);
   for (const char* key : keys::GameManagerKeys::KEYS_ORB) alongside.SetInt(key, 0);
-  const uint64_t ticket = c->cloudRead(alongside);
+  const uint64_t ticket = c->cloudRestore(alongside);
   StartCoroutine(DelayRead(ticket));
 }
 
@@ -524,8 +631,8 @@ engine::Routine CanvasRestoreConfirm::DelayRead(uint64_t ticket) {
   ORB_WAIT_FOR_RET(c, kWaits)
   Unlock(buttonYes, buttonNo);
   if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+    // The count was lowered before the game was restored.
     c->restore_DT() = c->Now();
-    c->BackupCountDesc();
     RefreshPlayScreen();
     SetMessage(restoreMessage, MesSuccess());
     ClearInput(inputFieldId);
@@ -533,8 +640,11 @@ engine::Routine CanvasRestoreConfirm::DelayRead(uint64_t ticket) {
   } else {
     // A late answer must not restore behind a screen that said it failed.
     if (c) c->AbandonRead(ticket);
-    SetMessage(restoreMessage, MesFailed());
+    const bool refused = c && Is(c->ret(), CloudConnector::RET_FAULT) && c->RestoreRefused();
+    SetMessage(restoreMessage, refused ? MesChanged() : MesFailed());
   }
+  // The outcome is told on the restore screen; an older backup's list, read before, is closed with the panel.
+  if (canvasRestoreList) canvasRestoreList->SetActive(false);
   if (canvasRestoreConfirm) canvasRestoreConfirm->SetActive(false);
 }
 
@@ -556,6 +666,329 @@ void CanvasRestoreConfirm::RefreshPlayScreen() {
   ctl->ShowFacilityPictures();
   if (buttonLv100 && buttonLv100->button) buttonLv100->button->interactable = CmnLv100::IsLv100overChara(model.view());
   ctl->RefreshScoreText();
+}
+
+// ---------------------------------------------------------------- CanvasBackupConflict
+
+void CanvasBackupConflict::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasBackup", canvasBackup);
+  f.Ref("canvasBackupConflict", canvasBackupConflict);
+  f.Ref("canvasReplaceConfirm", canvasReplaceConfirm);
+  f.Ref("cloudConnector", cloudConnector);
+  f.Ref("inputFieldId", inputFieldId);
+  f.Ref("inputFieldPw", inputFieldPw);
+  f.ChildOf(canvasBackupConflict, "ImageMsgBox/ColumnDevice", columnDevice);
+  f.ChildOf(canvasBackupConflict, "ImageMsgBox/ColumnCloud", columnCloud);
+  f.ChildOf(canvasBackupConflict, "ImageMsgBox/TextMessage", textMessage);
+  f.ChildOf(canvasBackupConflict, "ImageMsgBox/ButtonKeepCloud", buttonKeep);
+  f.ChildOf(canvasBackupConflict, "ImageMsgBox/ButtonReplace", buttonReplace);
+  f.ChildOf(canvasReplaceConfirm, "ImageMsgBox/TextQuestion", replaceQuestion);
+  f.ChildOf(canvasReplaceConfirm, "ImageMsgBox/TextMessage", replaceMessage);
+  f.ChildOf(canvasReplaceConfirm, "ImageMsgBox/ButtonYes", buttonYes);
+  f.ChildOf(canvasReplaceConfirm, "ImageMsgBox/ButtonNo", buttonNo);
+  f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", backupMessage);
+}
+
+std::string CanvasBackupConflict::MesKeptCloud() const {
+  return Pick("Nothing was backed up; the cloud keeps its game. To play that game on this device, restore it "
+              "with Restore.",
+              "バックアップは行わず、クラウドのデータはそのままです。\r\nこの端末で遊ぶには「復元」を行ってください。",
+              "未进行备份，云端数据保持不变。\r\n若要在本设备上继续该数据，请通过“恢复”进行还原。");
+}
+std::string CanvasBackupConflict::MesReplaceQuestion() const {
+  return Pick("Replace the cloud's game with the game on this device?", "クラウドのデータを、この端末のデータで上書きしますか？",
+              "要用本设备的数据覆盖云端数据吗？");
+}
+std::string CanvasBackupConflict::MesChangedAgain() const {
+  return Pick("The cloud's data changed again meanwhile. Please choose again.",
+              "その間にクラウドのデータがまた変わりました。もう一度選んでください。", "在此期间云端数据再次发生了变化。请重新选择。");
+}
+
+void CanvasBackupConflict::Fill(Node* column, const CloudGameSummary& g) const {
+  if (!column) return;
+  SetMessage(column->FindDescendant("TextScore"), "P：" + FormatN0(g.score));
+  SetMessage(column->FindDescendant("TextChara"), g.chara.empty() ? "-" : g.chara + " Lv." + std::to_string(g.level));
+  SetMessage(column->FindDescendant("TextTime"), g.time.empty() ? "----/--/--" : g.time);
+}
+
+void CanvasBackupConflict::Ask() {
+  const CloudConnector* c = connector();
+  if (!c) return;
+  Fill(columnDevice, c->conflictDevice);
+  Fill(columnCloud, c->conflictCloud);
+  SetMessage(textMessage, "");
+  Unlock(buttonKeep, buttonReplace);
+  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
+  if (canvasBackupConflict) canvasBackupConflict->SetActive(true);
+}
+
+void CanvasBackupConflict::onClickKeepCloud() {
+  // Nothing is written: the cloud's game stays the one to restore.
+  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
+  if (canvasBackupConflict) canvasBackupConflict->SetActive(false);
+  SetMessage(backupMessage, MesKeptCloud());
+}
+
+void CanvasBackupConflict::onClickReplace() {
+  const CloudConnector* c = connector();
+  if (!c) return;
+  const CloudGameSummary& cloud = c->conflictCloud;
+  const std::string what = "P：" + FormatN0(cloud.score) +
+                           (cloud.chara.empty() ? "" : "  " + cloud.chara + " Lv." + std::to_string(cloud.level));
+  SetMessage(replaceQuestion, MesReplaceQuestion());
+  SetMessage(replaceMessage,
+             Pick("The cloud's game (" + what + ") will no longer be the one to restore. It stays among the older "
+                  "backups, of which the cloud keeps the last ten.",
+                  "クラウドのデータ（" + what + "）は、復元するデータではなくなります。\r\n過去のバックアップ（最新10件）には残ります。",
+                  "云端数据（" + what + "）将不再是要还原的数据。\r\n它会保留在过去的备份中（保留最近10份）。"));
+  Unlock(buttonYes, buttonNo);
+  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(true);
+}
+
+void CanvasBackupConflict::onClickReplaceYes() {
+  CloudConnector* c = connector();
+  if (!c) return;
+  Lock(buttonYes, buttonNo);
+  Lock(buttonKeep, buttonReplace);
+  c->cloudReplace();
+  StartCoroutine(DelayReplace());
+}
+
+void CanvasBackupConflict::onClickReplaceNo() {
+  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
+}
+
+engine::Routine CanvasBackupConflict::DelayReplace() {
+  CloudConnector* c = connector();
+  ORB_WAIT_FOR_RET(c, kWaits)
+  Unlock(buttonYes, buttonNo);
+  Unlock(buttonKeep, buttonReplace);
+  const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
+  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+    c->backup_DT() = c->Now();
+    if (backup) SetMessage(backupMessage, backup->MesBackupSuccess());
+    ClearInput(inputFieldId);
+    ClearInput(inputFieldPw);
+  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict) {
+    // A third device wrote in between: the question again, on what the cloud holds now.
+    Ask();
+    SetMessage(textMessage, MesChangedAgain());
+    co_return;
+  } else if (backup) {
+    SetMessage(backupMessage, backup->MesBackupFailed());
+  }
+  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
+  if (canvasBackupConflict) canvasBackupConflict->SetActive(false);
+}
+
+// ---------------------------------------------------------------- CanvasDeleteAccount
+
+void CanvasDeleteAccount::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasBackup", canvasBackup);
+  f.Ref("canvasDeleteAccount", canvasDeleteAccount);
+  f.Ref("canvasDeleteConfirm", canvasDeleteConfirm);
+  f.Ref("cloudConnector", cloudConnector);
+  f.Ref("inputFieldId", inputFieldId);
+  f.Ref("inputFieldPw", inputFieldPw);
+  f.ChildOf(canvasDeleteAccount, "ImageMsgBox/TextMessage", textMessage);
+  f.ChildOf(canvasDeleteAccount, "ImageMsgBox/ButtonOk", buttonOk);
+  f.ChildOf(canvasDeleteAccount, "ImageMsgBox/ButtonCancel", buttonCancel);
+  f.ChildOf(canvasDeleteConfirm, "ImageMsgBox/TextQuestion", confirmQuestion);
+  f.ChildOf(canvasDeleteConfirm, "ImageMsgBox/ButtonYes", buttonYes);
+  f.ChildOf(canvasDeleteConfirm, "ImageMsgBox/ButtonNo", buttonNo);
+  f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", backupMessage);
+}
+
+std::string CanvasDeleteAccount::MesEnterIdPw() const {
+  return Pick("Please enter your ID (email address) and password.", "ID（メールアドレス）とパスワードを入力してください。",
+              "请输入您的ID（电子邮件地址）和密码。");
+}
+std::string CanvasDeleteAccount::MesQuestion(const std::string& address) const {
+  return Pick("Delete the account\n" + address + "\nand all its backups in the cloud? This cannot be undone.",
+              "アカウント\n" + address + "\nと、クラウドのバックアップをすべて削除しますか？元に戻すことはできません。",
+              "要删除账号\n" + address + "\n及其在云端的全部备份吗？此操作无法撤销。");
+}
+std::string CanvasDeleteAccount::MesDeleted(const std::string& address) const {
+  return Pick("The account " + address + " and its backups were deleted. The game on this device is unchanged.",
+              "アカウント " + address + " とバックアップを削除しました。\r\nこの端末のゲームは変わっていません。",
+              "已删除账号 " + address + " 及其备份。\r\n本设备上的游戏未被更改。");
+}
+std::string CanvasDeleteAccount::MesNotDeleted() const {
+  return Pick("The account could not be deleted. Nothing was deleted.", "アカウントを削除できませんでした。何も削除されていません。",
+              "无法删除账号，未删除任何内容。");
+}
+std::string CanvasDeleteAccount::MesNoAnswer() const {
+  return Pick("The cloud did not answer. Please try again after a while.",
+              "クラウドから応答がありませんでした。しばらく経ってからもう一度お試しください。", "云端没有响应。请过一会儿再试。");
+}
+
+void CanvasDeleteAccount::onClickOk() {
+  SetMessage(textMessage, "");
+  const std::string id = InputText(inputFieldId);
+  if (id.empty() || InputText(inputFieldPw).empty()) return SetMessage(textMessage, MesEnterIdPw());
+  // The question names the address exactly as the deletion will use it.
+  asked_ = id;
+  SetMessage(confirmQuestion, MesQuestion(asked_));
+  Unlock(buttonYes, buttonNo);
+  if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(true);
+}
+
+void CanvasDeleteAccount::onClickCancel() {
+  SetMessage(textMessage, "");
+  if (canvasDeleteAccount) canvasDeleteAccount->SetActive(false);
+}
+
+void CanvasDeleteAccount::onClickYes() {
+  CloudConnector* c = connector();
+  if (!c || asked_.empty()) return;
+  Lock(buttonYes, buttonNo);
+  Lock(buttonOk, buttonCancel);
+  c->cloudDeleteAccount(asked_, InputText(inputFieldPw));
+  StartCoroutine(DelayDelete(asked_));
+}
+
+void CanvasDeleteAccount::onClickNo() {
+  if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(false);
+}
+
+engine::Routine CanvasDeleteAccount::DelayDelete(std::string address) {
+  CloudConnector* c = connector();
+  ORB_WAIT_FOR_RET(c, kWaits)
+  Unlock(buttonYes, buttonNo);
+  Unlock(buttonOk, buttonCancel);
+  if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(false);
+  const std::string ret = c ? c->ret() : std::string();
+  if (Is(ret, CloudConnector::RET_SUCCESS)) {
+    SetMessage(backupMessage, MesDeleted(address));
+    ClearInput(inputFieldId);
+    ClearInput(inputFieldPw);
+    if (canvasDeleteAccount) canvasDeleteAccount->SetActive(false);
+    co_return;
+  }
+  const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
+  if (!Is(ret, CloudConnector::RET_FAULT)) SetMessage(textMessage, MesNoAnswer());
+  else if (c->lastError == platform::CloudError::kWrongCredentials && backup)
+    SetMessage(textMessage, backup->MesIncorrectIDPw());
+  else if (c->lastError == platform::CloudError::kSlowedDown) SetMessage(textMessage, MesSlowedDown(c->retryAfterSeconds));
+  else SetMessage(textMessage, MesNotDeleted());
+}
+
+// ---------------------------------------------------------------- CanvasRestoreList
+
+void CanvasRestoreList::Configure(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("canvasRestore", canvasRestore);
+  f.Ref("canvasRestoreList", canvasRestoreList);
+  f.Ref("cloudConnector", cloudConnector);
+  f.ChildOf(canvasRestoreList, "ImageMsgBox/TextNote", textNote);
+  f.ChildOf(canvasRestoreList, "ImageMsgBox/TextEmpty", textEmpty);
+  f.ChildOf(canvasRestoreList, "ImageMsgBox/TextMessage", textMessage);
+  f.ChildOf(canvasRestoreList, "ImageMsgBox/ScrollView/Content", content);
+  f.Tmpl("rowTemplate", rowTemplate);
+  f.Value("rowHeight", rowHeight);
+  f.Needs(rowTemplate, "TextDate");
+  f.Needs(rowTemplate, "TextScore");
+  f.Needs(rowTemplate, "TextChara");
+  f.Needs(rowTemplate, "TextCount");
+  f.Needs(rowTemplate, "Button/Text");
+}
+
+std::string CanvasRestoreList::MesTitleNote() const {
+  return Pick("The cloud keeps your last ten backups. Choose one to restore it on this device.",
+              "クラウドには最新10件のバックアップが残っています。\r\n選んだデータをこの端末に復元できます。",
+              "云端保存着最近10份备份。\r\n可以选择其中一份还原到本设备。");
+}
+std::string CanvasRestoreList::MesEmpty() const {
+  return Pick("There are no backups in the cloud yet.", "クラウドにはまだバックアップがありません。", "云端还没有备份。");
+}
+std::string CanvasRestoreList::MesNoRestoresLeft() const {
+  return Pick("No restores are left from this backup data.", "このバックアップデータから復元できる回数は残っていません。",
+              "该备份数据已没有剩余的还原次数。");
+}
+
+CanvasRestoreList::Row CanvasRestoreList::RowOf(int i) const {
+  Row row;
+  const CloudConnector* c = connector();
+  if (!c || i < 0 || i >= static_cast<int>(c->backups.size())) return row;
+  const platform::RevisionSummary& s = c->backups[i];
+  const CloudGameSummary g = c->Summarize(s);
+  row.time = (g.time.empty() ? "----/--/--" : g.time) +
+             (s.revision == c->currentBackup ? Pick(" (current)", "（現在）", "（当前）") : "");
+  row.score = "P：" + FormatN0(g.score);
+  row.chara = g.chara.empty() ? "-" : g.chara + " Lv." + std::to_string(g.level);
+  row.count = Pick("Restores left: ", "残り復元回数：", "剩余还原次数：") + std::to_string(s.backupCount);
+  return row;
+}
+
+void CanvasRestoreList::Show() {
+  const CloudConnector* c = connector();
+  // At once, not at the end of the frame: the new rows take the same names.
+  for (Node* r : rows_) scene().DestroyImmediate(r);
+  rows_.clear();
+  const int n = c ? static_cast<int>(c->backups.size()) : 0;
+  for (int i = 0; i < n && content && rowTemplate; ++i) {
+    Node* row = scene().Instantiate(*rowTemplate, content);
+    if (!row) continue;
+    row->anchor = {0.5f, 1};
+    row->pivot = {0.5f, 1};
+    row->position = {0, -rowHeight * static_cast<float>(i), 0};
+    const Row texts = RowOf(i);
+    SetMessage(row->FindDescendant("TextDate"), texts.time);
+    SetMessage(row->FindDescendant("TextScore"), texts.score);
+    SetMessage(row->FindDescendant("TextChara"), texts.chara);
+    SetMessage(row->FindDescendant("TextCount"), texts.count);
+    if (Node* b = row->FindDescendant("Button")) {
+      SetMessage(b->FindDescendant("Text"), Pick("Restore", "復元", "恢复"));
+      if (auto* rb = b->Get<CloudBackupRow>()) {
+        rb->list = this;
+        rb->index = i;
+      }
+    }
+    rows_.push_back(row);
+  }
+  if (content) {
+    content->size.y = std::max(1.f, rowHeight * static_cast<float>(n));
+    if (content->parent() && content->parent()->scroll) content->parent()->scroll->scrollY = 0;
+  }
+  SetMessage(textNote, MesTitleNote());
+  SetMessage(textEmpty, MesEmpty());
+  if (textEmpty) textEmpty->SetActive(n == 0);
+  SetMessage(textMessage, "");
+  reading_ = false;
+  if (canvasRestoreList) canvasRestoreList->SetActive(true);
+}
+
+void CanvasRestoreList::Choose(int i) {
+  CloudConnector* c = connector();
+  if (!c || reading_ || i < 0 || i >= static_cast<int>(c->backups.size())) return;
+  SetMessage(textMessage, "");
+  reading_ = true;
+  c->cloudReadBackup(c->backups[i].revision);
+  StartCoroutine(DelayReadBackup());
+}
+
+void CanvasRestoreList::onClickClose() {
+  SetMessage(textMessage, "");
+  if (canvasRestoreList) canvasRestoreList->SetActive(false);
+}
+
+engine::Routine CanvasRestoreList::DelayReadBackup() {
+  CloudConnector* c = connector();
+  ORB_WAIT_FOR_RET(c, kWaits)
+  reading_ = false;
+  CanvasRestore* restore = canvasRestore ? canvasRestore->Get<CanvasRestore>() : nullptr;
+  if (!restore) co_return;
+  if (!c || !Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+    SetMessage(textMessage, restore->MesFaildRestore());
+    co_return;
+  }
+  restore->AskToRestore(textMessage);
+}
+
+void CloudBackupRow::OnClick() {
+  if (list) list->Choose(index);
 }
 
 // ---------------------------------------------------------------- ButtonTransfer

@@ -7,6 +7,13 @@
 //   CanvasBackupConfirm          yes/no: back up the account already signed in
 //   CanvasRestore                sign in, read the backup's summary, ask
 //   CanvasRestoreConfirm         the eight-line summary; yes restores
+//   CanvasBackupConflict         the cloud holds another game: both side by
+//                                side, keep the cloud's or (asked once more,
+//                                on "CanvasReplaceConfirm") replace it
+//   CanvasRestoreList            the older backups the cloud keeps; one
+//                                restores through CanvasRestoreConfirm
+//   CanvasDeleteAccount          delete the account (password asked again,
+//                                the address named on "CanvasDeleteConfirm")
 //   ButtonTransfer               the transfer test panel (only with a test
 //                                account in the settings)
 // Every screen has a message box "ImageMsgBox" with its message line
@@ -16,16 +23,19 @@
 // once on what it holds. Closing a screen does not stop its routine.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/behaviour.h"
 
 namespace orb::engine {
 class Node;
+struct Template;
 }  // namespace orb::engine
 
 namespace orb {
 
 class CloudConnector;
+struct CloudGameSummary;
 
 // The shared look of every cloud screen: message line, buttons, the connector.
 class CloudScreen : public engine::Behaviour {
@@ -44,7 +54,16 @@ class CloudScreen : public engine::Behaviour {
   static void ClearInput(engine::Node* field);
   // Whether a backup or a restore lies less than INTERVAL_TIME back.
   bool IntervalHolds() const;
-  std::string Pick(const char* en, const char* jp, const char* cs) const;
+  std::string Pick(const std::string& en, const std::string& jp, const std::string& cs) const;
+  // What a sign-in refusal says: the wait when the service slowed the
+  // sign-ins down, else `wrongCredentials`.
+  std::string SignInRefusal(const std::string& wrongCredentials) const;
+
+ public:
+  // "Too many tries; wait N s", in the player's language.
+  std::string MesSlowedDown(double seconds) const;
+
+ protected:
 
  public:
   engine::Node* gameManager = nullptr;
@@ -122,6 +141,7 @@ class CanvasBackup : public CloudScreen {
   void onClickCancel();
   void onClickCreateId();
   void onClickResetPW();
+  void onClickDeleteAccount();
 
   std::string MesCannotContin() const;
   std::string MesIncorrectIDPw() const;
@@ -132,6 +152,8 @@ class CanvasBackup : public CloudScreen {
   engine::Node* canvasBackupConfirm = nullptr;
   engine::Node* canvasCreateId = nullptr;
   engine::Node* canvasResetPW = nullptr;
+  engine::Node* canvasBackupConflict = nullptr;
+  engine::Node* canvasDeleteAccount = nullptr;
   engine::Node* inputFieldId = nullptr;
   engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
@@ -143,6 +165,81 @@ class CanvasBackup : public CloudScreen {
  private:
   engine::Routine DelayLogin();
   engine::Routine DelayWrite();
+};
+
+// The backup was refused: the cloud holds a game this device has not read.
+// Both games side by side; "keep the cloud's" writes nothing, "replace"
+// asks once more (CanvasReplaceConfirm) and then backs up over exactly the
+// record shown. Reports to the backup screen's message line.
+class CanvasBackupConflict : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  // Fills the two columns from the connector and opens the panel.
+  void Ask();
+  void onClickKeepCloud();
+  void onClickReplace();
+  void onClickReplaceYes();
+  void onClickReplaceNo();
+
+  std::string MesKeptCloud() const;
+  std::string MesReplaceQuestion() const;
+  std::string MesChangedAgain() const;
+  // A column's three lines: score, best character, backup time.
+  void Fill(engine::Node* column, const CloudGameSummary& g) const;
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasBackupConflict = nullptr;
+  engine::Node* canvasReplaceConfirm = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* columnDevice = nullptr;
+  engine::Node* columnCloud = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonKeep = nullptr;
+  engine::Node* buttonReplace = nullptr;
+  engine::Node* replaceQuestion = nullptr;
+  engine::Node* replaceMessage = nullptr;
+  engine::Node* buttonYes = nullptr;
+  engine::Node* buttonNo = nullptr;
+  engine::Node* backupMessage = nullptr;
+
+ private:
+  engine::Routine DelayReplace();
+};
+
+// Deleting the cloud account: the address and the password again, then a
+// question that names the address, then the deletion. The game on this
+// device is not touched.
+class CanvasDeleteAccount : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  void onClickOk();
+  void onClickCancel();
+  void onClickYes();
+  void onClickNo();
+
+  std::string MesEnterIdPw() const;
+  std::string MesQuestion(const std::string& address) const;
+  std::string MesDeleted(const std::string& address) const;
+  std::string MesNotDeleted() const;
+  std::string MesNoAnswer() const;
+
+  engine::Node* canvasBackup = nullptr;
+  engine::Node* canvasDeleteAccount = nullptr;
+  engine::Node* canvasDeleteConfirm = nullptr;
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* buttonOk = nullptr;
+  engine::Node* buttonCancel = nullptr;
+  engine::Node* confirmQuestion = nullptr;
+  engine::Node* buttonYes = nullptr;
+  engine::Node* buttonNo = nullptr;
+  engine::Node* backupMessage = nullptr;
+
+ private:
+  engine::Routine DelayDelete(std::string address);
+  std::string asked_;
 };
 
 class CanvasBackupConfirm : public CloudScreen {
@@ -165,6 +262,8 @@ class CanvasRestore : public CloudScreen {
   void Configure(engine::Fields& f) override;
   void onClickOk();
   void onClickCancel();
+  // Signs in and opens the list of older backups.
+  void onClickOlder();
 
   std::string MesCannotContin() const;
   std::string MesBackupConfirm_1() const;
@@ -176,21 +275,76 @@ class CanvasRestore : public CloudScreen {
   std::string MesExceedNum() const;
   std::string MesFaildRestore() const;
   std::string MesDiffIdPw() const;
+  // The lines that differ for an older backup.
+  std::string MesOlderConfirm_1() const;
+  std::string MesOlderConfirm_5() const;
+  std::string MesOlderConfirm_6() const;
 
   // The eight lines of the confirmation panel from the connector's summary.
   std::string ConfirmationText() const;
+  // Opens the confirmation panel on the connector's summary, or says why not
+  // on `line` (no restores left).
+  void AskToRestore(engine::Node* line);
 
   engine::Node* canvasRestore = nullptr;
   engine::Node* canvasRestoreConfirm = nullptr;
+  engine::Node* canvasRestoreList = nullptr;
   engine::Node* inputFieldId = nullptr;
   engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
+  engine::Node* buttonOlder = nullptr;
   engine::Node* confirmMessage = nullptr;
 
  private:
+  // Before a sign-in: false, with the message shown, when none may start now.
+  bool MayStart();
   engine::Routine DelayLogin();
+  engine::Routine DelayOlder();
+};
+
+// The older backups the cloud keeps, newest first, each with its time, score,
+// best character and restores left; choosing one reads it and asks on the
+// restore confirmation panel, as the current one does.
+class CanvasRestoreList : public CloudScreen {
+ public:
+  void Configure(engine::Fields& f) override;
+  // Fills the rows from the connector's list and opens the panel.
+  void Show();
+  void Choose(int i);
+  void onClickClose();
+
+  std::string MesTitleNote() const;
+  std::string MesEmpty() const;
+  std::string MesNoRestoresLeft() const;
+  // A row's texts, as shown.
+  struct Row {
+    std::string time, score, chara, count;
+  };
+  Row RowOf(int i) const;
+  int rows() const { return static_cast<int>(rows_.size()); }
+
+  engine::Node* canvasRestore = nullptr;
+  engine::Node* canvasRestoreList = nullptr;
+  engine::Node* textNote = nullptr;
+  engine::Node* textEmpty = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* content = nullptr;
+  const engine::Template* rowTemplate = nullptr;
+  float rowHeight = 112;
+
+ private:
+  engine::Routine DelayReadBackup();
+  std::vector<engine::Node*> rows_;
+  bool reading_ = false;
+};
+
+class CloudBackupRow : public engine::Behaviour {
+ public:
+  void OnClick();
+  CanvasRestoreList* list = nullptr;
+  int index = -1;
 };
 
 class CanvasRestoreConfirm : public CloudScreen {
@@ -201,10 +355,12 @@ class CanvasRestoreConfirm : public CloudScreen {
 
   std::string MesSuccess() const;
   std::string MesFailed() const;
+  std::string MesChanged() const;
 
   engine::Node* canvasGame = nullptr;
   engine::Node* canvasRestore = nullptr;
   engine::Node* canvasRestoreConfirm = nullptr;
+  engine::Node* canvasRestoreList = nullptr;
   engine::Node* canvasChara = nullptr;
   engine::Node* inputFieldId = nullptr;
   engine::Node* inputFieldPw = nullptr;

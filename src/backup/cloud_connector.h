@@ -5,26 +5,44 @@
 // network poll, and is published in the result word `ret()`: empty while an
 // operation runs, then "success", "fault" or "cancel". The screens poll it
 // every 0.5 s. Everything an outcome brings (the summary fields, a restored
-// game) is stored before the word is set.
+// game, why it failed) is stored before the word is set.
 //
 // The result word and the three interval times belong to the whole game run,
 // not to one scene: a language change reloads the play scene, and the 600 s
 // between backups must survive that. They live in the App (CloudRunState).
+//
+// The cloud never overwrites a newer game silently. This device keeps, per
+// account, in its own store (never in the backup record, never exported,
+// never logged or shown): the revision of the record it last read or wrote,
+// a digest of that record's game (all but its restore count), and the device
+// key the service gave it at sign-in. A backup names that revision, or asks
+// for an empty account when it knows none; when the cloud holds another one
+// the backup is refused and the connector reads the cloud's record:
+//   - the same game this device last wrote or read, only its restore count
+//     lowered by the restores other devices made: nothing of the cloud's
+//     would be lost, so it backs up over it at once;
+//   - another game: `conflict` sums both up for the screens' question, and
+//     cloudReplace() backs up over exactly that record when the player
+//     chooses so (a device writing in between makes it ask again).
+// A restore first lowers the restore count of the very revision its summary
+// read (refused when that changed meanwhile: nothing is restored), then keeps
+// the current game as a local backup and restores in one commit.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/datetime.h"
 #include "core/game_model.h"
 #include "engine/behaviour.h"
-
-namespace orb::platform {
-class CloudService;
-}  // namespace orb::platform
+#include "platform/cloud.h"
 
 namespace orb {
 
 class GameManager;
+namespace backup_record {
+struct Record;
+}  // namespace backup_record
 
 // What outlives the connector object: one per App.
 struct CloudRunState {
@@ -38,6 +56,14 @@ struct CloudRunState {
   uint64_t readAbandoned = 0;
 };
 
+// One game as the conflict question and the older backups show it.
+struct CloudGameSummary {
+  int64_t score = 0;
+  std::string chara;  // best character's short name in the player's language ("" when none)
+  int32_t level = 0;
+  std::string time;   // "yyyy/MM/dd HH:mm" on this device's clock, or the backup's date
+};
+
 class CloudConnector : public engine::Behaviour {
  public:
   static constexpr int INTERVAL_TIME = 600;
@@ -47,21 +73,45 @@ class CloudConnector : public engine::Behaviour {
   // The summary's time when the record has none, or the read failed.
   static constexpr const char* NO_TIME_STAMP = "--------------";
 
+  // The device-local keys of the preference store (see above).
+  static std::string RevisionKey(const std::string& userId);
+  static std::string GameKey(const std::string& userId);
+  static std::string DeviceKeyKey(const std::string& email);
+  // The digest kept under GameKey: of the record without its restore count.
+  static std::string GameDigest(const std::string& recordJson);
+
   void Configure(engine::Fields& f) override;
 
   void cloudCreateUser(const std::string& userId, const std::string& password);
   void ResetPW(const std::string& userId);
+  // Presents this device's key for the address when it has one, and keeps
+  // the one the service answers.
   void SignIn(const std::string& id, const std::string& pw);
+  // Backs up over the revision this device last read or wrote.
   void cloudWrite();
+  // Backs up over the cloud's record that `conflict` shows.
+  void cloudReplace();
+  // Reads the summary, and keeps the record and its revision for the restore.
   void cloudBackupComfirm();
-  // Reads the record back into the game, in one commit with `alongside` (what
-  // the restore screen resets with it: the main character, the waiting orbs).
-  // Returns the read's ticket for AbandonRead.
+  // The restore the confirmation panel asked about (the current backup, or
+  // the older one cloudReadBackup read): the conditional decrement, then the
+  // local copy and one commit with `alongside` (what the restore screen
+  // resets with it: the main character, the waiting orbs). Returns the
+  // restore's ticket for AbandonRead.
+  uint64_t cloudRestore(const ModelChange& alongside);
+  // The transfer test panel's read: the current record back into the game
+  // (with the local copy), without the restore count.
   uint64_t cloudRead(const ModelChange& alongside = {});
-  // The screen stopped waiting for read `ticket`: when its answer comes
+  // The screen stopped waiting for restore `ticket`: when its answer comes
   // later, nothing is restored (the screen has said the restore failed).
   void AbandonRead(uint64_t ticket);
-  void BackupCountDesc();
+  // The older backups: the list (into `backups`), and one of them read as
+  // the summary for the confirmation panel (`summaryOlder` set).
+  void cloudListBackups();
+  void cloudReadBackup(const std::string& revision);
+  // Signs in with the address and password and deletes that account with
+  // its backups; this device forgets what it kept of it. The game stays.
+  void cloudDeleteAccount(const std::string& id, const std::string& pw);
   void cloudAuth();
 
   // The class-wide result word.
@@ -79,12 +129,35 @@ class CloudConnector : public engine::Behaviour {
   std::string BuildRecord(const DateTime& now) const;
   // "yyyyMMddhhmmss" with the hour on the 12-hour clock (01 to 12).
   static std::string FormatTimeStamp(const DateTime& t);
+  // A time the service gave (seconds since 1970 UTC) on this device's clock, "yyyy/MM/dd HH:mm".
+  std::string LocalTimeText(int64_t unixSeconds) const;
+
+  // Why the last operation failed (kNone when it did not), and the wait the
+  // service asked for with kSlowedDown.
+  platform::CloudError lastError = platform::CloudError::kNone;
+  double retryAfterSeconds = 0;
+  // The last restore was refused by the cloud: its backup changed since it
+  // was read (or is gone), so nothing was restored.
+  bool RestoreRefused() const;
 
   // Summary of the last record read.
   std::string backupTimeStamp;
   int32_t backupCount = 0;
   std::string hi_chara;
   int32_t hi_level = 0;
+  // The summary is of an older backup from the list, not the current one.
+  bool summaryOlder = false;
+
+  // The last backup was refused because the cloud holds another game: both
+  // games, this device's as it would be backed up now.
+  bool conflict = false;
+  CloudGameSummary conflictDevice, conflictCloud;
+
+  // The older backups the last list read, newest first (the current one first).
+  std::vector<platform::RevisionSummary> backups;
+  std::string currentBackup;
+  // One of them as the list shows it.
+  CloudGameSummary Summarize(const platform::RevisionSummary& s) const;
 
   // Scene references. The cloud database's root and the authentication
   // service are the same service object here (myReference, auth).
@@ -102,6 +175,29 @@ class CloudConnector : public engine::Behaviour {
   void LogLine(const std::string& text) const;
   void WarnLine(const std::string& text) const;
   std::string LangOfMail() const;
+  void Publish(const platform::CloudResult& r, const char* word);
+  // The revision this device last read or wrote of the signed-in account.
+  std::string KnownRevision() const;
+  void KeepSync(const std::string& userId, const std::string& revision, const std::string& digest);
+  void ForgetAccount(const std::string& userId, const std::string& email);
+  void Write(const std::string& record, const platform::RecordPrecondition& expected, bool mayRetry);
+  void AfterRefusedWrite(const std::string& record, bool mayRetry);
+  // The restore count of the backup the summary read, one lower, on that very revision.
+  void BackupCountDesc(platform::CloudService::Done done);
+  void AskAbout(const std::string& record, const std::string& cloudText, const std::string& cloudRevision);
+  CloudGameSummary SummaryOf(const std::string& recordJson) const;
+  // Restores `rec` (read as `text`) in one commit after a local copy; false with why.
+  bool CommitRestore(const backup_record::Record& rec, const std::string& text, const std::string& revision,
+                     const ModelChange& alongside, std::string& why);
+  void TakeSummary(const backup_record::Record& rec);
+  // The summary of the current backup (revision "") or of the older one named.
+  void ReadSummary(const std::string& revision);
+
+  // What the last summary read, for the restore.
+  std::string summaryText_, summaryRevision_;
+  bool summaryRead_ = false;
+  // The record and its revision the conflict question showed.
+  std::string conflictRevision_;
   // Set by the completions only while this object lives.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

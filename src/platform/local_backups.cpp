@@ -208,31 +208,41 @@ bool LocalBackups::SetCurrentAside(std::time_t now, std::string& error) {
   return true;
 }
 
+bool LocalBackups::ReplaceKeepingCopy(std::time_t now, const std::function<bool(std::string& error)>& replace,
+                                      std::string& error) {
+  // The copy of the current game goes first, and the rotation waits until
+  // the replacement is done: it must not remove the very backup being restored.
+  if (!SetCurrentAside(now, error)) return false;
+  const bool ok = replace(error);
+  Rotate();
+  return ok;
+}
+
 bool LocalBackups::Restore(const std::string& path, std::time_t now, std::string& error) {
   const Contents c = Read(path);
   if (!c.problem.empty()) {
     error = fs::path(path).filename().string() + " cannot be restored: " + c.problem;
     return false;
   }
-  // The copy of the current game goes first, and the rotation waits until
-  // the restore is done: it must not remove the very backup being restored.
-  if (!SetCurrentAside(now, error)) return false;
-  std::string why;
-  const bool ok = store_.ReplaceAllFrom(path, why);
-  if (!ok) error = "the backup could not be restored (" + why + ")";
-  else log_.Info("local backups: " + fs::path(path).filename().string() + " restored; the game it replaced is " +
-                 fs::path(lastSetAside_).filename().string());
-  Rotate();
+  const bool ok = ReplaceKeepingCopy(now, [&](std::string& e) {
+    std::string why;
+    if (store_.ReplaceAllFrom(path, why)) return true;
+    e = "the backup could not be restored (" + why + ")";
+    return false;
+  }, error);
+  if (ok)
+    log_.Info("local backups: " + fs::path(path).filename().string() + " restored; the game it replaced is " +
+              fs::path(lastSetAside_).filename().string());
   return ok;
 }
 
 bool LocalBackups::Replace(const std::map<std::string, PrefValue>& values, std::time_t now, std::string& error) {
-  if (!SetCurrentAside(now, error)) return false;
-  std::string why;
-  const bool ok = store_.ReplaceAll(values, why);
-  if (!ok) error = "the saved game could not be replaced (" + why + ")";
-  Rotate();
-  return ok;
+  return ReplaceKeepingCopy(now, [&](std::string& e) {
+    std::string why;
+    if (store_.ReplaceAll(values, why)) return true;
+    e = "the saved game could not be replaced (" + why + ")";
+    return false;
+  }, error);
 }
 
 }  // namespace orb::platform

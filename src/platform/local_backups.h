@@ -64,6 +64,13 @@ class LocalBackups {
   bool Restore(const std::string& path, std::time_t now, std::string& error);
   // Replaces the saved game by `values` (an imported save).
   bool Replace(const std::map<std::string, PrefValue>& values, std::time_t now, std::string& error);
+  // What both of those do around their replacement, for one made elsewhere
+  // (a restore from the cloud): the current game is kept as one more backup
+  // first, then `replace` changes the saved game in one commit (false, with
+  // why in its argument, when it did not), and the rotation waits until it
+  // is done. Nothing is replaced when the copy cannot be made.
+  bool ReplaceKeepingCopy(std::time_t now, const std::function<bool(std::string& error)>& replace,
+                          std::string& error);
   // The backup that the last Restore or Replace made of the game it replaced.
   const std::string& lastSetAside() const { return lastSetAside_; }
 

@@ -16,7 +16,18 @@ void RegisterBackupBehaviours(engine::BehaviourRegistry& r) {
       .On("onClickOk", &CanvasBackup::onClickOk)
       .On("onClickCancel", &CanvasBackup::onClickCancel)
       .On("onClickCreateId", &CanvasBackup::onClickCreateId)
-      .On("onClickResetPW", &CanvasBackup::onClickResetPW);
+      .On("onClickResetPW", &CanvasBackup::onClickResetPW)
+      .On("onClickDeleteAccount", &CanvasBackup::onClickDeleteAccount);
+  r.Register<CanvasBackupConflict>("CanvasBackupConflict")
+      .On("onClickKeepCloud", &CanvasBackupConflict::onClickKeepCloud)
+      .On("onClickReplace", &CanvasBackupConflict::onClickReplace)
+      .On("onClickReplaceYes", &CanvasBackupConflict::onClickReplaceYes)
+      .On("onClickReplaceNo", &CanvasBackupConflict::onClickReplaceNo);
+  r.Register<CanvasDeleteAccount>("CanvasDeleteAccount")
+      .On("onClickOk", &CanvasDeleteAccount::onClickOk)
+      .On("onClickCancel", &CanvasDeleteAccount::onClickCancel)
+      .On("onClickYes", &CanvasDeleteAccount::onClickYes)
+      .On("onClickNo", &CanvasDeleteAccount::onClickNo);
   r.Register<CanvasCreateId>("CanvasCreateId")
       .On("onClickOk", &CanvasCreateId::onClickOk)
       .On("onClickCancel", &CanvasCreateId::onClickCancel);
@@ -28,7 +39,12 @@ void RegisterBackupBehaviours(engine::BehaviourRegistry& r) {
       .On("onClickNo", &CanvasBackupConfirm::onClickNo);
   r.Register<CanvasRestore>("CanvasRestore")
       .On("onClickOk", &CanvasRestore::onClickOk)
-      .On("onClickCancel", &CanvasRestore::onClickCancel);
+      .On("onClickCancel", &CanvasRestore::onClickCancel)
+      .On("onClickOlder", &CanvasRestore::onClickOlder);
+  r.Register<CanvasRestoreList>("CanvasRestoreList")
+      .On("onClickClose", &CanvasRestoreList::onClickClose);
+  r.Register<CloudBackupRow>("CloudBackupRow")
+      .On("OnClick", &CloudBackupRow::OnClick);
   r.Register<CanvasRestoreConfirm>("CanvasRestoreConfirm")
       .On("onClickYes", &CanvasRestoreConfirm::onClickYes)
       .On("onClickNo", &CanvasRestoreConfirm::onClickNo);

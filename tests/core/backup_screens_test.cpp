@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backup/backup_record.h"
@@ -13,7 +14,7 @@
 #include "backup/cloud_connector.h"
 #include "core/encodings.h"
 #include "data/chara.h"
-#include "support/game_fixture.h"
+#include "support/stored_game_fixture.h"
 
 namespace orb {
 namespace {
@@ -29,53 +30,66 @@ constexpr const char* kPass = "Kagura2026";
 class CloudScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.device.locale = "en_US";
-    g.SeedPlayedGame(12345);
-    g.prefs.SetInt("LEVEL_VELKA", 7);
-    g.prefs.SetInt("TICKET_CNT", 4);
+    g.Seed(12345, 7);
+    g.store->SetInt("TICKET_CNT", 4);
     g.SetNetworkTime(kNow);
     g.Start();
     g.Frames(3);
   }
 
-  CloudConnector& connector() { return *g.Find("CloudConnector")->Get<CloudConnector>(); }
+  // Frames on the device the helpers act on; the second device's cloud calls
+  // are answered by the first one's service.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (on != &g) g.cloud.Poll();
+      d().Frames(1);
+    }
+  }
+  void Wait(double seconds) { Frames(static_cast<int>(seconds * 60 + 0.5)); }
+  CloudConnector& connector() { return *d().Find("CloudConnector")->Get<CloudConnector>(); }
   void Type(const std::string& path, const std::string& text) {
-    engine::Node* n = g.Find(path);
+    engine::Node* n = d().Find(path);
     ASSERT_TRUE(n && n->input) << path;
     engine::App::SetInputText(*n, text);
   }
   std::string Input(const std::string& path) {
-    engine::Node* n = g.Find(path);
+    engine::Node* n = d().Find(path);
     return n && n->input ? n->input->text : "<no input at " + path + ">";
   }
   bool Usable(const std::string& path) {
-    engine::Node* n = g.Find(path);
+    engine::Node* n = d().Find(path);
     return n && n->button && n->button->interactable;
   }
   void Click(const std::string& path) {
-    g.Press(path);
-    g.Frames(1);
+    d().Press(path);
+    Frames(1);
   }
 
   // Opens the backup screen and backs up with these entries; waits the routines out.
   void BackUp(const std::string& mail = kMail, const std::string& pass = kPass) {
-    if (!g.Find("CanvasBackup")) Click("CanvasGame/ButtonBackup");
+    if (!d().Find("CanvasBackup")) Click("CanvasGame/ButtonBackup");
     Type("CanvasBackup/InputFieldId", mail);
     Type("CanvasBackup/InputFieldPw", pass);
     Click("CanvasBackup/ButtonOk");
-    g.Wait(11);
+    Wait(11);
   }
   // Opens the restore screen and asks: the summary or a message.
   void AskRestore(const std::string& mail = kMail, const std::string& pass = kPass) {
-    if (!g.Find("CanvasRestore")) Click("CanvasGame/ButtonRestore");
+    if (!d().Find("CanvasRestore")) Click("CanvasGame/ButtonRestore");
     Type("CanvasRestore/InputFieldId", mail);
     Type("CanvasRestore/InputFieldPw", pass);
     Click("CanvasRestore/ButtonOk");
-    g.Wait(11);
+    Wait(11);
+  }
+  // The behaviour on an object, shown or hidden.
+  template <typename T>
+  T* Screen(const std::string& path) {
+    engine::PathMatch m = d().app->scene()->FindPath(path, true);
+    return m.nodes.size() == 1 ? m.nodes[0]->Get<T>() : nullptr;
   }
   // Any object, shown or hidden.
   std::string AnyText(const std::string& path) {
-    engine::PathMatch m = g.app->scene()->FindPath(path, true);
+    engine::PathMatch m = d().app->scene()->FindPath(path, true);
     return m.nodes.size() == 1 && m.nodes[0]->text ? m.nodes[0]->text->text : "<no text at " + path + ">";
   }
   // KAPPA's entry in the character list (roster order, four to a row).
@@ -85,10 +99,10 @@ class CloudScreens : public ::testing::Test {
   }
   // Runs frames until `seconds` of network time have passed since `since`.
   void WaitSince(const DateTime& since, double seconds) {
-    while (connector().Now().SecondsSince(since) < seconds) g.Frames(1);
+    while (connector().Now().SecondsSince(since) < seconds) Frames(1);
   }
-  std::string RestoreMessage() { return g.Text("CanvasRestore/ImageMsgBox/TextMessage"); }
-  std::string BackupMessage() { return g.Text("CanvasBackup/ImageMsgBox/TextMessage"); }
+  std::string RestoreMessage() { return d().Text("CanvasRestore/ImageMsgBox/TextMessage"); }
+  std::string BackupMessage() { return d().Text("CanvasBackup/ImageMsgBox/TextMessage"); }
 
   // Every stored value as text, to compare the whole game before and after.
   std::map<std::string, std::string> Snapshot() {
@@ -100,20 +114,48 @@ class CloudScreens : public ::testing::Test {
       keys.push_back("LOVE_" + CmnChara::tableChara().Cell(i, "ID"));
     }
     for (const auto& k : keys) {
-      auto v = g.prefs.Raw(k);
+      auto v = d().store->Raw(k);
       out[k] = v ? platform::PrefValueToText(*v) : "(absent)";
     }
     return out;
   }
 
-  GameFixture g;
+  // A device with its own store and local backups, as a cloud restore needs.
+  testing::StoredGameFixture g;
+  // A second device on the same cloud, its own game: 50 P.
+  testing::StoredGameFixture b;
+  // The device the helpers above act on.
+  testing::StoredGameFixture* on = &g;
+  testing::StoredGameFixture& d() { return *on; }
+  void StartSecondDevice() {
+    b.Seed(50, 1);
+    Services(*b.app).cloud = &g.cloud;
+    b.SetNetworkTime(kNow + 3000);
+    b.Start();
+    b.Frames(3);
+  }
+  // Frames on both devices: the cloud answers in the first one's.
+  void BothWait(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+      g.Frames(1);
+      b.Frames(1);
+    }
+  }
+  // Runs `f` with the helpers acting on device `dev`.
+  template <typename F>
+  void On(testing::StoredGameFixture& dev, F f) {
+    testing::StoredGameFixture* was = on;
+    on = &dev;
+    f();
+    on = was;
+  }
 };
 
 // ---------------------------------------------------------------- the record
 
 TEST_F(CloudScreens, TheRecordHoldsTheFieldsInOrderWithTheirTypes) {
-  g.prefs.SetString("LOVE_VELKA", "99");
-  g.prefs.SetString("LV100_BUTTON_DATE", ",VELKA,20261222");
+  g.store->SetString("LOVE_VELKA", "99");
+  g.store->SetString("LV100_BUTTON_DATE", ",VELKA,20261222");
   const std::string text = connector().BuildRecord(DateTime::FromCivil(2026, 12, 23, 15, 4, 5, 1));
   const auto doc = nlohmann::ordered_json::parse(text);
   const size_t rows = CmnChara::tableChara().rowCount();
@@ -360,7 +402,7 @@ TEST_F(CloudScreens, ServiceFailuresGiveTheirMessages) {
     std::string message;
   } cases[] = {
       {"no network at sign-in", [&] { g.cloud.FailNext(CloudError::kUnreachable); }, "Error!!"},
-      {"slowed down", [&] { g.cloud.FailNext(CloudError::kSlowedDown, 30); }, backup->MesIncorrectIDPw()},
+      {"wrong password", [&] { g.cloud.FailNext(CloudError::kWrongCredentials); }, backup->MesIncorrectIDPw()},
       {"sign-in unanswered", [&] { g.cloud.SetPollsToComplete(0); }, "Error!!"},
   };
   for (const Case& c : cases) {
@@ -391,9 +433,9 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
   BackUp();
   Click("CanvasBackup/ButtonCancel");
   // Progress on this device that the restore will replace.
-  g.prefs.SetInt("LEVEL_VELKA", 1);
-  g.prefs.SetInt("LEVEL_KAPPA", 30);
-  g.prefs.SetString("main_chara", "KAPPA");
+  g.store->SetInt("LEVEL_VELKA", 1);
+  g.store->SetInt("LEVEL_KAPPA", 30);
+  g.store->SetString("main_chara", "KAPPA");
   Click("CanvasGame/ButtonRestore");
   Type("CanvasRestore/InputFieldId", kMail);
   Type("CanvasRestore/InputFieldPw", kPass);
@@ -416,9 +458,9 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
   auto* panel = g.Find("CanvasRestore")->Get<CanvasRestore>();
   EXPECT_EQ(RestoreMessage(), "Restore completed.");
   EXPECT_FALSE(g.Find("CanvasRestoreConfirm"));
-  EXPECT_EQ(g.prefs.GetInt("LEVEL_VELKA", 0), 7);
-  EXPECT_EQ(g.prefs.GetInt("LEVEL_KAPPA", -1), 0);
-  EXPECT_EQ(g.prefs.GetString("main_chara", ""), "VELKA");
+  EXPECT_EQ(g.store->GetInt("LEVEL_VELKA", 0), 7);
+  EXPECT_EQ(g.store->GetInt("LEVEL_KAPPA", -1), 0);
+  EXPECT_EQ(g.store->GetString("main_chara", ""), "VELKA");
   EXPECT_EQ(Input("CanvasRestore/InputFieldId"), "");
   EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(g.cloud.userId()))["backupCount"], 1);
 
@@ -448,13 +490,13 @@ TEST_F(CloudScreens, TwoRestoresPerBackupEachAfterTheInterval) {
 TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   g.cloud.AddAccount(kMail, kPass);
   // The backup: gold unlocked by its facility, a big score.
-  g.prefs.SetInt("FCLT_AKSIC", 3);
-  g.prefs.SetInt("LEVEL_KAPPA", 25);
+  g.store->SetInt("FCLT_AKSIC", 3);
+  g.store->SetInt("LEVEL_KAPPA", 25);
   g.gm().model().Commit(ModelChange().SetScore(987654321));
   BackUp();
   Click("CanvasBackup/ButtonCancel");
-  g.prefs.SetInt("FCLT_AKSIC", 0);
-  g.prefs.SetInt("LEVEL_KAPPA", 0);
+  g.store->SetInt("FCLT_AKSIC", 0);
+  g.store->SetInt("LEVEL_KAPPA", 0);
   // The character list, built once and closed, shows KAPPA as not owned.
   Click("CanvasGame/ButtonChara");
   const std::string kappaLevel = KappaSlot() + "/TextLv";
@@ -469,7 +511,7 @@ TEST_F(CloudScreens, ARestoreBringsThePlayScreenIntoLine) {
   g.Wait(0.6);
   EXPECT_TRUE(g.Orbs(ORB_KIND::BLUE).empty());
   EXPECT_EQ(g.gm().model().tiers().currentOrb[0], 0);
-  EXPECT_EQ(g.prefs.GetInt("ORB", -1), 0);
+  EXPECT_EQ(g.store->GetInt("ORB", -1), 0);
   EXPECT_EQ(g.gm().getScore(), 987654321);
   EXPECT_EQ(g.Text("CanvasGame/TextScore"), "P：987,654,321");
   EXPECT_NE(g.gm().model().tiers().maxOrb[5], goldBefore);
@@ -534,44 +576,55 @@ TEST_F(CloudScreens, AFailedSummaryKeepsTheOldSummaryButTheTime) {
   }
 }
 
-TEST_F(CloudScreens, ARestoreThatFailsLeavesTheGameAndTheCountAsTheyWere) {
+TEST_F(CloudScreens, ARestoreThatFailsLeavesTheGameAsItWas) {
   const std::string id = g.cloud.AddAccount(kMail, kPass);
-  g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", "
-                        "\"backupCount\": 2}");
+  const std::string record =
+      "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", \"backupCount\": 2}";
+  g.cloud.SetRecord(id, record);
+  auto* panel = Screen<CanvasRestoreConfirm>("CanvasRestoreConfirm");
   struct Case {
     const char* what;
     std::function<void()> breakIt;
+    std::string message;
+    int countAfter;  // the cloud's restore count afterwards
   } cases[] = {
-      // The record changed between the summary and the read: a field the game cannot hold.
-      {"a bad field", [&] {
+      // Another device backed up between the summary and the yes: a record the game cannot even hold.
+      {"the backup changed", [&] {
          g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"LOVE_VELKA\": \"many\", \"SCORE\": 1, \"backupCount\": 2}");
-       }},
-      {"a read error", [&] { g.cloud.FailNext(CloudError::kServiceError); }},
-      {"no answer", [&] { g.cloud.SetPollsToComplete(0); }},
-      {"signed out meanwhile", [&] { g.cloud.FailNext(CloudError::kNotSignedIn); }},
+       }, panel->MesChanged(), 2},
+      {"another device restored from the same summary", [&] {
+         g.cloud.PatchRecord("{\"backupCount\": 1}", g.cloud.Revision(id), [](const platform::CloudResult&) {});
+         g.cloud.Poll();
+       }, panel->MesChanged(), 1},
+      {"a service error", [&] { g.cloud.FailNext(CloudError::kServiceError); }, panel->MesFailed(), 2},
+      {"signed out meanwhile", [&] { g.cloud.FailNext(CloudError::kNotSignedIn); }, panel->MesFailed(), 2},
+      // The count is lowered after the screen gave up: a restore spent, but the screen said it failed, so
+      // nothing is restored behind it.
+      {"no answer in time", [&] { g.cloud.SetPollsToComplete(0); }, panel->MesFailed(), 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     g.cloud.SetPollsToComplete(1);
+    g.cloud.SetRecord(id, record);
     g.Wait(601);
     AskRestore();
-    ASSERT_TRUE(g.Find("CanvasRestoreConfirm")) << c.what;
+    ASSERT_TRUE(g.Find("CanvasRestoreConfirm"));
     const auto before = Snapshot();
+    const size_t copies = g.backups->List().size();
     c.breakIt();
-    const std::string cloudBefore = g.cloud.Record(id);
     Click("CanvasRestoreConfirm/ButtonYes");
-    EXPECT_FALSE(Usable("CanvasRestoreConfirm/ButtonYes")) << c.what;
+    EXPECT_FALSE(Usable("CanvasRestoreConfirm/ButtonYes"));
     g.Wait(5.5);
-    EXPECT_EQ(RestoreMessage(), "Restore failed.") << c.what;
-    EXPECT_FALSE(g.Find("CanvasRestoreConfirm")) << c.what;
+    EXPECT_EQ(RestoreMessage(), c.message);
+    EXPECT_FALSE(g.Find("CanvasRestoreConfirm"));
     // An answer that comes after the screen gave up restores nothing either.
     g.cloud.SetPollsToComplete(1);
     g.cloud.Release();
     g.Frames(3);
-    EXPECT_EQ(Snapshot(), before) << c.what;
-    EXPECT_EQ(g.cloud.Record(id), cloudBefore) << c.what;
-    EXPECT_EQ(g.gm().getScore(), 12345) << c.what;
-    g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 1, \"backupTimeStamp\": \"20261201010101\", "
-                          "\"backupCount\": 2}");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(g.gm().getScore(), 12345);
+    EXPECT_EQ(g.backups->List().size(), copies) << "a copy of a game that was not replaced";
+    EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["backupCount"], c.countAfter);
   }
 }
 
@@ -646,6 +699,381 @@ TEST_F(CloudScreens, MessagesFollowTheLanguage) {
     AskRestore();
     EXPECT_EQ(RestoreMessage(), c.exceed) << c.locale;
   }
+}
+
+// ---------------------------------------------------------------- two devices, one cloud
+
+TEST_F(CloudScreens, AStaleDeviceIsAskedBeforeItReplacesANewerGame) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  g.cloud.SetTime(1798000000);  // 13:26:40 in Tokyo
+  g.store->SetInt("LEVEL_KAPPA", 200);
+  g.gm().model().Commit(ModelChange().SetScore(5000000));
+  // A first backup to an empty account asks nothing.
+  BackUp();
+  auto* backup = g.Find("CanvasBackup")->Get<CanvasBackup>();
+  EXPECT_EQ(BackupMessage(), backup->MesBackupSuccess());
+  EXPECT_EQ(g.cloud.calls(), (std::vector<std::string>{"SignIn", "WriteRecord"}));
+  const std::string newer = g.cloud.Record(id);
+
+  StartSecondDevice();
+  const std::string column = "CanvasBackupConflict/ImageMsgBox/Column";
+  On(b, [&] {
+    BackUp();
+    ASSERT_TRUE(b.Find("CanvasBackupConflict"));
+    auto* question = b.Find("CanvasBackupConflict")->Get<CanvasBackupConflict>();
+    const std::pair<std::string, std::string> shown[] = {
+        {"Device/TextScore", "P：50"},
+        {"Device/TextChara", CmnChara::GetShortName("ID", "VELKA", Language::en) + " Lv.1"},
+        {"Device/TextTime", "2026/12/23 15:54"},
+        {"Cloud/TextScore", "P：5,000,000"},
+        {"Cloud/TextChara", CmnChara::GetShortName("ID", "KAPPA", Language::en) + " Lv.200"},
+        {"Cloud/TextTime", "2026/12/23 13:26"},
+    };
+    for (const auto& [path, text] : shown) EXPECT_EQ(b.Text(column + path), text) << path;
+    EXPECT_EQ(g.cloud.Record(id), newer);
+    // Keeping the cloud's writes nothing.
+    Click("CanvasBackupConflict/ButtonKeepCloud");
+    EXPECT_FALSE(b.Find("CanvasBackupConflict"));
+    EXPECT_EQ(BackupMessage(), question->MesKeptCloud());
+    EXPECT_EQ(g.cloud.Record(id), newer);
+    // Replacing asks once more; "back" writes nothing either.
+    BackUp();
+    Click("CanvasBackupConflict/ButtonReplace");
+    ASSERT_TRUE(b.Find("CanvasReplaceConfirm"));
+    EXPECT_EQ(b.Text("CanvasReplaceConfirm/ImageMsgBox/TextQuestion"), question->MesReplaceQuestion());
+    EXPECT_NE(b.Text("CanvasReplaceConfirm/ImageMsgBox/TextMessage").find("P：5,000,000"), std::string::npos);
+    Click("CanvasReplaceConfirm/ButtonNo");
+    EXPECT_TRUE(b.Find("CanvasBackupConflict"));
+    Wait(6);
+    EXPECT_EQ(g.cloud.Record(id), newer);
+    Click("CanvasBackupConflict/ButtonReplace");
+    Click("CanvasReplaceConfirm/ButtonYes");
+    Wait(6);
+    EXPECT_FALSE(b.Find("CanvasBackupConflict"));
+    EXPECT_FALSE(b.Find("CanvasReplaceConfirm"));
+    EXPECT_EQ(BackupMessage(), backup->MesBackupSuccess());
+    EXPECT_EQ(Input("CanvasBackup/InputFieldPw"), "");
+  });
+  EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["SCORE"], 50);
+  // The game it replaced is one of the older backups now.
+  ASSERT_EQ(g.cloud.History(id).size(), 2u);
+  EXPECT_EQ(g.cloud.History(id)[1].body, newer);
+
+  // A last wrote the game that is older now: A is asked in turn, about B's.
+  g.Wait(601);
+  BackUp();
+  ASSERT_TRUE(g.Find("CanvasBackupConflict"));
+  EXPECT_EQ(g.Text(column + "Cloud/TextScore"), "P：50");
+  EXPECT_EQ(g.Text(column + "Device/TextScore"), "P：5,000,000");
+  EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["SCORE"], 50);
+}
+
+TEST_F(CloudScreens, OfTwoFirstBackupsAtTheSameMomentOneIsAskedAboutTheOther) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  StartSecondDevice();
+  for (testing::StoredGameFixture* dev : {&g, &b}) {
+    On(*dev, [&] {
+      Click("CanvasGame/ButtonBackup");
+      Type("CanvasBackup/InputFieldId", kMail);
+      Type("CanvasBackup/InputFieldPw", kPass);
+    });
+  }
+  g.Press("CanvasBackup/ButtonOk");
+  b.Press("CanvasBackup/ButtonOk");
+  BothWait(11);
+  const std::string done = g.Find("CanvasBackup")->Get<CanvasBackup>()->MesBackupSuccess();
+  const bool aWon = g.Text("CanvasBackup/ImageMsgBox/TextMessage") == done;
+  testing::StoredGameFixture& winner = aWon ? g : b;
+  testing::StoredGameFixture& asked = aWon ? b : g;
+  EXPECT_EQ(winner.Text("CanvasBackup/ImageMsgBox/TextMessage"), done);
+  EXPECT_NE(asked.Text("CanvasBackup/ImageMsgBox/TextMessage"), done);
+  ASSERT_TRUE(asked.Find("CanvasBackupConflict"));
+  EXPECT_EQ(asked.Text("CanvasBackupConflict/ImageMsgBox/ColumnCloud/TextScore"), aWon ? "P：12,345" : "P：50");
+  EXPECT_EQ(g.cloud.History(id).size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["SCORE"], aWon ? 12345 : 50);
+}
+
+TEST_F(CloudScreens, ABackupOverWhatThisDeviceRestoredAsksNothing) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  BackUp();
+  const std::string keyOfA = g.store->GetString(CloudConnector::DeviceKeyKey(kMail), "");
+  EXPECT_FALSE(keyOfA.empty());
+  StartSecondDevice();
+  On(b, [&] {
+    AskRestore();
+    Click("CanvasRestoreConfirm/ButtonYes");
+    Wait(1);
+    EXPECT_EQ(RestoreMessage(), "Restore completed.");
+    Wait(601);
+    Click("CanvasRestore/ButtonCancel");
+    // B plays on from the restored game and backs it up over the revision its restore left.
+    b.gm().model().Commit(ModelChange().SetScore(20000));
+    BackUp();
+    EXPECT_FALSE(b.Find("CanvasBackupConflict"));
+    EXPECT_EQ(BackupMessage(), b.Find("CanvasBackup")->Get<CanvasBackup>()->MesBackupSuccess());
+  });
+  EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["SCORE"], 20000);
+  // The device keys: each device showed the one it was given before, and only that one.
+  const auto& shown = g.cloud.presentedDeviceKeys();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "");
+  EXPECT_EQ(shown[1], "");
+  EXPECT_EQ(shown[2], b.store->GetString(CloudConnector::DeviceKeyKey(kMail), ""));
+  EXPECT_NE(shown[2], keyOfA);
+}
+
+TEST_F(CloudScreens, ABackupOverItsOwnGameWithFewerRestoresLeftAsksNothing) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  BackUp();
+  StartSecondDevice();
+  On(b, [&] {
+    AskRestore();
+    Click("CanvasRestoreConfirm/ButtonYes");
+    Wait(1);
+  });
+  ASSERT_EQ(nlohmann::json::parse(g.cloud.Record(id))["backupCount"], 1);
+  // What the cloud holds is A's own last backup, one restore spent: nothing of it would be lost.
+  g.Wait(601);
+  g.gm().model().Commit(ModelChange().SetScore(777777));
+  BackUp();
+  EXPECT_FALSE(g.Find("CanvasBackupConflict"));
+  EXPECT_EQ(BackupMessage(), g.Find("CanvasBackup")->Get<CanvasBackup>()->MesBackupSuccess());
+  const auto now = nlohmann::json::parse(g.cloud.Record(id));
+  EXPECT_EQ(now["SCORE"], 777777);
+  EXPECT_EQ(now["backupCount"], 2);
+}
+
+TEST_F(CloudScreens, OfTwoDevicesRestoringFromOneSummaryOnlyOneRestores) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 999, \"backupTimeStamp\": \"20261201010101\", "
+                        "\"backupCount\": 2}");
+  StartSecondDevice();
+  AskRestore();
+  On(b, [&] { AskRestore(); });
+  ASSERT_TRUE(g.Find("CanvasRestoreConfirm"));
+  ASSERT_TRUE(b.Find("CanvasRestoreConfirm"));
+  const size_t copiesA = g.backups->List().size(), copiesB = b.backups->List().size();
+  g.Press("CanvasRestoreConfirm/ButtonYes");
+  b.Press("CanvasRestoreConfirm/ButtonYes");
+  BothWait(6);
+  const bool aRestored = g.Text("CanvasRestore/ImageMsgBox/TextMessage") == "Restore completed.";
+  testing::StoredGameFixture& restored = aRestored ? g : b;
+  testing::StoredGameFixture& refused = aRestored ? b : g;
+  EXPECT_EQ(restored.Text("CanvasRestore/ImageMsgBox/TextMessage"), "Restore completed.");
+  EXPECT_EQ(refused.Text("CanvasRestore/ImageMsgBox/TextMessage"),
+            "The backup data changed after it was read, so nothing was restored. Please read it again.");
+  EXPECT_EQ(restored.store->GetString("SCORE", ""), "999");
+  EXPECT_EQ(refused.store->GetString("SCORE", ""), aRestored ? "50" : "12345");
+  EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(id))["backupCount"], 1);
+  EXPECT_EQ(g.backups->List().size(), copiesA + (aRestored ? 1 : 0));
+  EXPECT_EQ(b.backups->List().size(), copiesB + (aRestored ? 0 : 1));
+}
+
+// ---------------------------------------------------------------- restoring keeps a copy; older backups
+
+TEST_F(CloudScreens, ACloudRestoreKeepsTheGameItReplacesAsALocalBackup) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  g.cloud.SetRecord(id, "{\"LEVEL_VELKA\": 50, \"SCORE\": 999, \"backupTimeStamp\": \"20261201010101\", "
+                        "\"backupCount\": 2}");
+  const size_t copies = g.backups->List().size();
+  AskRestore();
+  Click("CanvasRestoreConfirm/ButtonYes");
+  Wait(1);
+  ASSERT_EQ(RestoreMessage(), "Restore completed.");
+  EXPECT_EQ(g.store->GetString("SCORE", ""), "999");
+  const auto kept = g.backups->List();
+  ASSERT_EQ(kept.size(), copies + 1);
+  // The newest copy is the game from before the restore, whole.
+  const platform::LocalBackups::Contents c = platform::LocalBackups::Read(kept[0].path);
+  ASSERT_EQ(c.problem, "");
+  EXPECT_EQ(std::get<std::string>(c.values.at("SCORE")), "12345");
+  EXPECT_EQ(std::get<int32_t>(c.values.at("LEVEL_VELKA")), 7);
+  EXPECT_EQ(std::get<int32_t>(c.values.at("TICKET_CNT")), 4);
+  // And the settings panel lists it first.
+  Click("CanvasRestore/ButtonCancel");
+  Click("ButtonConfig");
+  Click("CanvasConfig/ButtonBackups");
+  EXPECT_EQ(g.Text("CanvasSaveList/Content/*[0]/TextScore"), "P：12,345");
+}
+
+TEST_F(CloudScreens, AnOlderBackupIsRestoredFromTheListAndNothingElseInTheCloudChanges) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  g.cloud.SetTime(1798000000);
+  auto record = [](int score, int kappa, int count) {
+    return "{\"LEVEL_VELKA\": 1, \"LEVEL_KAPPA\": " + std::to_string(kappa) + ", \"SCORE\": " + std::to_string(score) +
+           ", \"backupTimeStamp\": \"20261220010101\", \"backupCount\": " + std::to_string(count) + "}";
+  };
+  for (auto [score, kappa, count] : {std::tuple{111, 11, 2}, {222, 22, 0}, {333, 33, 2}})
+    g.cloud.SetRecord(id, record(score, kappa, count));
+  const auto history = g.cloud.History(id);
+  Click("CanvasGame/ButtonRestore");
+  Type("CanvasRestore/InputFieldId", kMail);
+  Type("CanvasRestore/InputFieldPw", kPass);
+  Click("CanvasRestore/ButtonOlder");
+  Wait(11);
+  ASSERT_TRUE(g.Find("CanvasRestoreList"));
+  auto* list = g.Find("CanvasRestoreList")->Get<CanvasRestoreList>();
+  const std::string kappa = CmnChara::GetShortName("ID", "KAPPA", Language::en);
+  struct Row {
+    const char* time;
+    const char* score;
+    std::string chara;
+    const char* count;
+  } rows[] = {
+      {"2026/12/23 13:26 (current)", "P：333", kappa + " Lv.33", "Restores left: 2"},
+      {"2026/12/23 13:26", "P：222", kappa + " Lv.22", "Restores left: 0"},
+      {"2026/12/23 13:26", "P：111", kappa + " Lv.11", "Restores left: 2"},
+  };
+  ASSERT_EQ(list->rows(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string row = "CanvasRestoreList/ImageMsgBox/ScrollView/Content/*[" + std::to_string(i) + "]/";
+    EXPECT_EQ(g.Text(row + "TextDate"), rows[i].time) << i;
+    EXPECT_EQ(g.Text(row + "TextScore"), rows[i].score) << i;
+    EXPECT_EQ(g.Text(row + "TextChara"), rows[i].chara) << i;
+    EXPECT_EQ(g.Text(row + "TextCount"), rows[i].count) << i;
+  }
+  const std::string content = "CanvasRestoreList/ImageMsgBox/ScrollView/Content/";
+  Click(content + "*[1]/Button");
+  Wait(1);
+  EXPECT_FALSE(g.Find("CanvasRestoreConfirm"));
+  EXPECT_EQ(g.Text("CanvasRestoreList/ImageMsgBox/TextMessage"), list->MesNoRestoresLeft());
+
+  Click(content + "*[2]/Button");
+  Wait(1);
+  ASSERT_TRUE(g.Find("CanvasRestoreConfirm"));
+  EXPECT_EQ(g.Text("CanvasRestoreConfirm/ImageMsgBox/TextMessage"),
+            " Older backup data\r\n Backed up date:2026/12/20\r\n Highest level character:" + kappa +
+                " Lv.11\r\n Remaining number of restores:2\r\n\r\n Restore this older backup data to this device. "
+                "Is it OK?\r\n\r\n* Restoring it lowers only its own remaining restores; nothing else in the cloud "
+                "changes.\r\n");
+  const size_t calls = g.cloud.calls().size();
+  Click("CanvasRestoreConfirm/ButtonYes");
+  Wait(1);
+  EXPECT_EQ(RestoreMessage(), "Restore completed.");
+  EXPECT_FALSE(g.Find("CanvasRestoreList"));
+  EXPECT_EQ(g.store->GetString("SCORE", ""), "111");
+  EXPECT_EQ(g.store->GetInt("LEVEL_KAPPA", 0), 11);
+  // Its own count lowered, in its place; the rest of the cloud as it was.
+  EXPECT_EQ(std::vector<std::string>(g.cloud.calls().begin() + static_cast<long>(calls), g.cloud.calls().end()),
+            std::vector<std::string>{"PatchRevision"});
+  const auto after = g.cloud.History(id);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].body, history[0].body);
+  EXPECT_EQ(after[0].revision, history[0].revision);
+  EXPECT_EQ(after[1].body, history[1].body);
+  EXPECT_EQ(nlohmann::json::parse(after[2].body)["backupCount"], 1);
+  EXPECT_EQ(after[2].updatedAt, history[2].updatedAt);
+  // The game on this device is the older one now: a backup asks before it replaces the current one.
+  Wait(601);
+  Click("CanvasRestore/ButtonCancel");
+  BackUp();
+  EXPECT_TRUE(g.Find("CanvasBackupConflict"));
+  EXPECT_EQ(g.cloud.Record(id), history[0].body);
+}
+
+// ---------------------------------------------------------------- slowed down; deleting the account
+
+TEST_F(CloudScreens, ASlowedDownSignInSaysHowLongToWait) {
+  g.cloud.AddAccount(kMail, kPass);
+  struct Case {
+    const char* locale;
+    const char* screen;
+    double wait;
+    std::string message;
+  } cases[] = {
+      {"en_US", "backup", 30, "Too many tries. Please wait 30 seconds and try again."},
+      {"en_US", "restore", 0.2, "Too many tries. Please wait 1 second and try again."},
+      {"en_US", "older", 299.5, "Too many tries. Please wait 300 seconds and try again."},
+      {"ja_JP", "delete", 61.5, "試行回数が多すぎます。62秒待ってから、もう一度お試しください。"},
+      {"ja_JP", "restore", 4, "試行回数が多すぎます。4秒待ってから、もう一度お試しください。"},
+      {"zh_CN", "backup", 5, "尝试次数过多。请等待5秒后再试。"},
+      {"zh_TW", "delete", 2, "尝试次数过多。请等待2秒后再试。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.screen);
+    g.device.locale = c.locale;
+    g.app->LoadScene("GameScene");
+    g.Frames(3);
+    const std::string screen = c.screen;
+    std::string line;
+    if (screen == "backup") {
+      Click("CanvasGame/ButtonBackup");
+      Type("CanvasBackup/InputFieldId", kMail);
+      Type("CanvasBackup/InputFieldPw", kPass);
+      g.cloud.FailNext(CloudError::kSlowedDown, c.wait);
+      Click("CanvasBackup/ButtonOk");
+      line = "CanvasBackup/ImageMsgBox/TextMessage";
+    } else if (screen == "delete") {
+      Click("CanvasGame/ButtonBackup");
+      Click("CanvasBackup/ButtonDeleteAccount");
+      Type("CanvasDeleteAccount/InputFieldId", kMail);
+      Type("CanvasDeleteAccount/InputFieldPw", kPass);
+      Click("CanvasDeleteAccount/ImageMsgBox/ButtonOk");
+      g.cloud.FailNext(CloudError::kSlowedDown, c.wait);
+      Click("CanvasDeleteConfirm/ButtonYes");
+      line = "CanvasDeleteAccount/ImageMsgBox/TextMessage";
+    } else {
+      Click("CanvasGame/ButtonRestore");
+      Type("CanvasRestore/InputFieldId", kMail);
+      Type("CanvasRestore/InputFieldPw", kPass);
+      g.cloud.FailNext(CloudError::kSlowedDown, c.wait);
+      Click(screen == "older" ? "CanvasRestore/ButtonOlder" : "CanvasRestore/ButtonOk");
+      line = "CanvasRestore/ImageMsgBox/TextMessage";
+    }
+    Wait(6);
+    EXPECT_EQ(g.Text(line), c.message);
+    EXPECT_TRUE(g.cloud.HasAccount(kMail));
+  }
+}
+
+TEST_F(CloudScreens, DeletingTheAccountAsksForThePasswordNamesTheAddressAndLeavesTheGame) {
+  const std::string id = g.cloud.AddAccount(kMail, kPass);
+  BackUp();
+  ASSERT_NE(g.cloud.Record(id), "");
+  ASSERT_NE(g.store->GetString(CloudConnector::RevisionKey(id), ""), "");
+  const auto game = Snapshot();
+  Click("CanvasBackup/ButtonDeleteAccount");
+  auto* panel = g.Find("CanvasDeleteAccount")->Get<CanvasDeleteAccount>();
+  const std::string ok = "CanvasDeleteAccount/ImageMsgBox/ButtonOk";
+  const std::string line = "CanvasDeleteAccount/ImageMsgBox/TextMessage";
+  const size_t calls = g.cloud.calls().size();
+  Click(ok);
+  EXPECT_EQ(g.Text(line), panel->MesEnterIdPw());
+  Type("CanvasDeleteAccount/InputFieldId", kMail);
+  Click(ok);
+  EXPECT_EQ(g.Text(line), panel->MesEnterIdPw());
+  EXPECT_FALSE(g.Find("CanvasDeleteConfirm"));
+  EXPECT_EQ(g.cloud.calls().size(), calls);
+
+  Type("CanvasDeleteAccount/InputFieldPw", "Wrong999");
+  Click(ok);
+  ASSERT_TRUE(g.Find("CanvasDeleteConfirm"));
+  EXPECT_EQ(g.Text("CanvasDeleteConfirm/ImageMsgBox/TextQuestion"), panel->MesQuestion(kMail));
+  EXPECT_NE(panel->MesQuestion(kMail).find(kMail), std::string::npos);
+  Click("CanvasDeleteConfirm/ButtonYes");
+  Wait(6);
+  EXPECT_EQ(g.Text(line), g.Find("CanvasBackup")->Get<CanvasBackup>()->MesIncorrectIDPw());
+  EXPECT_TRUE(g.cloud.HasAccount(kMail));
+
+  Type("CanvasDeleteAccount/InputFieldPw", kPass);
+  Click(ok);
+  Click("CanvasDeleteConfirm/ButtonNo");
+  EXPECT_FALSE(g.Find("CanvasDeleteConfirm"));
+  Wait(6);
+  EXPECT_TRUE(g.cloud.HasAccount(kMail));
+
+  Click(ok);
+  Click("CanvasDeleteConfirm/ButtonYes");
+  Wait(6);
+  EXPECT_FALSE(g.Find("CanvasDeleteAccount"));
+  EXPECT_EQ(BackupMessage(), panel->MesDeleted(kMail));
+  EXPECT_FALSE(g.cloud.HasAccount(kMail));
+  EXPECT_EQ(g.cloud.Record(id), "");
+  // The game stays; what this device kept of the account goes.
+  EXPECT_EQ(Snapshot(), game);
+  for (const std::string& key :
+       {CloudConnector::RevisionKey(id), CloudConnector::GameKey(id), CloudConnector::DeviceKeyKey(kMail)})
+    EXPECT_EQ(g.store->GetString(key, ""), "") << key;
 }
 
 TEST(CloudScreensWithoutTime, ABackupWaitsForTheNetworkTimeButAnAccountDoesNot) {

@@ -18,12 +18,12 @@
 #include "platform/sqlite_prefs.h"
 #include "scenes/saved_game_actions.h"
 #include "support/game_fixture.h"
+#include "support/stored_game_fixture.h"
 
 namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::GameFixture;
 
 constexpr double kSt = 1704034800;  // 2024-01-01 00:00:00 in Japan
 
@@ -47,47 +47,8 @@ std::vector<std::string> RowsOf(const std::string& path) {
 }
 
 // A device: the whole game on a store file in a folder of its own.
-struct Device : GameFixture {
-  std::string dir;
-  std::unique_ptr<platform::SqlitePrefs> store;
-  std::unique_ptr<platform::LocalBackups> backups;
-
-  explicit Device(const char* locale = "en_US") {
-    std::string tmpl = (fs::temp_directory_path() / "orb-saves-XXXXXX").string();
-    dir = mkdtemp(tmpl.data()) ? tmpl : "";
-    auto r = platform::SqlitePrefs::Open(dir, log);
-    store = std::move(r.store);
-    backups = std::make_unique<platform::LocalBackups>(*store, dir, 5, log);
-    device.locale = locale;
-    device.dataDir = dir;
-    Bind();
-    SetNetworkTime(kSt);
-  }
-  ~Device() {
-    app.reset();
-    backups.reset();
-    store.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void Bind() {
-    GameServices& sv = Services(*app);
-    sv.prefs = store.get();
-    sv.backups = backups.get();
-  }
-  void Restart() {
-    NewApp();
-    Bind();
-    Start();
-  }
-  void Seed(int64_t score, int velka) {
-    store->SetInt("FIRST_PLAY", 1);
-    store->SetString("SCORE", std::to_string(score));
-    store->SetInt("LEVEL_VELKA", velka);
-    store->SetInt("FCLT_TORO", 1);
-    store->SetString("main_chara", "VELKA");
-    ASSERT_TRUE(store->Flush());
-  }
+struct Device : testing::StoredGameFixture {
+  explicit Device(const char* locale = "en_US") : StoredGameFixture(locale) { SetNetworkTime(kSt); }
   SavedGames& saves() { return *app->scene()->Find("CanvasSaveList")->Get<SavedGames>(); }
   bool Active(const char* name) {
     engine::Node* n = app->scene()->Find(name);
@@ -256,7 +217,7 @@ TEST(SavedGames, ARestoreAsksFirstAndRestartsThePlayScreenOnTheBackup) {
 }
 
 TEST(SavedGames, WithoutAFolderForBackupsNothingIsReplaced) {
-  GameFixture g;
+  testing::GameFixture g;
   g.SeedPlayedGame(300);
   g.SetNetworkTime(kSt);
   g.Start();

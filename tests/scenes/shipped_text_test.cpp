@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/services.h"
+#include "backup/backup_screens.h"
+#include "backup/cloud_connector.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "data/lang.h"
@@ -250,6 +252,97 @@ TEST_P(LabelFitTest, EveryLabelFitsAtItsLongestText) {
                             << "\" does not fit: " << lay.width << "x" << lay.height << " at size " << lay.fontSize
                             << " in " << n.WorldRect().w << "x" << n.WorldRect().h << " " << lines;
     });
+  }
+}
+
+// What the cloud screens write into their lines at run time, at its longest
+// (the largest score, the longest names, a long address), stays inside the
+// line in each language. (An address of hundreds of characters without a
+// break has to be split between characters; that is left to the layout.)
+TEST_P(LabelFitTest, TheCloudScreensMessagesFitTheirLines) {
+  const Lang& l = GetParam();
+  RenderConfig config;
+  SoftwareCanvas canvas(config);
+  ASSERT_TRUE(canvas.ok()) << canvas.error();
+  testing::GameFixture g;
+  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
+  g.SetNetworkTime(1704034800);
+  g.SeedPlayedGame();
+  g.Start();
+  g.Frames(1);
+  engine::Scene& scene = *g.app->scene();
+  auto find = [&](const std::string& path) {
+    engine::PathMatch m = scene.FindPath(path, true);
+    return m.nodes.size() == 1 ? m.nodes[0] : nullptr;
+  };
+  auto* backup = find("CanvasBackup")->Get<CanvasBackup>();
+  auto* restore = find("CanvasRestore")->Get<CanvasRestore>();
+  auto* conflict = find("CanvasBackupConflict")->Get<CanvasBackupConflict>();
+  auto* remove = find("CanvasDeleteAccount")->Get<CanvasDeleteAccount>();
+  auto* list = find("CanvasRestoreList")->Get<CanvasRestoreList>();
+  auto* confirm = find("CanvasRestoreConfirm")->Get<CanvasRestoreConfirm>();
+  auto* connector = find("CloudConnector")->Get<CloudConnector>();
+  ASSERT_TRUE(backup && restore && conflict && remove && list && confirm && connector);
+  const std::string address = "kannushi.of.the.mountain.shrine.by.the.old.cedar@shrine.example.org";
+  std::string longestName;
+  for (size_t i = 0; i < CmnChara::tableChara().rowCount(); ++i) {
+    const std::string name = CmnChara::GetShortName(CmnChara::COL_ID, CmnChara::tableChara().Cell(i, "ID"), l.lang);
+    if (name.size() > longestName.size()) longestName = name;
+  }
+  const std::string chara = longestName + " Lv.1000";
+  const std::string score = "P：9,223,372,036,854,775,807";
+  connector->conflictCloud = {INT64_MAX, longestName, 1000, "2026/12/23 15:04"};
+  connector->summaryOlder = true;
+  connector->backupTimeStamp = "20261223030405";
+  connector->hi_chara = longestName;
+  connector->hi_level = 1000;
+  connector->backupCount = 2;
+  conflict->onClickReplace();
+  const std::string replaceNote = find("CanvasReplaceConfirm/ImageMsgBox/TextMessage")->text->text;
+  // A row of the older backups, from its template.
+  Node* rows = scene.root().AddChild("Scratch");
+  Node* row = scene.Instantiate(*scene.FindTemplate("CloudBackupRow"), rows);
+  ASSERT_TRUE(row);
+  const std::string rowPath = "Scratch/CloudBackupRow/";
+
+  const std::pair<std::string, std::vector<std::string>> lines[] = {
+      {"CanvasBackup/ImageMsgBox/TextMessage",
+       {backup->MesBackupSuccess(), backup->MesBackupFailed(), backup->MesIncorrectIDPw(), backup->MesCannotContin(),
+        conflict->MesKeptCloud(), remove->MesDeleted(address), backup->MesSlowedDown(300)}},
+      {"CanvasRestore/ImageMsgBox/TextMessage",
+       {restore->MesExceedNum(), restore->MesFaildRestore(), restore->MesCannotContin(), confirm->MesChanged(),
+        confirm->MesSuccess(), restore->MesSlowedDown(300)}},
+      {"CanvasBackupConflict/ImageMsgBox/TextMessage", {conflict->MesChangedAgain()}},
+      {"CanvasBackupConflict/ImageMsgBox/ColumnDevice/TextScore", {score}},
+      {"CanvasBackupConflict/ImageMsgBox/ColumnDevice/TextChara", {chara}},
+      {"CanvasBackupConflict/ImageMsgBox/ColumnCloud/TextTime", {"2026/12/23 15:04", "----/--/--"}},
+      {"CanvasReplaceConfirm/ImageMsgBox/TextQuestion", {conflict->MesReplaceQuestion()}},
+      {"CanvasReplaceConfirm/ImageMsgBox/TextMessage", {replaceNote}},
+      {"CanvasDeleteAccount/ImageMsgBox/TextMessage",
+       {remove->MesEnterIdPw(), remove->MesNotDeleted(), remove->MesNoAnswer(), remove->MesSlowedDown(300),
+        backup->MesIncorrectIDPw()}},
+      {"CanvasDeleteConfirm/ImageMsgBox/TextQuestion", {remove->MesQuestion(address), remove->MesQuestion("a@b.cd")}},
+      {"CanvasRestoreList/ImageMsgBox/TextNote", {list->MesTitleNote()}},
+      {"CanvasRestoreList/ImageMsgBox/TextEmpty", {list->MesEmpty()}},
+      {"CanvasRestoreList/ImageMsgBox/TextMessage", {list->MesNoRestoresLeft(), restore->MesFaildRestore()}},
+      {"CanvasRestoreConfirm/ImageMsgBox/TextMessage", {restore->ConfirmationText()}},
+      {rowPath + "TextDate", {"2026/12/23 15:04 (current)", "2026/12/23 15:04（現在）", "2026/12/23 15:04（当前）"}},
+      {rowPath + "TextScore", {score}},
+      {rowPath + "TextChara", {chara}},
+      {rowPath + "TextCount", {"Restores left: 2", "残り復元回数：2", "剩余还原次数：2"}},
+  };
+  for (const auto& [path, texts] : lines) {
+    Node* n = find(path);
+    ASSERT_TRUE(n && n->text) << path;
+    for (const std::string& text : texts) {
+      n->text->text = text;
+      const LabelLayout lay = canvas.Layout(*n);
+      std::string shown;
+      for (const auto& s : lay.lines) shown += "[" + s + "]";
+      EXPECT_TRUE(lay.fits) << l.tag << ": " << path << " \"" << text << "\" does not fit: " << lay.width << "x"
+                            << lay.height << " at size " << lay.fontSize << " in " << n->WorldRect().w << "x"
+                            << n->WorldRect().h << " " << shown;
+    }
   }
 }
 

@@ -55,6 +55,7 @@ def main():
     objects += saved_games.objects()
     templates.update(gacha.templates())
     objects += gacha.objects()
+    templates.update(backup_screens.templates())
     objects += backup_screens.objects()
     objects += ads_screen.objects()
     objects += saved_games.away_objects()
