@@ -85,23 +85,12 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<DailyBackup>("DailyBackup");
 }
 
+// A scene file lists its template files and screens (assets/scenes/), all compiled into the binary.
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {
-  engine::LoadResult r;
-  // Templates shared by both scenes first, so either scene can use them.
-  const std::string shared = "scenes/templates.json";
-  if (auto t = assets::Find(shared)) {
-    engine::LoadResult tr = engine::LoadTemplatesFromJson(scene, *t, shared);
-    r.errors.insert(r.errors.end(), tr.errors.begin(), tr.errors.end());
-  }
   const std::string file = "scenes/" + name + ".json";
   auto text = assets::Find(file);
-  if (!text) {
-    r.errors.push_back(file + ": missing");
-    return r;
-  }
-  engine::LoadResult sr = engine::LoadSceneFromJson(scene, *text, file);
-  r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
-  return r;
+  if (!text) return engine::LoadResult{{file + ": missing"}};
+  return engine::LoadSceneFromJson(scene, *text, file, [](const std::string& f) { return assets::Find(f); });
 }
 
 }  // namespace
@@ -148,12 +137,17 @@ std::vector<std::string> CheckScenes(const std::string& assetDir) {
   engine::App app;
   RegisterGame(app);
   std::vector<std::string> out;
+  std::vector<std::string> read;
   for (const auto& name : app.sceneNames()) {
     engine::LoadResult r = app.CheckScene(name);
     out.insert(out.end(), r.errors.begin(), r.errors.end());
+    read.insert(read.end(), r.files.begin(), r.files.end());
   }
   for (const std::string_view file : assets::List()) {
     if (file.rfind("scenes/", 0) != 0) continue;
+    // A screen no scene lists would silently not be there.
+    if (std::find(read.begin(), read.end(), file) == read.end())
+      out.push_back(std::string(file) + ": no scene lists it");
     const nlohmann::json doc = nlohmann::json::parse(*assets::Find(file), nullptr, false);
     std::vector<std::string> paths;
     CollectResources(doc, paths);
