@@ -32,8 +32,10 @@ struct HandlerArg {
 
 class BehaviourRegistry;
 
-// What Register returns: the type's handlers are bound on it, so a class's
-// registration names the type once (`r.Register<T>("T").On("OnClick", &T::OnClick)`).
+// Where a type's handlers are bound. A behaviour names its own in a static
+// `Handlers(TypeRegistration<T>& on)` (`on.On("OnClick", &T::OnClick)`), so
+// its registration is `r.Register<T>("T")` and nothing more; handlers can
+// also be chained on what Register returns.
 template <class T>
 class TypeRegistration {
  public:
@@ -59,7 +61,9 @@ class BehaviourRegistry {
     constexpr bool saysWhen = !std::is_same_v<decltype(&T::NextWake), double (Behaviour::*)(double) const>;
     static_assert(!updates || saysWhen, "a behaviour with an Update or FixedUpdate says when it next works (NextWake)");
     Add(type, [] { return std::make_unique<T>(); }, [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
-    return TypeRegistration<T>(*this, type);
+    TypeRegistration<T> handlers(*this, type);
+    if constexpr (requires { T::Handlers(handlers); }) T::Handlers(handlers);
+    return handlers;
   }
   template <class T>
   void On(const std::string& type, const std::string& method, void (T::*fn)()) {

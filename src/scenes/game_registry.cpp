@@ -37,45 +37,30 @@ namespace {
 
 void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<GameManager>("GameManager");
-  r.Register<OrbManager>("OrbManager")
-      .On("TouchOrb", &OrbManager::TouchOrb);
+  r.Register<OrbManager>("OrbManager");
   r.Register<TextLocalizerBehaviour>("TextLocalizer");
   r.Register<ImgLocalizerBehaviour>("ImgLocalizer");
   // A label's "en"/"cs" texts and a picture's "en"/"cs" paths in the scene files.
   r.SetTextVariants({"TextLocalizer",
                      {{"en", "englishText"}, {"enSize", "englishFontSize"}, {"cs", "csText"}, {"csSize", "csFontSize"}}});
   r.SetImageVariants({"ImgLocalizer", {{"en", "imgNameEn"}, {"cs", "imgNameNul"}}});
-  r.Register<ButtonSkip>("ButtonSkip")
-      .On("onClick", &ButtonSkip::onClick);
-  r.Register<ButtonTutorial>("ButtonTutorial")
-      .On("onClick", &ButtonTutorial::onClick);
+  r.Register<ButtonSkip>("ButtonSkip");
+  r.Register<ButtonTutorial>("ButtonTutorial");
   r.Register<Tutorial_GameManager>("Tutorial_GameManager");
-  r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen")
-      .On("touchScreen", &Tutorial_TouchScreen::touchScreen);
+  r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen");
   r.Register<TutorialArrow>("TutorialArrow");
-  r.Register<Tutorial_ToggleMainChara>("Tutorial_ToggleMainChara")
-      .On("changeToggle", &Tutorial_ToggleMainChara::changeToggle);
+  r.Register<Tutorial_ToggleMainChara>("Tutorial_ToggleMainChara");
   RegisterMenuBehaviours(r);
   RegisterAdsAndShareBehaviours(r);
   RegisterBackupBehaviours(r);
-  r.Register<StartupNotice>("StartupNotice")
-      .On("CopyPath", &StartupNotice::CopyPath);
-  r.Register<ButtonHide>("ButtonHide")
-      .On("OnClick", &ButtonHide::OnClick);
+  r.Register<StartupNotice>("StartupNotice");
+  r.Register<ButtonHide>("ButtonHide");
   // Gacha.
-  r.Register<ButtonGacha>("ButtonGacha")
-      .On("OnClick", &ButtonGacha::OnClick);
-  r.Register<ButtonTicket>("ButtonTicket")
-      .On("OnClick", &ButtonTicket::OnClick);
-  r.Register<DialogGacha>("DialogGacha")
-      .On("onButtonYes", &DialogGacha::onButtonYes)
-      .On("onButtonYes10", &DialogGacha::onButtonYes10)
-      .On("onButtonNo", &DialogGacha::onButtonNo);
-  r.Register<ToggleFastGacha>("ToggleFastGacha")
-      .On("changeToggle", &ToggleFastGacha::changeToggle);
-  r.Register<InvisibleGachaTouch>("InvisibleGachaTouch")
-      .On("finishGacha", &InvisibleGachaTouch::finishGacha)
-      .On("finishGacha10", &InvisibleGachaTouch::finishGacha10);
+  r.Register<ButtonGacha>("ButtonGacha");
+  r.Register<ButtonTicket>("ButtonTicket");
+  r.Register<DialogGacha>("DialogGacha");
+  r.Register<ToggleFastGacha>("ToggleFastGacha");
+  r.Register<InvisibleGachaTouch>("InvisibleGachaTouch");
   r.Register<GachaView>("GachaView");
   r.Register<TierMarks>("TierMarks");
   r.Register<FcltRowMarks>("FcltRowMarks");

@@ -54,7 +54,8 @@ class Panel : public Behaviour {
   std::string text;
 };
 
-// One row of a list, made from a template.
+// One row of a list, made from a template. It names its handler itself,
+// as the game's behaviours do, so its registration is the type alone.
 class RowView : public Behaviour {
  public:
   void Configure(Fields& f) override {
@@ -63,6 +64,7 @@ class RowView : public Behaviour {
     f.Ref("self", self, false);
     f.Ref("owner", owner, false);
   }
+  static void Handlers(TypeRegistration<RowView>& on) { on.On("OnClick", &RowView::OnClick); }
   void OnClick() { label->Text().text = "clicked"; }
   Node* label = nullptr;
   Node* frame = nullptr;
@@ -81,7 +83,6 @@ class LoaderTest : public EngineTest {
     r.On<Panel>("Panel", "OnPick", &Panel::OnPick);
     r.On<Panel>("Panel", "OnText", &Panel::OnText);
     r.Register<RowView>("RowView");
-    r.On<RowView>("RowView", "OnClick", &RowView::OnClick);
   }
   // Loads the text as the scene "test.json" and returns what the loader reported.
   LoadResult LoadJson(const std::string& text) {
