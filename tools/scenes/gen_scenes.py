@@ -38,7 +38,6 @@ NOT_LAYOUTS = {"gen_scenes", "layout", TUTORIAL}
 # Screens a module lays out outside its objects(): (module, function returning an object or a list).
 OTHER_SCREENS = [("play_screen", "canvas_game"), ("play_screen", "game_manager"),
                  ("play_screen", "overlays"), ("saved_games", "away_objects")]
-SCENES = {"game": "GameScene", "tutorial": "TutorialScene"}
 
 
 class Layouts:
@@ -47,6 +46,7 @@ class Layouts:
         self.source = {}    # name -> "module.function()"
         self.after = {}     # name -> the screen before it in the same function's list
         self.templates = {}
+        self.template_source = {}
         self.problems = []
 
     def add_screens(self, where, result, entry=lambda name: name):
@@ -62,12 +62,13 @@ class Layouts:
             self.after[name] = prev
             prev = name
 
-    def add_templates(self, where, templates, owner):
+    def add_templates(self, where, templates):
         for name, t in templates.items():
             if name in self.templates:
-                self.problems.append("%s lays out the template %s, which %s lays out already" % (where, name, owner[name]))
+                self.problems.append("%s lays out the template %s, which %s lays out already"
+                                     % (where, name, self.template_source[name]))
             self.templates[name] = t
-            owner[name] = where
+            self.template_source[name] = where
 
 
 def layout_modules():
@@ -77,10 +78,9 @@ def layout_modules():
 
 def play_scene():
     out = Layouts()
-    owner = {}
     for m in layout_modules():
         if hasattr(m, "templates"):
-            out.add_templates(m.__name__ + ".templates()", m.templates(), owner)
+            out.add_templates(m.__name__ + ".templates()", m.templates())
         if hasattr(m, "objects"):
             out.add_screens(m.__name__ + ".objects()", m.objects())
     for module, function in OTHER_SCREENS:
@@ -96,7 +96,7 @@ def tutorial_scene(play):
     objects = tutorial.objects()
     shared = {o["name"] for o in objects if play.screens.get(o["name"]) == o}
     out.add_screens(TUTORIAL + ".objects()", objects, lambda name: name if name in shared else "tutorial/" + name)
-    out.add_templates(TUTORIAL + ".templates()", tutorial.templates(), {})
+    out.add_templates(TUTORIAL + ".templates()", tutorial.templates())
     return out
 
 
@@ -154,7 +154,7 @@ def main():
     write(os.path.join(out, "templates.json"), {"templates": dict(sorted(play.templates.items()))})
     write(os.path.join(out, "tutorial_templates.json"), {"templates": dict(sorted(tutorial.templates.items()))})
     problems = play.problems + tutorial.problems
-    problems += check_list(SCENES["game"], play) + check_list(SCENES["tutorial"], tutorial)
+    problems += check_list("GameScene", play) + check_list("TutorialScene", tutorial)
     for p in problems:
         print(p, file=sys.stderr)
     return 1 if problems else 0
