@@ -21,12 +21,13 @@ import tempfile
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(TOOLS)
 
-# (generator, the asset folders it owns entirely)
+# (generator, the asset folders it owns, the files in them written by hand)
 GENERATORS = [
-    ("gen_content.py", ["data"]),
-    ("gen_art.py", ["Images"]),
-    ("scenes/gen_scenes.py", ["scenes"]),
-    ("gen_sounds.py", ["Sounds"]),
+    ("gen_content.py", ["data"], []),
+    ("gen_art.py", ["Images"], []),
+    # The scenes' lists of their screens are written by hand; the generator checks them.
+    ("scenes/gen_scenes.py", ["scenes"], ["scenes/GameScene.json", "scenes/TutorialScene.json"]),
+    ("gen_sounds.py", ["Sounds"], []),
 ]
 
 
@@ -40,11 +41,12 @@ def files_under(top):
 
 def compare(root, fresh):
     problems = []
-    for script, folders in GENERATORS:
+    for script, folders, by_hand in GENERATORS:
         for folder in folders:
             committed_dir = os.path.join(root, "assets", folder)
             fresh_dir = os.path.join(fresh, "assets", folder)
-            committed = files_under(committed_dir) if os.path.isdir(committed_dir) else set()
+            own = {os.path.relpath(h, folder) for h in by_hand}
+            committed = (files_under(committed_dir) if os.path.isdir(committed_dir) else set()) - own
             written = files_under(fresh_dir) if os.path.isdir(fresh_dir) else set()
             for rel in sorted(committed | written):
                 path = os.path.join("assets", folder, rel)
@@ -65,7 +67,7 @@ def main():
     a = ap.parse_args()
     fresh = a.keep or tempfile.mkdtemp(prefix="orb-generated-")
     try:
-        for script, _ in GENERATORS:
+        for script, _, _ in GENERATORS:
             r = subprocess.run([sys.executable, os.path.join(a.root, "tools", script), "--root", fresh],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if r.returncode != 0:

@@ -20,6 +20,10 @@ void ButtonRtn::Configure(engine::Fields& f) {
   f.Value("gameSoundShot", gameSoundShot);
 }
 
+void ButtonRtn::Handlers(engine::TypeRegistration<ButtonRtn>& on) {
+  on.On("OnClick", &ButtonRtn::OnClick);
+}
+
 void ButtonRtn::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Return Button click!");

@@ -17,6 +17,7 @@ namespace orb {
 class ButtonRtn : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonRtn>& on);
   void OnClick();
 
   engine::Node* gameManager = nullptr;

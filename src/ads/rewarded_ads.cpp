@@ -213,6 +213,11 @@ void DialogReward::dispMsg() {
   set(textTwicePt, FormatN0(SaturatingAdd(points, points)));
 }
 
+void DialogReward::Handlers(engine::TypeRegistration<DialogReward>& on) {
+  on.On("onButtonYes", &DialogReward::onButtonYes)
+      .On("onButtonNo", &DialogReward::onButtonNo);
+}
+
 void DialogReward::onButtonYes() {
   Services(app()).log->Info("Reward dialog: yes");
   if (auto* ads = rewardedAdsManager ? rewardedAdsManager->Get<RewardedAds>() : nullptr) ads->show();

@@ -65,6 +65,7 @@ class DialogReward : public engine::Behaviour {
 
   // Fills the counts and the points of the red, silver and gold orbs waiting now.
   void dispMsg();
+  static void Handlers(engine::TypeRegistration<DialogReward>& on);
   void onButtonYes();
   void onButtonNo();
 

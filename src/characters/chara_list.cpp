@@ -63,6 +63,10 @@ void ButtonChara::Configure(engine::Fields& f) {
   f.ChildOf(canvasChara, kCharaListPath, listContent);
 }
 
+void ButtonChara::Handlers(engine::TypeRegistration<ButtonChara>& on) {
+  on.On("OnClick", &ButtonChara::OnClick);
+}
+
 void ButtonChara::OnClick() {
   Services(app()).log->Info("Chara Button click!");
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
@@ -232,6 +236,10 @@ void ButtonScrollCharaOrder::Configure(engine::Fields& f) {
   f.ChildOf(canvasChara, kCharaListPath, listContent);
 }
 
+void ButtonScrollCharaOrder::Handlers(engine::TypeRegistration<ButtonScrollCharaOrder>& on) {
+  on.On("OnClick", &ButtonScrollCharaOrder::OnClick);
+}
+
 void ButtonScrollCharaOrder::OnClick() {
   ScrollControllerChara* list = ScrollControllerChara::On(listContent);
   GameModel* m = list ? list->Model() : nullptr;
@@ -293,6 +301,10 @@ void ButtonSd::showEmpty(Node* textSd) {
   node().Image().path = CmnChara::IMG_NULL;
   SetActive(imageHeart, false);
   SetActive(imageHeartMax, false);
+}
+
+void ButtonSd::Handlers(engine::TypeRegistration<ButtonSd>& on) {
+  on.On("onClick", &ButtonSd::onClick);
 }
 
 void ButtonSd::onClick() {
@@ -377,6 +389,11 @@ void DialogBox::Configure(engine::Fields& f) {
   f.Ref("canvasChara", canvasChara);
 }
 
+void DialogBox::Handlers(engine::TypeRegistration<DialogBox>& on) {
+  on.On("onButtonYes", &DialogBox::onButtonYes)
+      .On("onButtonNo", &DialogBox::onButtonNo);
+}
+
 void DialogBox::onButtonYes() {
   if (PlayController* ctl = FindPlayController(gameManager)) ctl->Cue(TutorialCue::CharaDetailClosed, canvasChara);
   SetActive(canvasDialogBox, false);
@@ -385,6 +402,10 @@ void DialogBox::onButtonYes() {
 void DialogBox::onButtonNo() { SetActive(canvasDialogBox, false); }
 
 void ShowCharaDetail::Configure(engine::Fields& f) { f.Ref("msgBox", msgBox); }
+
+void ShowCharaDetail::Handlers(engine::TypeRegistration<ShowCharaDetail>& on) {
+  on.On("onClick", &ShowCharaDetail::onClick);
+}
 
 void ShowCharaDetail::onClick() { SetActive(msgBox, true); }
 

@@ -38,6 +38,7 @@ class ButtonSd;
 class ButtonChara : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonChara>& on);
   void OnClick();
 
   engine::Node* gameManager = nullptr;
@@ -112,6 +113,7 @@ class CharaRow : public engine::Behaviour {
 class ButtonScrollCharaOrder : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonScrollCharaOrder>& on);
   void OnClick();
 
   engine::Node* canvasChara = nullptr;
@@ -129,6 +131,7 @@ class ButtonSd : public engine::Behaviour {
   void showButton();
   // The blank slot past the end of the roster.
   void showEmpty(engine::Node* textSd);
+  static void Handlers(engine::TypeRegistration<ButtonSd>& on);
   // Opens the detail of the key in this slot's "Text".
   void onClick();
 
@@ -175,6 +178,7 @@ class CharaDetail : public engine::Behaviour {
 class DialogBox : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<DialogBox>& on);
   // OK: in the tutorial the list's touch area takes the script's next step first.
   void onButtonYes();
   void onButtonNo();
@@ -187,6 +191,7 @@ class DialogBox : public engine::Behaviour {
 class ShowCharaDetail : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ShowCharaDetail>& on);
   void onClick();
 
   engine::Node* msgBox = nullptr;

@@ -349,6 +349,12 @@ void DialogGacha::SetDrawButtons(int tickets) {
   if (tickets <= 9) Disable(buttonYes10);
 }
 
+void DialogGacha::Handlers(engine::TypeRegistration<DialogGacha>& on) {
+  on.On("onButtonYes", &DialogGacha::onButtonYes)
+      .On("onButtonYes10", &DialogGacha::onButtonYes10)
+      .On("onButtonNo", &DialogGacha::onButtonNo);
+}
+
 void DialogGacha::onButtonYes() {
   GameServices& sv = Services(app());
   sv.log->Info("Gacha button click!(1)");
@@ -549,6 +555,10 @@ void DialogGacha::onButtonNo() {
 
 void ToggleFastGacha::Configure(engine::Fields& f) { f.Ref("toggle", toggle); }
 
+void ToggleFastGacha::Handlers(engine::TypeRegistration<ToggleFastGacha>& on) {
+  on.On("changeToggle", &ToggleFastGacha::changeToggle);
+}
+
 void ToggleFastGacha::changeToggle() {
   platform::PrefStore& prefs = *Services(app()).prefs;
   const bool on = toggle && toggle->toggle && toggle->toggle->isOn;
@@ -557,6 +567,11 @@ void ToggleFastGacha::changeToggle() {
 }
 
 // ---------------------------------------------------------------- InvisibleGachaTouch
+
+void InvisibleGachaTouch::Handlers(engine::TypeRegistration<InvisibleGachaTouch>& on) {
+  on.On("finishGacha", &InvisibleGachaTouch::finishGacha)
+      .On("finishGacha10", &InvisibleGachaTouch::finishGacha10);
+}
 
 void InvisibleGachaTouch::finishGacha() {
   if (DialogGacha* d = buttonYes ? buttonYes->Get<DialogGacha>() : nullptr) d->finishGacha();

@@ -60,6 +60,7 @@ class DialogGacha : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
 
+  static void Handlers(engine::TypeRegistration<DialogGacha>& on);
   void onButtonYes();
   void onButtonYes10();
   void onButtonNo();
@@ -174,6 +175,7 @@ class GachaView : public engine::Behaviour {
 class ToggleFastGacha : public engine::Behaviour, public keys::ToggleFastGachaKeys {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ToggleFastGacha>& on);
   void changeToggle();
 
   engine::Node* toggle = nullptr;
@@ -183,6 +185,7 @@ class ToggleFastGacha : public engine::Behaviour, public keys::ToggleFastGachaKe
 // buttons (the area is a template of both scenes, so it names no scene object).
 class InvisibleGachaTouch : public engine::Behaviour {
  public:
+  static void Handlers(engine::TypeRegistration<InvisibleGachaTouch>& on);
   void finishGacha();
   void finishGacha10();
 

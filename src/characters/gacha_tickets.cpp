@@ -131,6 +131,10 @@ void ButtonGacha::Configure(engine::Fields& f) {
   f.Value("optionSoundShot", optionSoundShot);
 }
 
+void ButtonGacha::Handlers(engine::TypeRegistration<ButtonGacha>& on) {
+  on.On("OnClick", &ButtonGacha::OnClick);
+}
+
 void ButtonGacha::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Gacha button click!");
@@ -218,6 +222,10 @@ void ButtonTicket::Update() {
   // Midnight passed, or the network told us the date at last.
   if (today) TurnTheDay(*ctl, *Services(app()).log, *today);
   ShowOffer();
+}
+
+void ButtonTicket::Handlers(engine::TypeRegistration<ButtonTicket>& on) {
+  on.On("OnClick", &ButtonTicket::OnClick);
 }
 
 void ButtonTicket::OnClick() {

@@ -85,6 +85,7 @@ float TicketGachaVol(float volSe);
 class ButtonGacha : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonGacha>& on);
   void OnClick();
 
   engine::Node* gameManager = nullptr;
@@ -102,6 +103,7 @@ class ButtonTicket : public engine::Behaviour {
   double NextWake(double now) const override;
   // Turns the day over (and lifts the sold-out state) while the dialog stays open.
   void Update() override;
+  static void Handlers(engine::TypeRegistration<ButtonTicket>& on);
   void OnClick();
 
   // Ticket texts, the buy line's note and the buy button from the stored game.

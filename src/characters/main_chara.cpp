@@ -46,6 +46,10 @@ void ToggleMainChara::Configure(engine::Fields& f) {
   f.ChildOf(canvasChara, kCharaListPath, listContent);
 }
 
+void ToggleMainChara::Handlers(engine::TypeRegistration<ToggleMainChara>& on) {
+  on.On("changeToggle", &ToggleMainChara::changeToggle);
+}
+
 void ToggleMainChara::changeToggle() {
   if (!toggle || !toggle->toggle) return;
   // 1.
@@ -85,6 +89,10 @@ void CharaManager::Configure(engine::Fields& f) {
   f.Ref("imageLoveGauge", imageLoveGauge);
   f.Value("touchCharaSE", touchCharaSE);
   f.Value("speed", speed);
+}
+
+void CharaManager::Handlers(engine::TypeRegistration<CharaManager>& on) {
+  on.On("tapChara", &CharaManager::tapChara);
 }
 
 void CharaManager::tapChara() {

@@ -23,6 +23,7 @@ class ToggleMainChara : public engine::Behaviour {
   static constexpr const char* KEY_MAIN_CHARA = "main_chara";
 
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ToggleMainChara>& on);
   // Runs on every change of the toggle, by the player or by the dialog
   // filling itself. On: the character in "TextCharaId" becomes the main
   // one, and the toggle locks (another character's toggle changes it). Off:
@@ -50,6 +51,7 @@ class CharaManager : public engine::Behaviour {
   // While the gauge fades.
   double NextWake(double now) const override { return isFadeIn || isFadeOut ? now : kNever; }
 
+  static void Handlers(engine::TypeRegistration<CharaManager>& on);
   void tapChara();
 
   engine::Node* gameManager = nullptr;

@@ -46,6 +46,10 @@ void OrbManager::SetKind(ORB_KIND kind) {
   if (k >= 0 && k < 6) node().Image().path = orbPicture[k];
 }
 
+void OrbManager::Handlers(engine::TypeRegistration<OrbManager>& on) {
+  on.On("TouchOrb", &OrbManager::TouchOrb);
+}
+
 void OrbManager::TouchOrb() {
   if (!app().input().GetMouseButton(0)) return;
   // One orb pays once: a second touch during the flight is not a second orb.

@@ -20,6 +20,7 @@ class OrbManager : public engine::Behaviour {
   double NextWake(double now) const override;
 
   void SetKind(ORB_KIND kind);
+  static void Handlers(engine::TypeRegistration<OrbManager>& on);
   void TouchOrb();
   void AddOrbPoint();
 

@@ -15,6 +15,11 @@ class App;
 class Node;
 class Scene;
 class Fields;
+// A behaviour whose methods the scene files call ("Type.Method") names them
+// itself, in `static void Handlers(TypeRegistration<T>& on)`, which
+// BehaviourRegistry::Register<T> calls (engine/scene_loader.h).
+template <class T>
+class TypeRegistration;
 
 class Behaviour {
  public:

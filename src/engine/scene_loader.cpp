@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/animator.h"
@@ -59,27 +60,33 @@ bool BehaviourRegistry::Is(std::string_view type, const Behaviour& b) const {
 
 namespace {
 
+// What is checked once the whole scene stands, with the file it came from.
 struct PendingBehaviour {
   Behaviour* behaviour;
   Node* node;
   std::string type;
   json fields;
+  std::string file;
 };
 
 struct PendingHandler {
   Node* node;
   std::string event;
   std::string binding;
+  std::string file;
 };
 
 class Builder {
  public:
   Builder(Scene& scene, std::string file, LoadResult& result) : scene_(scene), file_(std::move(file)), result_(result) {}
 
-  void Error(const Node* n, const std::string& msg) {
-    result_.errors.push_back(file_ + ": " + (n ? (n->Path().empty() ? std::string("(root)") : n->Path()) : std::string("(scene)")) +
+  void Error(const Node* n, const std::string& msg) { ErrorIn(file_, n, msg); }
+  void ErrorIn(const std::string& file, const Node* n, const std::string& msg) {
+    result_.errors.push_back(file + ": " + (n ? (n->Path().empty() ? std::string("(root)") : n->Path()) : std::string("(scene)")) +
                              ": " + msg);
   }
+  // The file the objects built from now on come from.
+  void SetFile(std::string file) { file_ = std::move(file); }
 
   // `before`: a child of parent to put the new object in front of (null: last).
   Node* Build(const json& j, Node* parent, const Node* before = nullptr);
@@ -215,7 +222,7 @@ void Builder::AddBehaviourEntry(const json& j, Node& n) {
   auto b = scene_.app().registry().Create(type);
   if (!b) return Error(&n, "unknown behaviour \"" + type + "\"");
   Behaviour* raw = n.AddBehaviour(std::move(b));
-  behaviours_.push_back({raw, &n, type, fields});
+  behaviours_.push_back({raw, &n, type, fields, file_});
 }
 
 Node* Builder::Build(const json& j, Node* parent, const Node* before) {
@@ -303,7 +310,7 @@ Node* Builder::Build(const json& j, Node* parent, const Node* before) {
       for (const auto& b : j["behaviours"]) AddBehaviourEntry(b, *n);
     }
     if (j.contains("on")) {
-      for (auto& [event, binding] : j["on"].items()) handlers_.push_back({n, event, binding.get<std::string>()});
+      for (auto& [event, binding] : j["on"].items()) handlers_.push_back({n, event, binding.get<std::string>(), file_});
     }
     if (j.contains("children")) {
       for (const auto& c : j["children"]) Build(c, n);
@@ -420,7 +427,7 @@ class JsonFields : public Fields {
     return m.nodes[0];
   }
   void Missing(const char* name) { Err(std::string("missing field \"") + name + "\""); }
-  void Err(const std::string& m) { b_.Error(p_.node, p_.type + ": " + m); }
+  void Err(const std::string& m) { b_.ErrorIn(p_.file, p_.node, p_.type + ": " + m); }
 
   Builder& b_;
   const PendingBehaviour& p_;
@@ -452,26 +459,26 @@ void Builder::Finish(Node* scopeRoot) {
         if (m.nodes.size() == 1) target = m.nodes[0];
       }
       if (!target) {
-        Error(h.node, "handler " + h.binding + ": no single object \"" + path + "\"");
+        ErrorIn(h.file, h.node, "handler " + h.binding + ": no single object \"" + path + "\"");
         continue;
       }
     }
     const auto dot = binding.find('.');
     if (dot == std::string::npos) {
-      Error(h.node, "handler \"" + h.binding + "\" must be Type.Method");
+      ErrorIn(h.file, h.node, "handler \"" + h.binding + "\" must be Type.Method");
       continue;
     }
     const std::string type = binding.substr(0, dot), method = binding.substr(dot + 1);
     const BehaviourRegistry::Handler* fn = reg.FindHandler(type, method);
     if (!fn) {
-      Error(h.node, "no handler " + type + "." + method);
+      ErrorIn(h.file, h.node, "no handler " + type + "." + method);
       continue;
     }
     Behaviour* beh = nullptr;
     for (const auto& b : target->behaviours())
       if (reg.Is(type, *b)) beh = b.get();
     if (!beh) {
-      Error(h.node, "handler " + h.binding + ": object \"" + target->name + "\" has no " + type);
+      ErrorIn(h.file, h.node, "handler " + h.binding + ": object \"" + target->name + "\" has no " + type);
       continue;
     }
     auto alive = target->AliveToken();
@@ -486,26 +493,25 @@ void Builder::Finish(Node* scopeRoot) {
       else if (n.slider) n.slider->onValueChanged = [call](float v) { HandlerArg a; a.f = v; call(a); };
       else if (n.dropdown) n.dropdown->onValueChanged = [call](int v) { HandlerArg a; a.i = v; call(a); };
       else if (n.input) n.input->onValueChanged = [call](const std::string& v) { HandlerArg a; a.s = v; call(a); };
-      else Error(&n, "valueChanged needs a toggle, slider, dropdown or input");
+      else ErrorIn(h.file, &n, "valueChanged needs a toggle, slider, dropdown or input");
     } else if (h.event == "endEdit") {
       if (n.input) n.input->onEndEdit = [call](const std::string& v) { HandlerArg a; a.s = v; call(a); };
-      else Error(&n, "endEdit needs an input");
+      else ErrorIn(h.file, &n, "endEdit needs an input");
     } else if (h.event == "pointerDown") {
       n.onPointerDown = [call] { call({}); };
     } else if (h.event == "pointerEnter") {
       n.onPointerEnter = [call] { call({}); };
     } else {
-      Error(&n, "unknown event \"" + h.event + "\"");
+      ErrorIn(h.file, &n, "unknown event \"" + h.event + "\"");
     }
   }
 }
 
-LoadResult ReadTemplates(Scene& scene, const json& doc, const std::string& file) {
-  LoadResult r;
-  if (!doc.contains("templates")) return r;
+void ReadTemplates(Scene& scene, const json& doc, const std::string& file, LoadResult& r) {
+  if (!doc.contains("templates")) return;
   if (!doc["templates"].is_object()) {
     r.errors.push_back(file + ": \"templates\" must be an object");
-    return r;
+    return;
   }
   for (auto& [name, def] : doc["templates"].items()) {
     auto t = std::make_shared<Template>();
@@ -516,7 +522,49 @@ LoadResult ReadTemplates(Scene& scene, const json& doc, const std::string& file)
       r.errors.push_back(file + ": template " + name + ": its root object must be named \"" + name + "\"");
     scene.AddTemplate(t);
   }
-  return r;
+}
+
+// "scenes/" of "scenes/GameScene.json": where the files a scene lists are.
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+// A file a scene lists, parsed; a missing or broken one is reported.
+std::optional<json> ReadListed(const FileReader& read, const std::string& scene, const std::string& path,
+                               const std::string& what, LoadResult& r) {
+  const std::optional<std::string_view> text = read ? read(path) : std::nullopt;
+  if (!text) {
+    r.errors.push_back(scene + ": " + what + ": no file " + path);
+    return std::nullopt;
+  }
+  r.files.push_back(path);
+  json doc = json::parse(*text, nullptr, false);
+  if (doc.is_discarded()) {
+    r.errors.push_back(path + ": not valid JSON");
+    return std::nullopt;
+  }
+  return doc;
+}
+
+// The names a scene lists under `key`, or nothing (reported) when it is not a list of names.
+std::vector<std::string> ListedNames(const json& doc, const char* key, const std::string& file, LoadResult& r) {
+  std::vector<std::string> out;
+  if (!doc.contains(key)) return out;
+  const json& list = doc[key];
+  bool names = list.is_array();
+  if (names)
+    for (const json& e : list) names = names && e.is_string() && !e.get_ref<const std::string&>().empty();
+  if (!names) {
+    r.errors.push_back(file + ": \"" + key + "\" must be a list of file names");
+    return out;
+  }
+  for (const json& e : list) {
+    std::string name = e.get<std::string>();
+    if (std::find(out.begin(), out.end(), name) != out.end()) r.errors.push_back(file + ": lists " + name + " twice");
+    else out.push_back(std::move(name));
+  }
+  return out;
 }
 
 }  // namespace
@@ -542,26 +590,58 @@ Node* Scene::Instantiate(const Template& t, Node* parent, const Node* before) {
 }
 
 LoadResult LoadTemplatesFromJson(Scene& scene, std::string_view jsonText, const std::string& file) {
+  LoadResult r;
+  r.files.push_back(file);
   json doc = json::parse(jsonText, nullptr, false);
-  if (doc.is_discarded()) return LoadResult{{file + ": not valid JSON"}};
-  return ReadTemplates(scene, doc, file);
+  if (doc.is_discarded()) r.errors.push_back(file + ": not valid JSON");
+  else ReadTemplates(scene, doc, file, r);
+  return r;
 }
 
-LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file) {
+LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file, const FileReader& read) {
   LoadResult r;
+  r.files.push_back(file);
   json doc = json::parse(jsonText, nullptr, false);
   if (doc.is_discarded()) {
     r.errors.push_back(file + ": not valid JSON");
     return r;
   }
-  LoadResult t = ReadTemplates(scene, doc, file);
-  r.errors.insert(r.errors.end(), t.errors.begin(), t.errors.end());
-  if (!doc.contains("objects") || !doc["objects"].is_array()) {
-    r.errors.push_back(file + ": a scene needs an \"objects\" list");
+  if (!doc.is_object()) {
+    r.errors.push_back(file + ": a scene must be an object");
+    return r;
+  }
+  static const std::set<std::string> known{"name", "comment", "templateFiles", "templates", "screens", "objects"};
+  for (auto& [k, v] : doc.items())
+    if (!known.count(k)) r.errors.push_back(file + ": unknown key \"" + k + "\"");
+  const std::string folder = FolderOf(file);
+  for (const std::string& name : ListedNames(doc, "templateFiles", file, r))
+    if (auto t = ReadListed(read, file, folder + name, "template file " + name, r)) ReadTemplates(scene, *t, folder + name, r);
+  ReadTemplates(scene, doc, file, r);
+  const bool listed = doc.contains("screens"), inlined = doc.contains("objects");
+  if (listed == inlined) {
+    r.errors.push_back(file + ": a scene needs a \"screens\" or an \"objects\" list");
+    return r;
+  }
+  if (inlined && !doc["objects"].is_array()) {
+    r.errors.push_back(file + ": \"objects\" must be a list");
     return r;
   }
   Builder b(scene, file, r);
-  for (const auto& o : doc["objects"]) b.Build(o, &scene.root());
+  if (inlined)
+    for (const auto& o : doc["objects"]) b.Build(o, &scene.root());
+  for (const std::string& entry : ListedNames(doc, "screens", file, r)) {
+    // "tutorial/CanvasGame" is the file screens/tutorial/CanvasGame.json, whose object is "CanvasGame".
+    const std::string path = folder + "screens/" + entry + ".json";
+    std::optional<json> screen = ReadListed(read, file, path, "screen " + entry, r);
+    if (!screen) continue;
+    const std::string name = entry.substr(entry.rfind('/') + 1);
+    if (!screen->is_object() || screen->value("name", json()) != name) {
+      r.errors.push_back(path + ": its object must be named \"" + name + "\"");
+      continue;
+    }
+    b.SetFile(path);
+    b.Build(*screen, &scene.root());
+  }
   b.Finish(nullptr);
   return r;
 }
@@ -618,10 +698,11 @@ LoadResult CheckTemplates(Scene& scene) {
     if (n) b.Finish(n);
   }
   scene.DestroyImmediate(scratch);
-  // Report paths inside the template, not under the scratch parent.
-  const std::string prefix = std::string(": ") + kScratch + "/";
+  // Report paths inside the template, not under the scratch parent: the
+  // object's own path and any path a message names.
+  const std::string prefix = std::string(kScratch) + "/";
   for (auto& e : r.errors)
-    if (auto at = e.find(prefix); at != std::string::npos) e.erase(at + 2, prefix.size() - 2);
+    for (size_t at = e.find(prefix); at != std::string::npos; at = e.find(prefix, at)) e.erase(at, prefix.size());
   return r;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
-// Scenes and templates as data. A scene file lists every object with its
-// name, layout, text, picture, control and the behaviours attached to it;
-// behaviours are created by name from the registry and read their fields
-// (references to other objects by name or path, texts, numbers) through
-// Fields. Every name and reference is checked while loading; a broken one is
-// reported with its file and object.
+// Scenes and templates as data. A scene is a list of screen files (or, in a
+// small scene, its objects inline); a screen file holds one object at the top
+// of the scene with its name, layout, text, picture, control and the
+// behaviours attached to it, and everything below it. Behaviours are created
+// by name from the registry and read their fields (references to other
+// objects by name or path, texts, numbers) through Fields. Every name and
+// reference is checked once the whole scene is built, across its files; a
+// broken one is reported with its file and object path.
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,8 +32,10 @@ struct HandlerArg {
 
 class BehaviourRegistry;
 
-// What Register returns: the type's handlers are bound on it, so a class's
-// registration names the type once (`r.Register<T>("T").On("OnClick", &T::OnClick)`).
+// Where a type's handlers are bound. A behaviour names its own in a static
+// `Handlers(TypeRegistration<T>& on)` (`on.On("OnClick", &T::OnClick)`), so
+// its registration is `r.Register<T>("T")` and nothing more; handlers can
+// also be chained on what Register returns.
 template <class T>
 class TypeRegistration {
  public:
@@ -56,7 +61,9 @@ class BehaviourRegistry {
     constexpr bool saysWhen = !std::is_same_v<decltype(&T::NextWake), double (Behaviour::*)(double) const>;
     static_assert(!updates || saysWhen, "a behaviour with an Update or FixedUpdate says when it next works (NextWake)");
     Add(type, [] { return std::make_unique<T>(); }, [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
-    return TypeRegistration<T>(*this, type);
+    TypeRegistration<T> handlers(*this, type);
+    if constexpr (requires { T::Handlers(handlers); }) T::Handlers(handlers);
+    return handlers;
   }
   template <class T>
   void On(const std::string& type, const std::string& method, void (T::*fn)()) {
@@ -145,11 +152,23 @@ class Fields {
 
 struct LoadResult {
   std::vector<std::string> errors;  // "file: object: message"
+  std::vector<std::string> files = {};  // every file read, the scene's own first
   bool ok() const { return errors.empty(); }
 };
 
-// Builds the scene described by `jsonText` (from `file`) into `scene`.
-LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
+// The text of a file by its name ("scenes/screens/CanvasGame.json"), or
+// nothing when there is none.
+using FileReader = std::function<std::optional<std::string_view>(const std::string& file)>;
+
+// Builds the scene described by `jsonText` (from `file`) into `scene`:
+//   {"name": ..., "templateFiles": ["templates.json"], "screens": ["CanvasGame", "tutorial/CanvasGame"]}
+// reads each template file and then each screen, in order, through `read`,
+// beside `file` ("scenes/GameScene.json" lists "scenes/templates.json" and
+// "scenes/screens/CanvasGame.json"). A screen file is one object named as the
+// file is. The screens are drawn in list order, later ones over earlier ones.
+// A scene may instead hold "objects" and "templates" itself.
+LoadResult LoadSceneFromJson(Scene& scene, std::string_view jsonText, const std::string& file,
+                             const FileReader& read = {});
 // Reads templates only (a shared template file) into `scene`.
 LoadResult LoadTemplatesFromJson(Scene& scene, std::string_view jsonText, const std::string& file);
 // Whether the template's description holds an object at `path` (the first

@@ -88,6 +88,10 @@ void ButtonMenu::Configure(engine::Fields& f) {
   f.ChildOf(canvasMenu, "Content", content);
 }
 
+void ButtonMenu::Handlers(engine::TypeRegistration<ButtonMenu>& on) {
+  on.On("OnClick", &ButtonMenu::OnClick);
+}
+
 void ButtonMenu::OnClick() {
   Services(app()).log->Info("Menu Button click!");
   // 1. Score.
@@ -269,6 +273,10 @@ void ButtonFclty::Start() {
 }
 
 ScrollController* ButtonFclty::List() const { return list; }
+
+void ButtonFclty::Handlers(engine::TypeRegistration<ButtonFclty>& on) {
+  on.On("OnClick", &ButtonFclty::OnClick);
+}
 
 void ButtonFclty::OnClick() {
   GameServices& sv = Services(app());

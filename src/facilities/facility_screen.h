@@ -29,6 +29,7 @@ class ScrollController;
 class ButtonMenu : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonMenu>& on);
   void OnClick();
 
   engine::Node* gameManager = nullptr;
@@ -95,6 +96,7 @@ class ButtonFclty : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
   void Start() override;
 
+  static void Handlers(engine::TypeRegistration<ButtonFclty>& on);
   void OnClick();
   // Applies one purchase of keyFclt at price cost; nextCost and addProd are
   // the price and the gain of the level after it. Returns false, changing

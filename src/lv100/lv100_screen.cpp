@@ -250,6 +250,11 @@ engine::Routine CanvasLv100::DelayPopupItem(std::string imageFileName, Node* but
   if (!alive.expired()) PopupItem(imageFileName, button);
 }
 
+void CanvasLv100::Handlers(engine::TypeRegistration<CanvasLv100>& on) {
+  on.On("OnClickHelpButton", &CanvasLv100::OnClickHelpButton)
+      .On("OnClickHelpScreen", &CanvasLv100::OnClickHelpScreen);
+}
+
 void CanvasLv100::OnClickHelpButton() {
   if (imageHelp) imageHelp->SetActive(true);
 }
@@ -308,6 +313,10 @@ void ButtonLv100::MendImpossibleClaimDates() {
   m.Commit(ModelChange().SetString(Keys::KEY_LV100_BUTTON_DATE, out));
 }
 
+void ButtonLv100::Handlers(engine::TypeRegistration<ButtonLv100>& on) {
+  on.On("OnClick", &ButtonLv100::OnClick);
+}
+
 void ButtonLv100::OnClick() {
   GameServices& sv = Services(app());
   sv.log->Info("Lv100 Button click!");
@@ -347,6 +356,10 @@ void ButtonLv100Chara::Configure(engine::Fields& f) {
   f.Child("ImageChara", buttonImageChara);
   f.Child("TextId", textId);
   f.Tmpl("sparkle", sparkle);
+}
+
+void ButtonLv100Chara::Handlers(engine::TypeRegistration<ButtonLv100Chara>& on) {
+  on.On("OnClick", &ButtonLv100Chara::OnClick);
 }
 
 void ButtonLv100Chara::OnClick() {

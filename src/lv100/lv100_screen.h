@@ -39,6 +39,7 @@ class CanvasLv100 : public engine::Behaviour {
   // stored in one commit.
   CmnLv100::Reward GetLv100Reward(int level, engine::Node* button, const std::string& key);
   void PopupItem(const std::string& imageFileName, engine::Node* button);
+  static void Handlers(engine::TypeRegistration<CanvasLv100>& on);
   void OnClickHelpButton();
   void OnClickHelpScreen();
   void DispHelp();
@@ -78,6 +79,7 @@ class CanvasLv100 : public engine::Behaviour {
 class ButtonLv100 : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonLv100>& on);
   void OnClick();
   // Cuts the stored claim list back before its first ",,".
   void repairLv100ButtonDate();
@@ -92,6 +94,7 @@ class ButtonLv100 : public engine::Behaviour {
 class ButtonLv100Chara : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonLv100Chara>& on);
   void OnClick();
 
   engine::Node* canvasLv100 = nullptr;

@@ -11,14 +11,9 @@ void RegisterAdsAndShareBehaviours(engine::BehaviourRegistry& r) {
   // Made by the play screen's controller when it starts, not by the scene file.
   r.Register<InterstitialAds>("InterstitialAds");
   r.Register<RewardedAds>("RewardedAds");
-  r.Register<DialogReward>("DialogReward")
-      .On("onButtonYes", &DialogReward::onButtonYes)
-      .On("onButtonNo", &DialogReward::onButtonNo);
+  r.Register<DialogReward>("DialogReward");
   r.Register<CameraManager>("CameraManager");
-  r.Register<SNSCtrl>("SNSCtrl")
-      .On("TweetMainScreen", &SNSCtrl::TweetMainScreen)
-      .On("TweetCharaDialog", &SNSCtrl::TweetCharaDialog)
-      .On("TweetGacha", &SNSCtrl::TweetGacha);
+  r.Register<SNSCtrl>("SNSCtrl");
 }
 
 }  // namespace orb

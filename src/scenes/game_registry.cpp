@@ -37,45 +37,30 @@ namespace {
 
 void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<GameManager>("GameManager");
-  r.Register<OrbManager>("OrbManager")
-      .On("TouchOrb", &OrbManager::TouchOrb);
+  r.Register<OrbManager>("OrbManager");
   r.Register<TextLocalizerBehaviour>("TextLocalizer");
   r.Register<ImgLocalizerBehaviour>("ImgLocalizer");
   // A label's "en"/"cs" texts and a picture's "en"/"cs" paths in the scene files.
   r.SetTextVariants({"TextLocalizer",
                      {{"en", "englishText"}, {"enSize", "englishFontSize"}, {"cs", "csText"}, {"csSize", "csFontSize"}}});
   r.SetImageVariants({"ImgLocalizer", {{"en", "imgNameEn"}, {"cs", "imgNameNul"}}});
-  r.Register<ButtonSkip>("ButtonSkip")
-      .On("onClick", &ButtonSkip::onClick);
-  r.Register<ButtonTutorial>("ButtonTutorial")
-      .On("onClick", &ButtonTutorial::onClick);
+  r.Register<ButtonSkip>("ButtonSkip");
+  r.Register<ButtonTutorial>("ButtonTutorial");
   r.Register<Tutorial_GameManager>("Tutorial_GameManager");
-  r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen")
-      .On("touchScreen", &Tutorial_TouchScreen::touchScreen);
+  r.Register<Tutorial_TouchScreen>("Tutorial_TouchScreen");
   r.Register<TutorialArrow>("TutorialArrow");
-  r.Register<Tutorial_ToggleMainChara>("Tutorial_ToggleMainChara")
-      .On("changeToggle", &Tutorial_ToggleMainChara::changeToggle);
+  r.Register<Tutorial_ToggleMainChara>("Tutorial_ToggleMainChara");
   RegisterMenuBehaviours(r);
   RegisterAdsAndShareBehaviours(r);
   RegisterBackupBehaviours(r);
-  r.Register<StartupNotice>("StartupNotice")
-      .On("CopyPath", &StartupNotice::CopyPath);
-  r.Register<ButtonHide>("ButtonHide")
-      .On("OnClick", &ButtonHide::OnClick);
+  r.Register<StartupNotice>("StartupNotice");
+  r.Register<ButtonHide>("ButtonHide");
   // Gacha.
-  r.Register<ButtonGacha>("ButtonGacha")
-      .On("OnClick", &ButtonGacha::OnClick);
-  r.Register<ButtonTicket>("ButtonTicket")
-      .On("OnClick", &ButtonTicket::OnClick);
-  r.Register<DialogGacha>("DialogGacha")
-      .On("onButtonYes", &DialogGacha::onButtonYes)
-      .On("onButtonYes10", &DialogGacha::onButtonYes10)
-      .On("onButtonNo", &DialogGacha::onButtonNo);
-  r.Register<ToggleFastGacha>("ToggleFastGacha")
-      .On("changeToggle", &ToggleFastGacha::changeToggle);
-  r.Register<InvisibleGachaTouch>("InvisibleGachaTouch")
-      .On("finishGacha", &InvisibleGachaTouch::finishGacha)
-      .On("finishGacha10", &InvisibleGachaTouch::finishGacha10);
+  r.Register<ButtonGacha>("ButtonGacha");
+  r.Register<ButtonTicket>("ButtonTicket");
+  r.Register<DialogGacha>("DialogGacha");
+  r.Register<ToggleFastGacha>("ToggleFastGacha");
+  r.Register<InvisibleGachaTouch>("InvisibleGachaTouch");
   r.Register<GachaView>("GachaView");
   r.Register<TierMarks>("TierMarks");
   r.Register<FcltRowMarks>("FcltRowMarks");
@@ -85,23 +70,12 @@ void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<DailyBackup>("DailyBackup");
 }
 
+// A scene file lists its template files and screens (assets/scenes/), all compiled into the binary.
 engine::LoadResult BuildFromAssets(engine::Scene& scene, const std::string& name) {
-  engine::LoadResult r;
-  // Templates shared by both scenes first, so either scene can use them.
-  const std::string shared = "scenes/templates.json";
-  if (auto t = assets::Find(shared)) {
-    engine::LoadResult tr = engine::LoadTemplatesFromJson(scene, *t, shared);
-    r.errors.insert(r.errors.end(), tr.errors.begin(), tr.errors.end());
-  }
   const std::string file = "scenes/" + name + ".json";
   auto text = assets::Find(file);
-  if (!text) {
-    r.errors.push_back(file + ": missing");
-    return r;
-  }
-  engine::LoadResult sr = engine::LoadSceneFromJson(scene, *text, file);
-  r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
-  return r;
+  if (!text) return engine::LoadResult{{file + ": missing"}};
+  return engine::LoadSceneFromJson(scene, *text, file, [](const std::string& f) { return assets::Find(f); });
 }
 
 }  // namespace
@@ -148,12 +122,17 @@ std::vector<std::string> CheckScenes(const std::string& assetDir) {
   engine::App app;
   RegisterGame(app);
   std::vector<std::string> out;
+  std::vector<std::string> read;
   for (const auto& name : app.sceneNames()) {
     engine::LoadResult r = app.CheckScene(name);
     out.insert(out.end(), r.errors.begin(), r.errors.end());
+    read.insert(read.end(), r.files.begin(), r.files.end());
   }
   for (const std::string_view file : assets::List()) {
     if (file.rfind("scenes/", 0) != 0) continue;
+    // A screen no scene lists would silently not be there.
+    if (std::find(read.begin(), read.end(), file) == read.end())
+      out.push_back(std::string(file) + ": no scene lists it");
     const nlohmann::json doc = nlohmann::json::parse(*assets::Find(file), nullptr, false);
     std::vector<std::string> paths;
     CollectResources(doc, paths);

@@ -16,67 +16,40 @@ namespace orb {
 
 void RegisterMenuBehaviours(engine::BehaviourRegistry& r) {
   // Facility screen.
-  r.Register<ButtonMenu>("ButtonMenu")
-      .On("OnClick", &ButtonMenu::OnClick);
+  r.Register<ButtonMenu>("ButtonMenu");
   r.Register<ScrollController>("ScrollController");
-  r.Register<ButtonFclty>("ButtonFclty")
-      .On("OnClick", &ButtonFclty::OnClick);
+  r.Register<ButtonFclty>("ButtonFclty");
   // The menus' return button.
-  r.Register<ButtonRtn>("ButtonRtn")
-      .On("OnClick", &ButtonRtn::OnClick);
+  r.Register<ButtonRtn>("ButtonRtn");
   // Character list, its detail and the main character.
-  r.Register<ButtonChara>("ButtonChara")
-      .On("OnClick", &ButtonChara::OnClick);
+  r.Register<ButtonChara>("ButtonChara");
   r.Register<ScrollControllerChara>("ScrollControllerChara");
   r.Register<CharaRow>("CharaRow");
-  r.Register<ButtonScrollCharaOrder>("ButtonScrollCharaOrder")
-      .On("OnClick", &ButtonScrollCharaOrder::OnClick);
-  r.Register<ButtonSd>("ButtonSd")
-      .On("onClick", &ButtonSd::onClick);
+  r.Register<ButtonScrollCharaOrder>("ButtonScrollCharaOrder");
+  r.Register<ButtonSd>("ButtonSd");
   r.Register<CharaDetail>("CharaDetail");
-  r.Register<DialogBox>("DialogBox")
-      .On("onButtonYes", &DialogBox::onButtonYes)
-      .On("onButtonNo", &DialogBox::onButtonNo);
-  r.Register<ShowCharaDetail>("ShowCharaDetail")
-      .On("onClick", &ShowCharaDetail::onClick);
-  r.Register<ToggleMainChara>("ToggleMainChara")
-      .On("changeToggle", &ToggleMainChara::changeToggle);
-  r.Register<CharaManager>("CharaManager")
-      .On("tapChara", &CharaManager::tapChara);
+  r.Register<DialogBox>("DialogBox");
+  r.Register<ShowCharaDetail>("ShowCharaDetail");
+  r.Register<ToggleMainChara>("ToggleMainChara");
+  r.Register<CharaManager>("CharaManager");
   // Level-100 rewards.
-  r.Register<ButtonLv100>("ButtonLv100")
-      .On("OnClick", &ButtonLv100::OnClick);
-  r.Register<CanvasLv100>("CanvasLv100")
-      .On("OnClickHelpButton", &CanvasLv100::OnClickHelpButton)
-      .On("OnClickHelpScreen", &CanvasLv100::OnClickHelpScreen);
-  r.Register<ButtonLv100Chara>("ButtonLv100Chara")
-      .On("OnClick", &ButtonLv100Chara::OnClick);
+  r.Register<ButtonLv100>("ButtonLv100");
+  r.Register<CanvasLv100>("CanvasLv100");
+  r.Register<ButtonLv100Chara>("ButtonLv100Chara");
   // Settings panel.
-  r.Register<Config>("Config")
-      .On("SetBGM", &Config::SetBGM)
-      .On("SetSE", &Config::SetSE)
-      .On("SetMaster", &Config::SetMaster)
-      .On("ChangeLanguage", &Config::ChangeLanguage)
-      .On("ChangeToggleDisableOrbAnime", &Config::ChangeToggleDisableOrbAnime)
-      .On("ChangeToggleOrbOne", &Config::ChangeToggleOrbOne)
-      .On("ButtonRtn", &Config::ButtonRtn);
-  r.Register<ButtonConfig>("ButtonConfig")
-      .On("OnClick", &ButtonConfig::OnClick);
-  r.Register<ButtonPolicy>("ButtonPolicy")
-      .On("OnClick", &ButtonPolicy::OnClick);
+  r.Register<Config>("Config");
+  r.Register<ButtonConfig>("ButtonConfig");
+  r.Register<ButtonPolicy>("ButtonPolicy");
   // Local backups, export and import, from the settings panel.
-  r.Register<SavedGames>("SavedGames")
-      .On("ShowBackups", &SavedGames::ShowBackups)
-      .On("ShowImports", &SavedGames::ShowImports)
-      .On("Export", &SavedGames::Export)
-      .On("Close", &SavedGames::Close)
-      .On("Yes", &SavedGames::Yes)
-      .On("No", &SavedGames::No);
-  r.Register<SaveRowButton>("SaveRowButton")
-      .On("OnClick", &SaveRowButton::OnClick);
+  r.Register<SavedGames>("SavedGames");
+  r.Register<SaveRowButton>("SaveRowButton");
 }
 
 void ButtonHide::Configure(engine::Fields& f) { f.Ref("target", target); }
+
+void ButtonHide::Handlers(engine::TypeRegistration<ButtonHide>& on) {
+  on.On("OnClick", &ButtonHide::OnClick);
+}
 
 void ButtonHide::OnClick() {
   if (target) target->SetActive(false);

@@ -20,6 +20,7 @@ void RegisterMenuBehaviours(engine::BehaviourRegistry& r);
 class ButtonHide : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonHide>& on);
   void OnClick();
   engine::Node* target = nullptr;
 };

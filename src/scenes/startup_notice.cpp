@@ -106,6 +106,10 @@ void StartupNotice::ShowPaths(bool show) {
   if (textCopy && !copyCaption_.empty()) textCopy->Text().text = copyCaption_;
 }
 
+void StartupNotice::Handlers(engine::TypeRegistration<StartupNotice>& on) {
+  on.On("CopyPath", &StartupNotice::CopyPath);
+}
+
 void StartupNotice::CopyPath() {
   GameServices& sv = Services(app());
   const bool copied = !paths_.empty() && sv.device && sv.device->CopyToClipboard(paths_);

@@ -29,6 +29,7 @@ class StartupNotice : public engine::Behaviour {
   // Something to tell: a value set aside, a file moved aside, a notice
   // waiting, a save problem come or gone; or the box just closed.
   double NextWake(double now) const override;
+  static void Handlers(engine::TypeRegistration<StartupNotice>& on);
   // Puts the full paths of the files set aside on the clipboard.
   void CopyPath();
 

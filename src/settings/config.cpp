@@ -139,6 +139,16 @@ void Config::ShowKeeping() {
   textKeeping->SetActive(!text.empty());
 }
 
+void Config::Handlers(engine::TypeRegistration<Config>& on) {
+  on.On("SetBGM", &Config::SetBGM)
+      .On("SetSE", &Config::SetSE)
+      .On("SetMaster", &Config::SetMaster)
+      .On("ChangeLanguage", &Config::ChangeLanguage)
+      .On("ChangeToggleDisableOrbAnime", &Config::ChangeToggleDisableOrbAnime)
+      .On("ChangeToggleOrbOne", &Config::ChangeToggleOrbOne)
+      .On("ButtonRtn", &Config::ButtonRtn);
+}
+
 void Config::SetBGM(float volume) {
   platform::PrefStore& prefs = *Services(app()).prefs;
   Mixer().SetFloat("BGMVol", volume);
@@ -195,9 +205,17 @@ void ButtonConfig::Configure(engine::Fields& f) {
   f.Ref("canvasConfig", canvasConfig);
 }
 
+void ButtonConfig::Handlers(engine::TypeRegistration<ButtonConfig>& on) {
+  on.On("OnClick", &ButtonConfig::OnClick);
+}
+
 void ButtonConfig::OnClick() {
   Services(app()).log->Info("Config Button click!");
   if (canvasConfig) canvasConfig->SetActive(true);
+}
+
+void ButtonPolicy::Handlers(engine::TypeRegistration<ButtonPolicy>& on) {
+  on.On("OnClick", &ButtonPolicy::OnClick);
 }
 
 void ButtonPolicy::OnClick() {

@@ -29,6 +29,7 @@ class Config : public engine::Behaviour {
   // Fills the controls from the store, once per scene (the first showing).
   void Start() override;
 
+  static void Handlers(engine::TypeRegistration<Config>& on);
   void SetBGM(float volume);
   void SetSE(float volume);
   // Sets "MasterVol" only; nothing is stored.
@@ -72,6 +73,7 @@ class Config : public engine::Behaviour {
 class ButtonConfig : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<ButtonConfig>& on);
   void OnClick();
 
   engine::Node* gameManager = nullptr;
@@ -81,6 +83,7 @@ class ButtonConfig : public engine::Behaviour {
 // Opens the privacy-policy page (a setting of the app) in the browser.
 class ButtonPolicy : public engine::Behaviour {
  public:
+  static void Handlers(engine::TypeRegistration<ButtonPolicy>& on);
   void OnClick();
 };
 

@@ -82,6 +82,15 @@ std::string SavedGames::ExportFolder() const {
   return (dir.lexically_normal() / kExportFolder).string();
 }
 
+void SavedGames::Handlers(engine::TypeRegistration<SavedGames>& on) {
+  on.On("ShowBackups", &SavedGames::ShowBackups)
+      .On("ShowImports", &SavedGames::ShowImports)
+      .On("Export", &SavedGames::Export)
+      .On("Close", &SavedGames::Close)
+      .On("Yes", &SavedGames::Yes)
+      .On("No", &SavedGames::No);
+}
+
 void SavedGames::ShowBackups() {
   GameServices& sv = Services(app());
   const Language lang = app().Shared<LangState>().language;
@@ -403,6 +412,10 @@ void SavedGames::Export() {
                        "\n（読み込めない値は含めていません：" + keys + "）", "\n（未包含无法读取的数值：" + keys + "）");
   }
   Tell(text);
+}
+
+void SaveRowButton::Handlers(engine::TypeRegistration<SaveRowButton>& on) {
+  on.On("OnClick", &SaveRowButton::OnClick);
 }
 
 void SaveRowButton::OnClick() {

@@ -46,6 +46,7 @@ class SavedGames : public engine::Behaviour {
   void Configure(engine::Fields& f) override;
 
   // Handlers.
+  static void Handlers(engine::TypeRegistration<SavedGames>& on);
   void ShowBackups();
   void ShowImports();
   void Export();
@@ -97,6 +98,7 @@ class SavedGames : public engine::Behaviour {
 
 class SaveRowButton : public engine::Behaviour {
  public:
+  static void Handlers(engine::TypeRegistration<SaveRowButton>& on);
   void OnClick();
   SavedGames* list = nullptr;
   int index = -1;

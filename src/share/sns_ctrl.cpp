@@ -62,6 +62,12 @@ void SNSCtrl::Configure(engine::Fields& f) {
   f.Ref("textCharaId", textCharaId, false);
 }
 
+void SNSCtrl::Handlers(engine::TypeRegistration<SNSCtrl>& on) {
+  on.On("TweetMainScreen", &SNSCtrl::TweetMainScreen)
+      .On("TweetCharaDialog", &SNSCtrl::TweetCharaDialog)
+      .On("TweetGacha", &SNSCtrl::TweetGacha);
+}
+
 void SNSCtrl::TweetMainScreen() {
   SNSState& st = app().Shared<SNSState>();
   PlayController* ctl = FindPlayController(gameManager);

@@ -50,6 +50,7 @@ class SNSCtrl : public engine::Behaviour {
 
   void Configure(engine::Fields& f) override;
 
+  static void Handlers(engine::TypeRegistration<SNSCtrl>& on);
   void TweetMainScreen();
   void TweetCharaDialog();
   void TweetGacha();

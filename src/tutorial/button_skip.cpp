@@ -3,10 +3,15 @@
 #include "core/keys.h"
 #include "core/services.h"
 #include "engine/app.h"
+#include "engine/scene_loader.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
 namespace orb {
+
+void ButtonSkip::Handlers(engine::TypeRegistration<ButtonSkip>& on) {
+  on.On("onClick", &ButtonSkip::onClick);
+}
 
 void ButtonSkip::onClick() {
   GameServices& sv = Services(app());
@@ -14,6 +19,10 @@ void ButtonSkip::onClick() {
   sv.prefs->SetInt(Prefs::KEY_FIRST_PLAY, 1);
   sv.prefs->Flush();
   app().LoadScene("GameScene");
+}
+
+void ButtonTutorial::Handlers(engine::TypeRegistration<ButtonTutorial>& on) {
+  on.On("onClick", &ButtonTutorial::onClick);
 }
 
 void ButtonTutorial::onClick() {

@@ -6,12 +6,14 @@ namespace orb {
 
 class ButtonSkip : public engine::Behaviour {
  public:
+  static void Handlers(engine::TypeRegistration<ButtonSkip>& on);
   void onClick();
 };
 
 // From the play screen: the tutorial again, without touching the saved game.
 class ButtonTutorial : public engine::Behaviour {
  public:
+  static void Handlers(engine::TypeRegistration<ButtonTutorial>& on);
   void onClick();
 };
 

@@ -17,6 +17,10 @@ void Tutorial_ToggleMainChara::Configure(engine::Fields& f) {
   f.Ref("imageBonz", imageBonz);
 }
 
+void Tutorial_ToggleMainChara::Handlers(engine::TypeRegistration<Tutorial_ToggleMainChara>& on) {
+  on.On("changeToggle", &Tutorial_ToggleMainChara::changeToggle);
+}
+
 void Tutorial_ToggleMainChara::changeToggle() {
   Services(app()).log->Info("Tutorial main character toggle changed");
   if (PlayController* ctl = FindPlayController(gameManager)) ctl->Cue(TutorialCue::MainCharaChanged, canvasDialog);

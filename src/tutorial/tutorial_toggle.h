@@ -15,6 +15,7 @@ namespace orb {
 class Tutorial_ToggleMainChara : public engine::Behaviour {
  public:
   void Configure(engine::Fields& f) override;
+  static void Handlers(engine::TypeRegistration<Tutorial_ToggleMainChara>& on);
   void changeToggle();
 
   engine::Node* gameManager = nullptr;

@@ -139,6 +139,10 @@ void Tutorial_TouchScreen::Start() {
   }
 }
 
+void Tutorial_TouchScreen::Handlers(engine::TypeRegistration<Tutorial_TouchScreen>& on) {
+  on.On("touchScreen", &Tutorial_TouchScreen::touchScreen);
+}
+
 void Tutorial_TouchScreen::touchScreen() {
   Tutorial_GameManager* c = Controller();
   if (!c) return;

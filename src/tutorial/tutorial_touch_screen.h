@@ -38,6 +38,7 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   void Configure(engine::Fields& f) override;
   void Start() override;
 
+  static void Handlers(engine::TypeRegistration<Tutorial_TouchScreen>& on);
   // TutorialScriptHooks.
   void touchScreen() override;
   engine::Node* touchArea() const override { return imageTouchScreen; }

@@ -1,11 +1,14 @@
 // Every object the game's code relies on is declared by the behaviour that
-// uses it, so renaming one in a scene or template file fails the load (and
-// therefore `--check-data`) with the object's path, instead of leaving a
-// screen silently blank.
-#include <gtest/gtest.h>
+// uses it, so renaming one in a screen or template file fails the load (and
+// therefore `--check-data`) with the file and the object's path, instead of
+// leaving a screen silently blank.
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "engine/app.h"
 #include "engine/scene_loader.h"
@@ -39,51 +42,65 @@ json* FindObject(json& j, const std::string& name) {
 }
 
 struct Case {
-  const char* file;     // "GameScene", "TutorialScene" or "templates" (then with the play scene)
-  const char* under;    // the object below which the rename happens
-  const char* object;   // the object renamed
-  const char* message;  // a piece of the report that names it
+  const char* scene;       // "GameScene" or "TutorialScene"
+  const char* file;        // the file edited, under scenes/
+  const char* under;       // the object below which the rename happens
+  const char* object;      // the object renamed
+  const char* reportedIn;  // the file of the object whose reference breaks
+  const char* message;     // the report after that file's name: the object's path and what it misses
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.file << ": " << c.object; }
 };
 
 class DeclaredNames : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DeclaredNames, RenamingAnObjectTheCodeUsesFailsTheLoadWithItsPath) {
+// The scene is built from its list as the game builds it, with one file edited.
+TEST_P(DeclaredNames, RenamingAnObjectTheCodeUsesFailsTheLoadWithItsFileAndPath) {
   const Case& c = GetParam();
-  const std::string sceneFile = std::string(c.file) == "TutorialScene" ? "TutorialScene" : "GameScene";
-  json scene = json::parse(*assets::Find("scenes/" + sceneFile + ".json"));
-  json templates = json::parse(*assets::Find("scenes/templates.json"));
-  json* target = FindObject(std::string(c.file) == "templates" ? templates : scene, c.under);
+  const std::string edited = std::string("scenes/") + c.file;
+  json doc = json::parse(*assets::Find(edited));
+  json* target = FindObject(doc, c.under);
   ASSERT_NE(target, nullptr) << c.under;
   ASSERT_TRUE(Rename(*target, c.object, std::string(c.object) + "Renamed")) << c.object;
+  const std::string text = doc.dump();
 
   engine::App app;
   RegisterGame(app);
   app.AddScene("Edited", [&](engine::Scene& s) {
-    engine::LoadResult r = engine::LoadTemplatesFromJson(s, templates.dump(), "templates.json");
-    engine::LoadResult sr = engine::LoadSceneFromJson(s, scene.dump(), sceneFile + ".json");
-    r.errors.insert(r.errors.end(), sr.errors.begin(), sr.errors.end());
-    return r;
+    const std::string list = std::string("scenes/") + c.scene + ".json";
+    return engine::LoadSceneFromJson(s, *assets::Find(list), list, [&](const std::string& f) {
+      return f == edited ? std::optional<std::string_view>(text) : assets::Find(f);
+    });
   });
   const engine::LoadResult r = app.CheckScene("Edited");
-  bool named = false;
-  for (const std::string& e : r.errors) named |= e.find(c.message) != std::string::npos;
-  EXPECT_TRUE(named) << "no report naming " << c.message << "; got " << (r.errors.empty() ? "none" : r.errors[0]);
+  EXPECT_THAT(r.errors, ::testing::Contains(std::string("scenes/") + c.reportedIn + ": " + c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ObjectsOfTheScreens, DeclaredNames,
-    ::testing::Values(Case{"GameScene", "CanvasMenu", "ImageUIBack", "\"ImageUIBack/TextScore\" under CanvasMenu"},
-                      Case{"GameScene", "CanvasMenu", "Content", "\"Content\" under CanvasMenu"},
-                      Case{"GameScene", "CanvasGame", "ImageFcltToro2", "\"ImageFcltToro2\" under CanvasGame"},
-                      Case{"GameScene", "CanvasGame", "ButtonLv100", "no object \"ButtonLv100\""},
-                      Case{"templates", "FcltRow", "txtLv", "has no object \"txtLv\""},
-                      Case{"templates", "Orb", "TextCnt", "has no object \"TextCnt\""},
-                      // What the tutorial's script and controller act on.
-                      Case{"TutorialScene", "CanvasGame", "ImageFcltToro1", "\"ImageFcltToro1\" under CanvasGame"},
-                      Case{"TutorialScene", "CanvasGame", "ImageOrbPurple", "\"ImageOrbPurple\" under CanvasGame"},
-                      Case{"TutorialScene", "CanvasMenu", "ImageInfo", "\"ImageInfo\" under CanvasMenu"},
-                      Case{"TutorialScene", "CanvasMenu", "ImageTutorialMsgBox", "no object \"CanvasMenu/ImageTutorialMsgBox\""},
-                      Case{"TutorialScene", "TutorialArrow2", "Left", "has no object \"Left\""}),
+    ::testing::Values(
+        Case{"GameScene", "screens/CanvasMenu.json", "CanvasMenu", "ImageUIBack", "screens/CanvasMenu.json",
+             "CanvasMenu/ScrollView/Content: ScrollController: needs an object \"ImageUIBack/TextScore\" under CanvasMenu"},
+        Case{"GameScene", "screens/CanvasMenu.json", "CanvasMenu", "Content", "screens/CanvasGame.json",
+             "CanvasGame/ButtonMenu: ButtonMenu: needs an object \"Content\" under CanvasMenu"},
+        Case{"GameScene", "screens/CanvasGame.json", "CanvasGame", "ImageFcltToro2", "screens/GameManager.json",
+             "GameManager: GameManager: needs an object \"ImageFcltToro2\" under CanvasGame"},
+        Case{"GameScene", "screens/CanvasGame.json", "CanvasGame", "ButtonLv100", "screens/GameManager.json",
+             "GameManager: GameManager: field buttonLv100: no object \"ButtonLv100\""},
+        Case{"GameScene", "templates.json", "FcltRow", "txtLv", "screens/CanvasMenu.json",
+             "CanvasMenu/ScrollView/Content: ScrollController: template \"FcltRow\" has no object \"txtLv\""},
+        Case{"GameScene", "templates.json", "Orb", "TextCnt", "screens/GameManager.json",
+             "GameManager: GameManager: template \"Orb\" has no object \"TextCnt\""},
+        // What the tutorial's script and controller act on.
+        Case{"TutorialScene", "screens/tutorial/CanvasGame.json", "CanvasGame", "ImageFcltToro1", "screens/tutorial/GameManager.json",
+             "GameManager: Tutorial_GameManager: needs an object \"ImageFcltToro1\" under CanvasGame"},
+        Case{"TutorialScene", "screens/tutorial/CanvasGame.json", "CanvasGame", "ImageOrbPurple", "screens/tutorial/CanvasMenu.json",
+             "CanvasMenu/ImageTouchScreen: Tutorial_TouchScreen: needs an object \"ImageOrbPurple\" under CanvasGame"},
+        Case{"TutorialScene", "screens/tutorial/CanvasMenu.json", "CanvasMenu", "ImageInfo", "screens/tutorial/CanvasMenu.json",
+             "CanvasMenu/ImageTouchScreen: Tutorial_TouchScreen: needs an object \"ImageInfo\" under CanvasMenu"},
+        Case{"TutorialScene", "screens/tutorial/CanvasMenu.json", "CanvasMenu", "ImageTutorialMsgBox", "screens/tutorial/CanvasMenu.json",
+             "CanvasMenu/ImageTouchScreen: Tutorial_TouchScreen: field tutorialMsgBox: no object \"CanvasMenu/ImageTutorialMsgBox\""},
+        Case{"TutorialScene", "tutorial_templates.json", "TutorialArrow2", "Left", "tutorial_templates.json",
+             "TutorialArrow2: TutorialArrow: needs an object \"Left\" under TutorialArrow2"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.object); });
 
 TEST(DeclaredNames, TheShippedScenesLoadClean) {

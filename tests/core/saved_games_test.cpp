@@ -369,7 +369,7 @@ TEST(SavedGames, TheSettingsPanelSaysHowLongTheBrowserKeepsTheGame) {
 }
 
 TEST(SavedGames, ABrowserThatSavesNothingOffersNoBackups) {
-  GameFixture g;
+  testing::GameFixture g;
   g.SeedPlayedGame(300);
   g.SetNetworkTime(kSt);
   Services(*g.app).keeping = SaveKeeping::NotSaved;

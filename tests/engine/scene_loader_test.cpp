@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <optional>
+
 #include "engine_test_util.h"
 
 namespace orb::engine::test {
@@ -51,7 +54,8 @@ class Panel : public Behaviour {
   std::string text;
 };
 
-// One row of a list, made from a template.
+// One row of a list, made from a template. It names its handler itself,
+// as the game's behaviours do, so its registration is the type alone.
 class RowView : public Behaviour {
  public:
   void Configure(Fields& f) override {
@@ -60,6 +64,7 @@ class RowView : public Behaviour {
     f.Ref("self", self, false);
     f.Ref("owner", owner, false);
   }
+  static void Handlers(TypeRegistration<RowView>& on) { on.On("OnClick", &RowView::OnClick); }
   void OnClick() { label->Text().text = "clicked"; }
   Node* label = nullptr;
   Node* frame = nullptr;
@@ -78,7 +83,6 @@ class LoaderTest : public EngineTest {
     r.On<Panel>("Panel", "OnPick", &Panel::OnPick);
     r.On<Panel>("Panel", "OnText", &Panel::OnText);
     r.Register<RowView>("RowView");
-    r.On<RowView>("RowView", "OnClick", &RowView::OnClick);
   }
   // Loads the text as the scene "test.json" and returns what the loader reported.
   LoadResult LoadJson(const std::string& text) {
@@ -88,6 +92,22 @@ class LoaderTest : public EngineTest {
       return result;
     });
     app.LoadScene("Json");
+    app.ApplyPendingLoad();
+    return result;
+  }
+  // Loads "scenes/Main.json" from `files` (name -> text), reading what it lists from them too.
+  LoadResult LoadFiles(std::map<std::string, std::string> files) {
+    LoadResult result;
+    app.AddScene("Files", [&result, files = std::move(files)](Scene& s) {
+      result = LoadSceneFromJson(s, files.at("scenes/Main.json"), "scenes/Main.json",
+                                 [&files](const std::string& f) -> std::optional<std::string_view> {
+                                   auto it = files.find(f);
+                                   if (it == files.end()) return std::nullopt;
+                                   return std::string_view(it->second);
+                                 });
+      return result;
+    });
+    app.LoadScene("Files");
     app.ApplyPendingLoad();
     return result;
   }
@@ -344,9 +364,78 @@ TEST_F(LoaderTest, ErrorsNameTheFileAndTheObject) {
   }
 }
 
+TEST_F(LoaderTest, AListedSceneIsItsScreenFilesInListOrder) {
+  const LoadResult r = LoadFiles({
+      {"scenes/Main.json",
+       R"({"name": "Main", "comment": "drawn in order", "templateFiles": ["rows.json"],
+           "screens": ["Play", "Menu", "practice/Over"]})"},
+      {"scenes/rows.json", R"({"templates": {"Row": {"name": "Row", "children": [{"name": "Label"}]}}})"},
+      // The menu refers to the play screen's button and the row template; the play
+      // screen's button calls the menu's behaviour.
+      {"scenes/screens/Play.json",
+       R"({"name": "Play", "children": [{"name": "ButtonOpen", "button": {}, "on": {"click": "Menu:Panel.OnClick"}}]})"},
+      {"scenes/screens/Menu.json",
+       R"({"name": "Menu", "behaviours": [{"type": "Panel", "fields": {"target": "Play/ButtonOpen", "rowTemplate": "Row"}}]})"},
+      {"scenes/screens/practice/Over.json", R"({"name": "Over"})"},
+  });
+  ASSERT_TRUE(r.ok()) << r.errors.front();
+  std::vector<std::string> order;
+  for (const auto& c : scene().root().children()) order.push_back(c->name);
+  EXPECT_THAT(order, ElementsAre("Play", "Menu", "Over"));
+  EXPECT_THAT(r.files, ElementsAre("scenes/Main.json", "scenes/rows.json", "scenes/screens/Play.json",
+                                   "scenes/screens/Menu.json", "scenes/screens/practice/Over.json"));
+  Panel* menu = scene().Find("Menu")->Get<Panel>();
+  EXPECT_EQ(menu->target, At("Play/ButtonOpen"));
+  EXPECT_EQ(menu->rowTemplate, scene().FindTemplate("Row"));
+  App::Click(*At("Play/ButtonOpen"));
+  EXPECT_EQ(menu->clicks, 1);
+}
+
+TEST_F(LoaderTest, ABrokenScreenFileIsNamedWithThePathInIt) {
+  struct Case {
+    const char* what;
+    const char* list;  // the scene's "screens", or its whole text when it starts with '{'
+    const char* menu;  // scenes/screens/Menu.json, null: none
+    const char* want;  // one of the errors
+  };
+  const char* play = R"({"name": "Play", "children": [{"name": "Button", "button": {}}]})";
+  const Case cases[] = {
+      // The broken screen is not the last one built: the report still names its file.
+      {"reference into another screen", R"(["Menu", "Play"])",
+       R"({"name": "Menu", "children": [{"name": "Box", "behaviours": [{"type": "Panel", "fields": {"target": "Play/Ghost"}}]}]})",
+       "scenes/screens/Menu.json: Menu/Box: Panel: field target: no object \"Play/Ghost\""},
+      {"handler into another screen", R"(["Menu", "Play"])",
+       R"({"name": "Menu", "children": [{"name": "Go", "button": {}, "on": {"click": "Play/Button:Panel.OnClick"}}]})",
+       "scenes/screens/Menu.json: Menu/Go: handler Play/Button:Panel.OnClick: object \"Button\" has no Panel"},
+      {"unknown key", R"(["Play", "Menu"])", R"({"name": "Menu", "children": [{"name": "A", "colour": 1}]})",
+       "scenes/screens/Menu.json: Menu/A: unknown key \"colour\""},
+      {"missing screen", R"(["Play", "Menu"])", nullptr, "scenes/Main.json: screen Menu: no file scenes/screens/Menu.json"},
+      {"object named otherwise", R"(["Play", "Menu"])", R"({"name": "Settings"})",
+       "scenes/screens/Menu.json: its object must be named \"Menu\""},
+      {"not JSON", R"(["Play", "Menu"])", "{", "scenes/screens/Menu.json: not valid JSON"},
+      {"listed twice", R"(["Play", "Menu", "Play"])", R"({"name": "Menu"})", "scenes/Main.json: lists Play twice"},
+      {"not a list of names", R"(["Play", 3])", nullptr, "scenes/Main.json: \"screens\" must be a list of file names"},
+      {"missing template file", R"({"templateFiles": ["rows.json"], "screens": ["Play"]})", nullptr,
+       "scenes/Main.json: template file rows.json: no file scenes/rows.json"},
+      {"both kinds of scene", R"({"screens": ["Play"], "objects": []})", nullptr,
+       "scenes/Main.json: a scene needs a \"screens\" or an \"objects\" list"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files{{"scenes/screens/Play.json", play}};
+    files["scenes/Main.json"] = c.list[0] == '{' ? std::string(c.list) : std::string(R"({"screens": )") + c.list + "}";
+    if (c.menu) files["scenes/screens/Menu.json"] = c.menu;
+    const LoadResult r = LoadFiles(files);
+    EXPECT_THAT(r.errors, ::testing::Contains(c.want)) << c.what;
+  }
+}
+
 TEST_F(LoaderTest, BrokenDocumentsAreReported) {
   EXPECT_THAT(LoadJson("{ not json").errors, ElementsAre("test.json: not valid JSON"));
-  EXPECT_THAT(LoadJson(R"({"templates": {}})").errors, ElementsAre("test.json: a scene needs an \"objects\" list"));
+  EXPECT_THAT(LoadJson(R"({"templates": {}})").errors,
+              ElementsAre("test.json: a scene needs a \"screens\" or an \"objects\" list"));
+  EXPECT_THAT(LoadJson(R"({"objects": {}})").errors, ElementsAre("test.json: \"objects\" must be a list"));
+  EXPECT_THAT(LoadJson(R"([])").errors, ElementsAre("test.json: a scene must be an object"));
+  EXPECT_THAT(LoadJson(R"({"objects": [], "title": "x"})").errors, ElementsAre("test.json: unknown key \"title\""));
   EXPECT_THAT(LoadJson(R"({"objects": [], "templates": []})").errors,
               ElementsAre("test.json: \"templates\" must be an object"));
   EXPECT_THAT(LoadJson(R"({"objects": [], "templates": {"Row": {"name": "Line"}}})").errors,

@@ -1,5 +1,5 @@
 // orbshrine --check-data on a copy of the assets with one picture missing:
-// it names the file and the picture, and fails.
+// it names the screen file and the picture, and fails.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,7 +27,7 @@ TEST(CheckData, AMissingScenePictureFailsWithItsName) {
   const int status = ::pclose(p);
   fs::remove_all(dir);
   EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-  EXPECT_NE(out.find("scenes/GameScene.json: Images/mokugyo has no file"), std::string::npos) << out;
+  EXPECT_NE(out.find("scenes/screens/CanvasGame.json: Images/mokugyo has no file"), std::string::npos) << out;
 }
 
 }  // namespace
