@@ -92,8 +92,8 @@ std::string CloudConnector::FormatTimeStamp(const DateTime& t) {
   return year + D2(c.month) + D2(c.day) + D2(hour12) + D2(c.minute) + D2(c.second);
 }
 
-std::string CloudConnector::BuildRecord(const DateTime& now) const {
-  return backup_record::Build(*Services(app()).prefs, FormatTimeStamp(now));
+std::optional<std::string> CloudConnector::BuildRecord(const DateTime& now, std::string& why) const {
+  return backup_record::Build(*Services(app()).prefs, FormatTimeStamp(now), why);
 }
 
 // ---------------------------------------------------------------- account operations
@@ -182,8 +182,16 @@ void CloudConnector::cloudWrite() {
     ret() = RET_FAULT;
     return;
   }
+  std::string why;
+  const std::optional<std::string> record = BuildRecord(Now(), why);
+  if (!record) {
+    PrependLog("Write error ");
+    WarnLine("backup refused, nothing sent: " + why);
+    ret() = RET_FAULT;
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
-  cloud->WriteRecord(BuildRecord(Now()), [this, alive](const CloudResult& r) {
+  cloud->WriteRecord(*record, [this, alive](const CloudResult& r) {
     if (alive.expired()) return;
     if (r.ok()) {
       PrependLog("success ");

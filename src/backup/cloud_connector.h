@@ -12,6 +12,7 @@
 // between backups must survive that. They live in the App (CloudRunState).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/datetime.h"
@@ -75,8 +76,9 @@ class CloudConnector : public engine::Behaviour {
   bool HasNetworkTime() const;
 
   // The backup record of the stored game as JSON text, in its field order,
-  // stamped with `now`.
-  std::string BuildRecord(const DateTime& now) const;
+  // stamped with `now`; nothing, with the values at fault in `why`, when the
+  // stored game holds progress the record could only lose.
+  std::optional<std::string> BuildRecord(const DateTime& now, std::string& why) const;
   // "yyyyMMddhhmmss" with the hour on the 12-hour clock (01 to 12).
   static std::string FormatTimeStamp(const DateTime& t);
 

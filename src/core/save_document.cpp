@@ -51,6 +51,15 @@ ImportedSave Refuse(ImportProblem p, std::string key = {}, std::string detail = 
   return s;
 }
 
+// A stored text as a message quotes it: a long one cut, never inside a character.
+std::string ShortText(const std::string& s) {
+  constexpr size_t kShown = 40;
+  if (s.size() <= kShown) return s;
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut) + "…";
+}
+
 bool StoredAs(SavedForm form, const PrefValue& v) {
   switch (form) {
     case SavedForm::Int: return std::holds_alternative<int32_t>(v);
@@ -109,16 +118,14 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
   ExportedSave out;
   json values = json::object();
   for (const SavedKey& k : SavedKeys()) {
-    const std::optional<PrefValue> raw = prefs.Raw(k.name);
-    if (!raw) continue;
-    const std::optional<PrefValue> v = ReadableSavedValue(k, *raw);
-    if (!v) {
-      out.leftOut.push_back(k.name);
-      continue;
-    }
-    out.values[k.name] = *v;
-    values[k.name] = ToJson(*v);
+    CopiedValue v = ValueToCopy(k, prefs);
+    if (v.refused) out.refused.push_back(std::move(*v.refused));
+    if (v.leftOut) out.leftOut.push_back(k.name);
+    if (!v.value) continue;
+    values[k.name] = ToJson(*v.value);
+    out.values[k.name] = std::move(*v.value);
   }
+  if (!out.refused.empty()) return out;
   json doc = {{"format", kSaveFormat},
               {"version", kSaveVersion},
               {"saved_at", savedAt},
@@ -128,6 +135,19 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
   doc["checksum"] = sum;
   out.document = doc.dump(1) + "\n";
   return out;
+}
+
+std::string CopyRefusalText(const std::vector<CopyRefusal>& refused, Language lang) {
+  std::string en, ja, zh;
+  for (const CopyRefusal& r : refused) {
+    const std::string v = r.stored ? "\"" + ShortText(*r.stored) + "\"" : std::string();
+    en += "\n\"" + r.key + "\" holds " + (r.stored ? v : std::string("a value of no kind"));
+    ja += "\n「" + r.key + "」の値" + (r.stored ? "「" + ShortText(*r.stored) + "」" : std::string());
+    zh += "\n“" + r.key + "”的数值" + (r.stored ? "“" + ShortText(*r.stored) + "”" : std::string());
+  }
+  return SelectText(lang, "These values of your game cannot be read, so the copy would lose them:" + en,
+                    "次の値を読み取れないため、写しを作るとその分が失われます：" + ja,
+                    "以下数值无法读取，复制会使其丢失：" + zh);
 }
 
 std::string SealSaveDocument(std::string_view text) {

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/saved_keys.h"
 #include "data/lang.h"
 #include "platform/prefs.h"
 
@@ -45,13 +46,21 @@ std::string BestCharaText(const SaveSummary& s, Language lang);
 std::string SaveDateText(const std::string& stamp);
 
 struct ExportedSave {
-  std::string document;
+  std::string document;  // "" when refused
   std::map<std::string, platform::PrefValue> values;  // what the document holds
-  std::vector<std::string> leftOut;  // stored keys whose values the game cannot use
+  std::vector<std::string> leftOut;  // stored keys whose values the game cannot use (not progress)
+  // Progress stored as something the game cannot read: nothing is exported,
+  // as the file would lose it (core/saved_keys.h, ValueToCopy).
+  std::vector<CopyRefusal> refused;
+  bool ok() const { return refused.empty(); }
 };
-// Every key of the game that `prefs` holds, as the game reads it.
+// Every key of the game that `prefs` holds, as the game reads it and brought
+// into the range an import accepts, so that every file written imports.
 ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::string& savedAt,
                                const std::string& gameVersion);
+// Why a copy of the game was not made, naming every value at fault, in the
+// player's language.
+std::string CopyRefusalText(const std::vector<CopyRefusal>& refused, Language lang);
 
 enum class ImportProblem {
   None,

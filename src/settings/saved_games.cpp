@@ -321,6 +321,14 @@ void SavedGames::Export() {
   const std::time_t now = std::time(nullptr);
   const ExportedSave doc = BuildSaveDocument(*sv.prefs, LocalStamp(now, "%Y-%m-%dT%H:%M:%S"),
                                              sv.device ? sv.device->VersionText() : std::string());
+  if (!doc.ok()) {
+    std::string keys;
+    for (const CopyRefusal& r : doc.refused) keys += (keys.empty() ? "" : ", ") + DescribeRefusal(r);
+    sv.log->Warn("export refused: " + keys);
+    Tell(SelectText(lang, "Your saved game was not exported.", "セーブデータを書き出しませんでした。", "存档未导出。") +
+         "\n" + CopyRefusalText(doc.refused, lang));
+    return;
+  }
   const std::string folder = ExportFolder();
   std::string error = platform::EnsureDataDir(folder);
   std::string path;
