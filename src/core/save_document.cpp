@@ -10,6 +10,7 @@
 #include "core/keys.h"
 #include "core/saved_keys.h"
 #include "data/chara.h"
+#include "data/facility.h"
 
 namespace orb {
 
@@ -235,6 +236,37 @@ ImportedSave ParseSaveDocument(std::string_view text) {
   }
   for (const char* k : kRequiredKeys)
     if (!out.values.count(k)) return Refuse(ImportProblem::MissingKey, k, std::string("no \"") + k + "\"");
+  return out;
+}
+
+bool HoldsProgress(const std::map<std::string, PrefValue>& values) {
+  // What first-play seeding writes: the starting score, Velka and the lantern at level 1.
+  constexpr int64_t kSeededScore = 100;
+  auto number = [](const PrefValue& v) -> int64_t {
+    if (const auto* i = std::get_if<int32_t>(&v)) return *i;
+    if (const auto* t = std::get_if<std::string>(&v)) return ParseInt64(*t).value_or(0);
+    return 0;
+  };
+  for (const auto& [key, v] : values) {
+    const int64_t n = number(v);
+    if (key == keys::GameManagerKeys::KEY_SCORE) {
+      if (n > kSeededScore) return true;
+    } else if (key.rfind(CmnChara::KEY_LEVEL_, 0) == 0) {
+      if (n > (key == std::string(CmnChara::KEY_LEVEL_) + CmnChara::DEFAULT_CHARA ? 1 : 0)) return true;
+    } else if (key.rfind(CmnChara::KEY_LOVE_, 0) == 0 || key == keys::CmnGachaKeys::KEY_TICKET_CNT) {
+      if (n > 0) return true;
+    } else if (const SavedKey* k = FindSavedKey(key); k && k->progress && k->form == SavedForm::Int) {
+      // The facilities.
+      if (n > (key == CmnFacility::KEY_FCLT_TORO ? 1 : 0)) return true;
+    }
+  }
+  return false;
+}
+
+std::map<std::string, PrefValue> ValuesToImport(const ImportedSave& s) {
+  std::map<std::string, PrefValue> out = s.values;
+  auto flag = out.find(Prefs::KEY_FIRST_PLAY);
+  if (flag != out.end() && flag->second == PrefValue(int32_t{0}) && HoldsProgress(out)) flag->second = int32_t{1};
   return out;
 }
 

@@ -87,6 +87,15 @@ struct ImportedSave {
   bool ok() const { return problem == ImportProblem::None; }
 };
 ImportedSave ParseSaveDocument(std::string_view text);
+// Whether `values` hold more than a new game: a score above the points a new
+// game starts with, a character or facility beyond its first ones (Velka and
+// the lantern at level 1), tickets or affection. First-play seeding would
+// overwrite some of it and the tutorial would run over all of it.
+bool HoldsProgress(const std::map<std::string, platform::PrefValue>& values);
+// What an import stores: the file's values, except that a game holding
+// progress is never a first play ("FIRST_PLAY" 1), so that an import never
+// loses what the question showed.
+std::map<std::string, platform::PrefValue> ValuesToImport(const ImportedSave& s);
 // Why a file was refused, in the player's language (one or two sentences).
 std::string ImportProblemText(const ImportedSave& s, Language lang);
 

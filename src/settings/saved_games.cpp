@@ -291,7 +291,7 @@ void SavedGames::Yes() {
       Tell(ImportProblemText(again.imported, lang) + "\n\n" + Unchanged(lang));
       return;
     }
-    ok = sv.backups->Replace(again.imported.values, now, error);
+    ok = sv.backups->Replace(ValuesToImport(again.imported), now, error);
   }
   if (!ok) {
     sv.log->Error("saved games: " + error);

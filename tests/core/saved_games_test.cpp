@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/daily_backup.h"
@@ -205,6 +206,46 @@ TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
     EXPECT_EQ(b.Rows(), rows);
     EXPECT_TRUE(b.backups->List().empty());
     b.Press("CanvasSaveList/ButtonRtn");
+  }
+}
+
+TEST(SavedGames, AnImportedGameWithProgressIsNeverAFirstPlay) {
+  // "FIRST_PLAY" 0 in the file: the game the question showed must be the one
+  // played, not a seeded one with the tutorial over it.
+  struct Case {
+    const char* what;
+    std::map<std::string, nlohmann::json> values;
+    const char* scene;
+    int32_t firstPlay;
+    const char* score;
+  } cases[] = {
+      {"a long game", {{"SCORE", "999999"}, {"LEVEL_VELKA", 5}, {"FCLT_TORO", 3}}, "GameScene", 1, "999999"},
+      {"only tickets beyond a new game", {{"SCORE", "50"}, {"TICKET_CNT", 3}}, "GameScene", 1, "50"},
+      {"only another character", {{"SCORE", "0"}, {"LEVEL_KAPPA", 1}}, "GameScene", 1, "0"},
+      {"a new game", {{"SCORE", "100"}, {"LEVEL_VELKA", 1}, {"FCLT_TORO", 1}}, "TutorialScene", 0, "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device b;
+    b.Seed(77, 2);
+    b.Start();
+    b.Frames(2);
+    nlohmann::json values = {{"FIRST_PLAY", 0}};
+    for (const auto& [k, v] : c.values) values[k] = v;
+    nlohmann::json doc = {{"format", "orbshrine-save"}, {"version", 1}, {"saved_at", "2024-01-01T09:00:00"},
+                          {"game_version", "0.1.0"}, {"values", values}};
+    fs::create_directories(b.ExportFolder());
+    std::ofstream(fs::path(b.ExportFolder()) / "edited.json", std::ios::binary) << SealSaveDocument(doc.dump());
+    b.Press("ButtonConfig");
+    b.Press("CanvasConfig/ButtonImport");
+    ASSERT_EQ(b.saves().entries().size(), 1u);
+    b.Press("CanvasSaveList/Content/SaveRow/Button");
+    ASSERT_TRUE(b.Active("CanvasSaveConfirm"));
+    b.Press("CanvasSaveConfirm/ButtonYes");
+    b.Frames(3);
+    EXPECT_EQ(b.app->ActiveSceneName(), c.scene);
+    EXPECT_EQ(b.store->GetInt("FIRST_PLAY", -1), c.firstPlay);
+    EXPECT_EQ(b.store->GetString("SCORE", ""), c.score);
   }
 }
 
