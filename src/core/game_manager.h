@@ -70,7 +70,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   // Today's local date "yyyyMMdd", or nothing before the first network time.
   std::optional<std::string> GetLocalDate() const override;
   std::optional<double> LocalDateTurnsAt(double now) const override;
-  std::optional<std::string> LatestPossibleLocalDate() const override;
+  std::optional<DailyClock> DailyClockNow() const override;
 
   // The play scene's model and players, for the screens.
   GameModel& model() override;
@@ -156,6 +156,7 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   std::unique_ptr<TimeFetcher> fetcher_;
   std::unique_ptr<TimeSync> sync_;
   bool timeFresh_ = false;  // a fetch has landed since the last anchoring
+  int answersRound_ = -1;   // the fetch round whose answer the store's latest one is
 };
 
 // "N0": whole number with thousands grouped by commas, the same in every language.

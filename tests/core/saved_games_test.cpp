@@ -109,7 +109,10 @@ TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
   a.Wait(4);
   a.Press("ButtonConfig");
   a.Press("CanvasConfig/ButtonExport");
-  const std::vector<std::string> exported = a.Rows();
+  // What this device alone keeps (the time answers it fetched) stays behind.
+  std::vector<std::string> exported;
+  for (const std::string& row : a.Rows())
+    if (row.rfind("NET_TIME_ANSWERS|", 0) != 0) exported.push_back(row);
   ASSERT_TRUE(a.Active("CanvasNotice"));
   const std::string told = a.Text("CanvasNotice/TextNotice");
   std::vector<fs::path> files;
@@ -306,7 +309,7 @@ TEST(SavedGames, OneCopyALocalDayWhileTheGameStaysOpen) {
   EXPECT_EQ(d.backups->List().size(), 1u);
   d.Wait(120);
   EXPECT_EQ(d.backups->List().size(), 1u);
-  EXPECT_EQ(d.app->Shared<BackupDay>().day, "20240101");
+  EXPECT_EQ(d.app->Shared<BackupDay>().day.date, "20240101");
 }
 
 }  // namespace
