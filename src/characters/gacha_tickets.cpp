@@ -49,7 +49,7 @@ std::optional<int64_t> CmnGacha::Price(int boughtToday) {
   return ticketPrice[static_cast<size_t>(i)];
 }
 
-void CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock) {
+SettledDay CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock) {
   const DayStamp stamp = BuyStamp(model.view());
   log.Info(std::string("KEY_TICKET_BUY_DATE=") + stamp.date);
   const SettledDay day = Settle(stamp, clock);
@@ -60,13 +60,15 @@ void CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log
   }
   if (day.newDay && model.view().GetInt(KEY_TICKET_BUY_CNT, DEF_TICKET_BUY_CNT) != 0) change.SetInt(KEY_TICKET_BUY_CNT, 0);
   if (!change.empty()) model.Commit(change);
+  return day;
 }
 
 namespace {
 
 // What a new local date (or a newly fetched one) changes in the ladder.
 void TurnTheDay(PlayController& ctl, const platform::Log& log) {
-  if (const auto clock = ctl.DailyClockNow()) CmnGacha::resetTodayTicketBuyCnt(ctl.model(), log, *clock);
+  if (const auto clock = ctl.DailyClockNow())
+    if (CmnGacha::resetTodayTicketBuyCnt(ctl.model(), log, *clock).askAgain) ctl.AskTimeAgain();
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class CmnGacha : public keys::CmnGachaKeys {
   // Today's purchase count back to 0 when a new day has begun since the last
   // purchase (core/daily_rule.h), and a purchase stamp from the future
   // mended, in one commit. The stamp is otherwise left to the purchase.
-  static void resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock);
+  static SettledDay resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock);
   // The price after `boughtToday` purchases; nothing once all twenty are sold.
   // A count below 0 (an edited store) is taken as 0.
   static std::optional<int64_t> Price(int boughtToday);

@@ -41,6 +41,7 @@ void DailyBackup::Update() {
     return;
   }
   const SettledDay settled = Settle(day, *clock);
+  if (settled.askAgain) gm_->AskTimeAgain();
   day = settled.stamp;
   if (!settled.newDay) return;
   day = AfterUse(day, *clock);

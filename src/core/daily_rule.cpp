@@ -60,11 +60,11 @@ std::optional<int32_t> Zone(const std::string& s) {
   return static_cast<int32_t>(*v);
 }
 
-// The second answer the mend needs: the round before, or the clock itself
-// once it has run a day on the latest answer.
-std::optional<int64_t> SecondWitness(const DailyClock& c) {
-  if (c.latestAnswer && c.now - *c.latestAnswer >= kOneAnswerLongestSeconds) return c.now;
-  return c.answerBefore;
+// The earliest moment anything could have been stamped so: its instant, or
+// for a date alone the moment that date began at UTC+14.
+std::optional<int64_t> EarliestOf(const DayStamp& s) {
+  if (s.timed()) return s.at;
+  return DayStartsAt(s.date, kEastmostZoneSeconds);
 }
 
 }  // namespace
@@ -111,17 +111,13 @@ bool DayTurned(const DayStamp& s, const DailyClock& c) {
 }
 
 bool FromTheFuture(const DayStamp& s, const DailyClock& c) {
-  const std::optional<int64_t> second = SecondWitness(c);
-  if (!c.latestAnswer || !second) return false;
-  // The earliest moment anything could have been stamped so.
-  std::optional<int64_t> earliest = s.at;
-  if (!s.timed()) earliest = DayStartsAt(s.date, kEastmostZoneSeconds);
-  return earliest && *earliest > std::max(*c.latestAnswer, *second) + kClockSlackSeconds;
+  if (!c.latestAnswer || !c.answerBefore) return false;
+  const std::optional<int64_t> earliest = EarliestOf(s);
+  return earliest && *earliest > std::max(*c.latestAnswer, *c.answerBefore) + kClockSlackSeconds;
 }
 
 DayStamp Mended(const DailyClock& c) {
-  const std::optional<int64_t> second = SecondWitness(c);
-  const int64_t first = second ? std::min(c.latestAnswer.value_or(c.now), *second) : c.latestAnswer.value_or(c.now);
+  const int64_t first = std::min(c.latestAnswer.value_or(c.now), c.answerBefore.value_or(c.now));
   return DayStamp{LocalDateAt(first, c.zone), first, c.zone};
 }
 
@@ -139,6 +135,8 @@ SettledDay Settle(const DayStamp& s, const DailyClock& c) {
   out.mended = FromTheFuture(s, c);
   out.stamp = out.mended ? Mended(c) : s;
   out.newDay = DayTurned(out.stamp, c);
+  const std::optional<int64_t> earliest = EarliestOf(s);
+  out.askAgain = !out.mended && c.latestAnswer && earliest && *earliest > *c.latestAnswer + kClockSlackSeconds;
   return out;
 }
 

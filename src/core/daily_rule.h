@@ -13,9 +13,10 @@
 //     where it was spent.
 //   - A stamp from the future (a wrong time answer) is mended only when it
 //     lies later than the answers of the last two fetch rounds, by more than
-//     a margin: so never on the word of one answer. Twenty-four hours of
-//     play on one answer count as a second answer. A mended stamp becomes
-//     the day of the earlier of the two: spent that day, free the next.
+//     a margin: so never on the word of one answer. When only the latest
+//     answer finds it so, the game asks the time again a little later, and
+//     that round confirms or refutes it. A mended stamp becomes the day of the
+//     earlier of the two answers: spent that day, free the next.
 //   - A date without its instant (an older game, a restore, an import) is
 //     taken as made in the player's zone now (the local-date rule alone), and
 //     from the future only when even UTC+14 had not reached it.
@@ -38,8 +39,6 @@ inline constexpr int32_t kEastmostZoneSeconds = 14 * 3600;
 // A stamp ahead of every answer by less than this is taken as clocks that
 // differ a little, not as a wrong answer.
 inline constexpr int64_t kClockSlackSeconds = 3600;
-// Play on one answer for this long counts as a second answer.
-inline constexpr int64_t kOneAnswerLongestSeconds = 24 * 3600;
 
 struct DayStamp {
   std::string date;            // local "yyyyMMdd" where it was used
@@ -82,6 +81,9 @@ struct SettledDay {
   DayStamp stamp;       // mended where it came from the future
   bool mended = false;  // stamp differs from what is stored: store it
   bool newDay = false;
+  // Only the latest answer finds the stamp from the future: the time should
+  // be asked again, so that the next round confirms it or not.
+  bool askAgain = false;
 };
 SettledDay Settle(const DayStamp& s, const DailyClock& c);
 // UTC seconds at which DayTurned next becomes true; nothing when it is already.

@@ -285,6 +285,10 @@ void GameManager::Update() {
   // its request when that came later (a retry); a retry round starts here
   // when one is due.
   const double now = app().realtimeSinceStartup();
+  if (askAgainAt_ && now >= *askAgainAt_ && sync_) {
+    askAgainAt_.reset();
+    sync_->Fetch(now);
+  }
   const std::optional<TimeSync::Landed> landed = sync_ ? sync_->Frame(now) : std::nullopt;
   if (landed) {
     startupTime = std::max(startupTime, landed->sentAt);
@@ -328,6 +332,7 @@ double GameManager::NextWake(double now) const {
   // the network time's ticks do not round alike.
   constexpr double kEarly = 0.001;
   double next = sync_ ? sync_->NextWake(now) : kNever;
+  if (askAgainAt_) next = std::min(next, *askAgainAt_);
   if (next <= now) return now;
   const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
   if (canvasError && canvasError->activeSelf() != allFailed) return now;
@@ -556,6 +561,15 @@ std::optional<double> GameManager::LocalDateTurnsAt(double now) const {
   int64_t into = local % DateTime::kTicksPerDay;
   if (into < 0) into += DateTime::kTicksPerDay;
   return now + static_cast<double>(DateTime::kTicksPerDay - into) / DateTime::kTicksPerSecond;
+}
+
+void GameManager::AskTimeAgain() {
+  const std::optional<DailyClock> c = DailyClockNow();
+  if (!sync_ || !c || !c->latestAnswer || askedAgainAfter_ == c->latestAnswer) return;
+  askedAgainAfter_ = c->latestAnswer;
+  askAgainAt_ = app().realtimeSinceStartup() + kAskAgainSeconds;
+  Services(app()).log->Info("a stored day lies beyond the latest time answer; asking the time again in " +
+                            std::to_string(static_cast<int>(kAskAgainSeconds)) + " s");
 }
 
 std::optional<DailyClock> GameManager::DailyClockNow() const {

@@ -167,6 +167,9 @@ class PlayController {
   // The clock the daily rules run on (core/daily_rule.h): now, the zone and
   // the answers fetched. Nothing exactly when GetLocalDate gives nothing.
   virtual std::optional<DailyClock> DailyClockNow() const { return std::nullopt; }
+  // A daily rule found a stored stamp from the future on the word of the
+  // latest time answer alone: ask the time again, once for that answer.
+  virtual void AskTimeAgain() {}
   virtual engine::AudioSource* SourceSE() = 0;
   virtual engine::AudioSource* SourceBGM() = 0;
   virtual engine::AudioSource* SourceGacha() = 0;

@@ -152,6 +152,7 @@ void CanvasLv100::DispTodayReward() {
   GameModel& m = ctl->model();
   if (const auto clock = ctl->DailyClockNow()) {
     const SettledDay day = Settle(TotalsOf(m.view()), *clock);
+    if (day.askAgain) ctl->AskTimeAgain();
     ModelChange change;
     if (day.newDay) {
       change.SetInt(Keys::KEY_LV100_TICKET_CNT, 0)
@@ -299,7 +300,10 @@ void ButtonLv100::MendImpossibleClaimDates() {
   for (size_t i = 2; i < claims.size(); i += 2) {
     const std::string& key = claims[i - 1];
     const DayStamp claim = ClaimStampOf(claims, stamps, key);
-    if (claim.date != claims[i] || !FromTheFuture(claim, *clock)) continue;
+    if (claim.date != claims[i]) continue;
+    const SettledDay day = Settle(claim, *clock);
+    if (day.askAgain) ctl->AskTimeAgain();
+    if (!day.mended) continue;
     const DayStamp now = Mended(*clock);
     mended += " " + key + " " + claims[i];
     claims[i] = now.date;

@@ -221,9 +221,9 @@ TEST_F(Tickets, NothingIsSoldWhileTodayIsUnknown) {
 TEST_F(Tickets, APurchaseDateFromTheFutureIsMendedOnTheSecondAnswer) {
   // One time answer from the future dated the purchases years ahead: left
   // alone, today's count would hold (sold out, "more tomorrow") until then.
-  // One answer alone never moves a stored date back (it may be the wrong one);
-  // the answer of the next fetch round agreeing with it does. The purchases
-  // are then taken as made on the day of the first of the two.
+  // One answer alone never moves a stored date back (it may be the wrong one):
+  // the opening asks the time again, and that answer agreeing does. The
+  // purchases are then taken as made on the day of the first of the two.
   struct Case {
     const char* what;
     const char* storedDate;
@@ -248,8 +248,8 @@ TEST_F(Tickets, APurchaseDateFromTheFutureIsMendedOnTheSecondAnswer) {
     EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), c.storedDate) << "one answer";
     EXPECT_EQ(Desc(), c.desc);
     Close();
-    g.Background(60);
-    g.Frames(4);
+    // The opening asked the time again; its answer lands.
+    g.Wait(GameManager::kAskAgainSeconds + 1);
     Open();
     EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), kToday) << "two answers";
     EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), c.storedCount) << "the count is taken as today's";
@@ -266,25 +266,27 @@ TEST_F(Tickets, APurchaseDateFromTheFutureIsMendedOnTheSecondAnswer) {
 }
 
 TEST_F(Tickets, OnlyAFetchedTimeMendsAPurchaseDate) {
-  // After a resume the clock runs on the last fetch until a new one lands:
-  // behind the truth, it is no second answer against a stored date.
+  // One answer finds the stored date from the future and asks the time
+  // again. While no second answer comes, nothing is mended: after a resume
+  // the clock runs on the last fetch, behind the truth, and is no answer.
   SeedGame(100000);
   store.SetInt("TICKET_BUY_CNT", 3);
   store.SetString("TICKET_BUY_DATE", "20240105");
   StartGame();
-  Open();
-  Close();
   g.FailNetwork();
+  Open();
+  g.Wait(GameManager::kAskAgainSeconds + 1);
+  EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), "20240105");
+  Close();
   g.Background(3600);
   g.Frames(2);
   Open();
   EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), "20240105");
   EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), 3);
   Close();
-  // The network is back: a second answer.
+  // The network is back: the next retry brings the second answer.
   g.SetNetworkTime(kNewYear);
-  g.Background(1);
-  g.Frames(4);
+  g.Wait(61);
   Open();
   EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), kToday);
   EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), 3);
