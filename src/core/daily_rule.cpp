@@ -113,7 +113,9 @@ bool DayTurned(const DayStamp& s, const DailyClock& c) {
 bool FromTheFuture(const DayStamp& s, const DailyClock& c) {
   if (!c.latestAnswer || !c.answerBefore) return false;
   const std::optional<int64_t> earliest = EarliestOf(s);
-  return earliest && *earliest > std::max(*c.latestAnswer, *c.answerBefore) + kClockSlackSeconds;
+  // Each answer as it stands now: the latest one has run on into the clock.
+  const int64_t bound = std::max({c.now, *c.latestAnswer, *c.answerBefore});
+  return earliest && *earliest > bound + kClockSlackSeconds;
 }
 
 DayStamp Mended(const DailyClock& c) {
@@ -136,7 +138,8 @@ SettledDay Settle(const DayStamp& s, const DailyClock& c) {
   out.stamp = out.mended ? Mended(c) : s;
   out.newDay = DayTurned(out.stamp, c);
   const std::optional<int64_t> earliest = EarliestOf(s);
-  out.askAgain = !out.mended && c.latestAnswer && earliest && *earliest > *c.latestAnswer + kClockSlackSeconds;
+  out.askAgain = !out.mended && c.latestAnswer && earliest &&
+                 *earliest > std::max(c.now, *c.latestAnswer) + kClockSlackSeconds;
   return out;
 }
 

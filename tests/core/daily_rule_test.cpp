@@ -62,6 +62,9 @@ const Sequence kSequences[] = {
     {"one zone, the clock running over midnight without a new answer",
      kNever,
      {At(0, 9, true), RunsOn(3 * kHour, 9, false), RunsOn(4 * kHour + 1, 9, true)}},
+    {"two rounds, then hours of play: the game's own stamps are never from the future",
+     kNever,
+     {At(0, 9, true), At(60, 9, false), RunsOn(4 * kHour + 60, 9, true), RunsOn(6 * kHour, 9, false)}},
     // Tokyo 20:00 on the 10th, then Hawaii (UTC-10) still on the 10th, then past it there.
     {"flown west: the date spent stays spent until it has passed there too",
      kNever,
@@ -152,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, DailySequence, ::testing::ValuesIn(kSequence
 
 TEST(DailyRule, AWrongAnswerFromThePastNeverMovesAStoredDateBack) {
   DayStamp last;
-  Play(kSequences[8], true, &last);
-  ASSERT_STREQ(kSequences[8].what, "sold out, one answer a week back, then the true time: no new day");
+  Play(kSequences[9], true, &last);
+  ASSERT_STREQ(kSequences[9].what, "sold out, one answer a week back, then the true time: no new day");
   EXPECT_EQ(last.date, "20240110");
   ASSERT_TRUE(last.timed());
   EXPECT_EQ(*last.at, kT);

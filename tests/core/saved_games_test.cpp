@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/daily_backup.h"
+#include "core/game_manager.h"
 #include "core/keys.h"
 #include "platform/local_backups.h"
 #include "platform/sqlite_prefs.h"
@@ -310,6 +311,38 @@ TEST(SavedGames, OneCopyALocalDayWhileTheGameStaysOpen) {
   d.Wait(120);
   EXPECT_EQ(d.backups->List().size(), 1u);
   EXPECT_EQ(d.app->Shared<BackupDay>().day.date, "20240101");
+}
+
+TEST(SavedGames, TheDailyCopyFollowsTheDailyRule) {
+  // Within one run (every start makes its own copy): wrong time answers
+  // neither add a copy nor stop the copies for good.
+  constexpr double kEvening = kSt + 20 * 3600;  // 2024-01-01 20:00 in Japan
+  struct Case {
+    const char* what;
+    double firstAnswer;  // the start's answer
+    double wrongAfter;   // a resume a minute later answers this (0: the truth)
+    size_t copiesBeforeMidnight, copiesAfter;
+  } cases[] = {
+      {"an answer a week back, then the true time", kEvening, kEvening - 7 * 86400, 0, 1},
+      {"a far-future answer, then the true time", 3944332800, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d;
+    d.Seed(10, 1);
+    d.SetNetworkTime(c.firstAnswer);
+    d.Start();
+    d.Wait(40);
+    d.netTime = (c.wrongAfter ? c.wrongAfter : kEvening) - d.elapsed;
+    d.Background(60);
+    d.Wait(40);
+    // The truth from here on (the game asks again ten minutes later).
+    d.netTime = kEvening;
+    d.Wait(GameManager::kAskAgainSeconds + 60);
+    EXPECT_EQ(d.backups->List().size(), c.copiesBeforeMidnight);
+    d.Wait(4 * 3600 - GameManager::kAskAgainSeconds);  // past midnight in Japan
+    EXPECT_EQ(d.backups->List().size(), c.copiesAfter);
+  }
 }
 
 }  // namespace
