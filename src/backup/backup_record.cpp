@@ -193,6 +193,11 @@ void AddRestore(const Record& r, ModelChange& change) {
   change.SetInt(Lv100Keys::KEY_LV100_SILVER_CNT, r.lv100Silver);
   change.SetInt(Lv100Keys::KEY_LV100_RED_CNT, r.lv100Red);
   change.SetString(Lv100Keys::KEY_LV100_BUTTON_DATE, r.lv100ButtonDate.value_or(Lv100Keys::DEF_LV100_BUTTON_DATE));
+  // The restored dates come without the instants this device kept for its
+  // own: the daily rule takes them as dated in the player's zone.
+  change.SetString(GachaKeys::KEY_TICKET_BUY_STAMP, "");
+  change.SetString(Lv100Keys::KEY_LV100_REWARD_STAMP, "");
+  change.SetString(Lv100Keys::KEY_LV100_CLAIM_STAMPS, "");
 }
 
 }  // namespace orb::backup_record

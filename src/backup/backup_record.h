@@ -71,7 +71,9 @@ struct Best {
 };
 Best HighestLevel(const Record& r, Language lang);
 
-// Every value the record restores, in the restore order, added to `change`.
+// Every value the record restores, in the restore order, added to `change`;
+// and the instants this device kept beside the restored dates emptied
+// (core/daily_rule.h), as they belonged to the game replaced.
 void AddRestore(const Record& r, ModelChange& change);
 
 }  // namespace backup_record
