@@ -195,9 +195,9 @@ void AddRestore(const Record& r, ModelChange& change) {
   change.SetString(Lv100Keys::KEY_LV100_BUTTON_DATE, r.lv100ButtonDate.value_or(Lv100Keys::DEF_LV100_BUTTON_DATE));
   // The restored dates come without the instants this device kept for its
   // own: the daily rule takes them as dated in the player's zone.
-  change.SetString(GachaKeys::KEY_TICKET_BUY_STAMP, "");
-  change.SetString(Lv100Keys::KEY_LV100_REWARD_STAMP, "");
-  change.SetString(Lv100Keys::KEY_LV100_CLAIM_STAMPS, "");
+  change.SetString(GachaKeys::KEY_TICKET_BUY_STAMP, GachaKeys::DEF_TICKET_BUY_STAMP);
+  change.SetString(Lv100Keys::KEY_LV100_REWARD_STAMP, Lv100Keys::DEF_LV100_REWARD_STAMP);
+  change.SetString(Lv100Keys::KEY_LV100_CLAIM_STAMPS, Lv100Keys::DEF_LV100_CLAIM_STAMPS);
 }
 
 }  // namespace orb::backup_record

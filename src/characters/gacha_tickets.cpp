@@ -40,7 +40,7 @@ void SetInteractable(Node* b, bool on) {
 // ---------------------------------------------------------------- CmnGacha
 
 DayStamp CmnGacha::BuyStamp(const platform::PrefStore& prefs) {
-  return ReadStamp(prefs, KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE, KEY_TICKET_BUY_STAMP);
+  return ReadStamp(prefs, KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE, KEY_TICKET_BUY_STAMP, DEF_TICKET_BUY_STAMP);
 }
 
 std::optional<int64_t> CmnGacha::Price(int boughtToday) {

@@ -170,8 +170,8 @@ std::string WithAnswer(const std::string& stored, int64_t answerUtc, bool newRou
 }
 
 DayStamp ReadStamp(const platform::PrefStore& prefs, const std::string& dateKey, const std::string& defDate,
-                   const std::string& stampKey) {
-  return StampOf(prefs.GetString(dateKey, defDate), prefs.GetString(stampKey, ""));
+                   const std::string& stampKey, const std::string& defStamp) {
+  return StampOf(prefs.GetString(dateKey, defDate), prefs.GetString(stampKey, defStamp));
 }
 
 void WriteStamp(ModelChange& change, const std::string& dateKey, const std::string& stampKey, const DayStamp& s) {

@@ -97,7 +97,7 @@ std::string WithAnswer(const std::string& stored, int64_t answerUtc, bool newRou
 
 // A stamp whose date lives under `dateKey` and whose instant under `stampKey`.
 DayStamp ReadStamp(const platform::PrefStore& prefs, const std::string& dateKey, const std::string& defDate,
-                   const std::string& stampKey);
+                   const std::string& stampKey, const std::string& defStamp);
 void WriteStamp(ModelChange& change, const std::string& dateKey, const std::string& stampKey, const DayStamp& s);
 
 // The level-100 claims: each character's instant and zone beside the claim

@@ -96,6 +96,7 @@ struct CmnGachaKeys {
   // "utc,zone": the UTC seconds and zone offset of the purchase that stamped
   // TICKET_BUY_DATE ("" unknown). This device's only, as the other stamps.
   static constexpr const char* KEY_TICKET_BUY_STAMP = "TICKET_BUY_STAMP";
+  static constexpr const char* DEF_TICKET_BUY_STAMP = "";
 };
 
 // Level-100 daily rewards: the date the counters belong to (local date), the
@@ -114,7 +115,9 @@ struct CmnLv100Keys {
   // "utc,zone" of the day LV100_REWARD_DATE was stamped, and per character
   // ",KEY,utc,zone..." of its last claim ("" unknown). This device's only.
   static constexpr const char* KEY_LV100_REWARD_STAMP = "LV100_REWARD_STAMP";
+  static constexpr const char* DEF_LV100_REWARD_STAMP = "";
   static constexpr const char* KEY_LV100_CLAIM_STAMPS = "LV100_CLAIM_STAMPS";
+  static constexpr const char* DEF_LV100_CLAIM_STAMPS = "";
 };
 
 // string: roster key of the main character.

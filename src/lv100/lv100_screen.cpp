@@ -50,12 +50,13 @@ int32_t Plus(int32_t a, int b) {
 // A character's last claim: its date in the claim list, with the instant and
 // zone this device knows for it.
 DayStamp ClaimOf(const platform::PrefStore& v, const std::vector<std::string>& claims, const std::string& key) {
-  return ClaimStampOf(claims, v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, ""), key);
+  return ClaimStampOf(claims, v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS), key);
 }
 
 // The day the totals belong to.
 DayStamp TotalsOf(const platform::PrefStore& v) {
-  return ReadStamp(v, Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP);
+  return ReadStamp(v, Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP,
+                   Keys::DEF_LV100_REWARD_STAMP);
 }
 
 // Whether `key` may claim now: its day has turned since its last claim (a
@@ -227,7 +228,7 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
       .SetInt(Keys::KEY_LV100_RED_CNT, Plus(total(Keys::KEY_LV100_RED_CNT), r.red))
       .SetString(Keys::KEY_LV100_BUTTON_DATE, CmnLv100::WithClaim(list, key, claim.date))
       .SetString(Keys::KEY_LV100_CLAIM_STAMPS,
-                 WithClaimStamp(v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, ""), key, claim))
+                 WithClaimStamp(v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS), key, claim))
       .AddScore(points);
   m.Commit(change);
   ShowTotals();
@@ -293,7 +294,7 @@ void ButtonLv100::MendImpossibleClaimDates() {
   if (!clock) return;
   GameModel& m = ctl->model();
   const std::string stored = m.view().GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE);
-  std::string stamps = m.view().GetString(Keys::KEY_LV100_CLAIM_STAMPS, "");
+  std::string stamps = m.view().GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS);
   std::vector<std::string> claims = CmnLv100::SplitClaims(stored);
   std::string mended;
   // Entries after the empty first one come in pairs: key, date.
