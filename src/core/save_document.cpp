@@ -139,12 +139,21 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
 }
 
 std::string CopyRefusalText(const std::vector<CopyRefusal>& refused, Language lang) {
+  // A few are named; the notice has room for no more.
+  constexpr size_t kNamed = 5;
   std::string en, ja, zh;
-  for (const CopyRefusal& r : refused) {
+  for (size_t i = 0; i < refused.size() && i < kNamed; ++i) {
+    const CopyRefusal& r = refused[i];
     const std::string v = r.stored ? "\"" + ShortText(*r.stored) + "\"" : std::string();
     en += "\n\"" + r.key + "\" holds " + (r.stored ? v : std::string("a value of no kind"));
     ja += "\n「" + r.key + "」の値" + (r.stored ? "「" + ShortText(*r.stored) + "」" : std::string());
     zh += "\n“" + r.key + "”的数值" + (r.stored ? "“" + ShortText(*r.stored) + "”" : std::string());
+  }
+  if (refused.size() > kNamed) {
+    const std::string more = std::to_string(refused.size() - kNamed);
+    en += "\nand " + more + " more";
+    ja += "\nほか" + more + "件";
+    zh += "\n另有" + more + "项";
   }
   return SelectText(lang, "These values of your game cannot be read, so the copy would lose them:" + en,
                     "次の値を読み取れないため、写しを作るとその分が失われます：" + ja,

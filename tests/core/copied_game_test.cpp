@@ -238,6 +238,11 @@ TEST(CopiedGame, ARefusalNamesEveryValueAtFaultInThePlayersLanguage) {
     EXPECT_LT(told.size(), 600u) << "a long stored text is cut";
   }
   EXPECT_NE(CopyRefusalText(file.refused, Language::jp).find("読み取れない"), std::string::npos);
+  // A store full of such values: a few named, the rest counted.
+  for (const char* id : {"KAPPA", "PONTA", "KITSUNEBI", "AGYO", "UNGYO", "TENGU"}) p.SetString(std::string("LOVE_") + id, "x");
+  const ExportedSave many = BuildSaveDocument(p, "2024-01-05T10:10:10", "test");
+  ASSERT_EQ(many.refused.size(), 8u);
+  EXPECT_NE(CopyRefusalText(many.refused, Language::en).find("and 3 more"), std::string::npos);
   std::string why;
   EXPECT_FALSE(backup_record::Build(p, "20240105101010", why));
   EXPECT_NE(why.find("LEVEL_KAPPA"), std::string::npos) << why;
