@@ -7,6 +7,7 @@
 #include "core/encodings.h"
 #include "core/game_model.h"
 #include "core/keys.h"
+#include "core/saved_keys.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "platform/prefs.h"
@@ -79,28 +80,47 @@ class Reader {
 
 }  // namespace
 
-std::string Build(const platform::PrefStore& prefs, const std::string& timeStamp) {
+std::optional<std::string> Build(const platform::PrefStore& prefs, const std::string& timeStamp, std::string& why) {
+  why.clear();
+  // Each field as a copy takes the key, or the record's own value for an
+  // absent one.
+  auto copied = [&](const std::string& key) -> std::optional<platform::PrefValue> {
+    const SavedKey* k = FindSavedKey(key);
+    if (!k) return std::nullopt;
+    CopiedValue v = ValueToCopy(*k, prefs);
+    if (v.refused) why += (why.empty() ? "" : ", ") + DescribeRefusal(*v.refused);
+    return std::move(v.value);
+  };
+  auto integer = [&](const std::string& key, int32_t absent) -> int32_t {
+    const auto v = copied(key);
+    const auto* i = v ? std::get_if<int32_t>(&*v) : nullptr;
+    return i ? *i : absent;
+  };
+  auto text = [&](const std::string& key, const char* absent) -> std::string {
+    const auto v = copied(key);
+    const auto* t = v ? std::get_if<std::string>(&*v) : nullptr;
+    return t ? *t : std::string(absent);
+  };
   ordered_json r = ordered_json::object();
   const size_t rows = CmnChara::tableChara().rowCount();
   for (size_t i = 0; i < rows; ++i) {
-    r[LevelKey(i)] = prefs.GetInt(LevelKey(i), 0);
-    r[LoveKey(i)] = prefs.GetString(LoveKey(i), "0");
+    r[LevelKey(i)] = integer(LevelKey(i), 0);
+    r[LoveKey(i)] = text(LoveKey(i), "0");
   }
-  for (const char* key : kFacilityOrder)
-    r[key] = prefs.GetInt(key, std::string(key) == CmnFacility::KEY_FCLT_TORO ? 1 : 0);
-  r[GachaKeys::KEY_TICKET_CNT] = prefs.GetInt(GachaKeys::KEY_TICKET_CNT, GachaKeys::DEF_TICKET_CNT);
-  r[keys::GameManagerKeys::KEY_SCORE] = ReadInt64(prefs, keys::GameManagerKeys::KEY_SCORE, "0", 0);
-  r[GachaKeys::KEY_TICKET_BUY_DATE] = prefs.GetString(GachaKeys::KEY_TICKET_BUY_DATE, GachaKeys::DEF_TICKET_BUY_DATE);
-  r[GachaKeys::KEY_TICKET_BUY_CNT] = prefs.GetInt(GachaKeys::KEY_TICKET_BUY_CNT, GachaKeys::DEF_TICKET_BUY_CNT);
-  r[Lv100Keys::KEY_LV100_REWARD_DATE] =
-      prefs.GetString(Lv100Keys::KEY_LV100_REWARD_DATE, Lv100Keys::DEF_LV100_REWARD_DATE);
+  for (const char* key : kFacilityOrder) r[key] = integer(key, std::string(key) == CmnFacility::KEY_FCLT_TORO ? 1 : 0);
+  r[GachaKeys::KEY_TICKET_CNT] = integer(GachaKeys::KEY_TICKET_CNT, GachaKeys::DEF_TICKET_CNT);
+  r[keys::GameManagerKeys::KEY_SCORE] =
+      ParseInt64(text(keys::GameManagerKeys::KEY_SCORE, keys::GameManagerKeys::DEF_SCORE)).value_or(0);
+  r[GachaKeys::KEY_TICKET_BUY_DATE] = text(GachaKeys::KEY_TICKET_BUY_DATE, GachaKeys::DEF_TICKET_BUY_DATE);
+  r[GachaKeys::KEY_TICKET_BUY_CNT] = integer(GachaKeys::KEY_TICKET_BUY_CNT, GachaKeys::DEF_TICKET_BUY_CNT);
+  r[Lv100Keys::KEY_LV100_REWARD_DATE] = text(Lv100Keys::KEY_LV100_REWARD_DATE, Lv100Keys::DEF_LV100_REWARD_DATE);
   for (const char* key : {Lv100Keys::KEY_LV100_TICKET_CNT, Lv100Keys::KEY_LV100_GOLD_CNT,
                           Lv100Keys::KEY_LV100_SILVER_CNT, Lv100Keys::KEY_LV100_RED_CNT})
-    r[key] = prefs.GetInt(key, Lv100Keys::DEF_LV100_CNT);
-  r[Lv100Keys::KEY_LV100_BUTTON_DATE] =
-      prefs.GetString(Lv100Keys::KEY_LV100_BUTTON_DATE, Lv100Keys::DEF_LV100_BUTTON_DATE);
+    r[key] = integer(key, Lv100Keys::DEF_LV100_CNT);
+  r[Lv100Keys::KEY_LV100_BUTTON_DATE] = text(Lv100Keys::KEY_LV100_BUTTON_DATE, Lv100Keys::DEF_LV100_BUTTON_DATE);
   r[KEY_BACKUP_TIME_STAMP] = timeStamp;
   r[KEY_BACKUP_COUNT] = NEW_BACKUP_COUNT;
+  if (!why.empty()) return std::nullopt;
   return r.dump();
 }
 
@@ -173,6 +193,11 @@ void AddRestore(const Record& r, ModelChange& change) {
   change.SetInt(Lv100Keys::KEY_LV100_SILVER_CNT, r.lv100Silver);
   change.SetInt(Lv100Keys::KEY_LV100_RED_CNT, r.lv100Red);
   change.SetString(Lv100Keys::KEY_LV100_BUTTON_DATE, r.lv100ButtonDate.value_or(Lv100Keys::DEF_LV100_BUTTON_DATE));
+  // The restored dates come without the instants this device kept for its
+  // own: the daily rule takes them as dated in the player's zone.
+  change.SetString(GachaKeys::KEY_TICKET_BUY_STAMP, GachaKeys::DEF_TICKET_BUY_STAMP);
+  change.SetString(Lv100Keys::KEY_LV100_REWARD_STAMP, Lv100Keys::DEF_LV100_REWARD_STAMP);
+  change.SetString(Lv100Keys::KEY_LV100_CLAIM_STAMPS, Lv100Keys::DEF_LV100_CLAIM_STAMPS);
 }
 
 }  // namespace orb::backup_record

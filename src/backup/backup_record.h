@@ -34,8 +34,12 @@ inline constexpr const char* KEY_BACKUP_COUNT = "backupCount";
 // Restores one backup allows.
 inline constexpr int32_t NEW_BACKUP_COUNT = 2;
 
-// The record of `prefs`, stamped with `timeStamp`, restore count 2.
-std::string Build(const platform::PrefStore& prefs, const std::string& timeStamp);
+// The record of `prefs`, stamped with `timeStamp`, restore count 2: every
+// value as a copy of the game takes it (core/saved_keys.h, ValueToCopy), so
+// that the record always passes Parse. Nothing, with the values at fault in
+// `why` (English, for the log), when the game's progress holds a value the
+// record could only lose.
+std::optional<std::string> Build(const platform::PrefStore& prefs, const std::string& timeStamp, std::string& why);
 
 // A record read back and found sound.
 struct Record {
@@ -67,7 +71,9 @@ struct Best {
 };
 Best HighestLevel(const Record& r, Language lang);
 
-// Every value the record restores, in the restore order, added to `change`.
+// Every value the record restores, in the restore order, added to `change`;
+// and the instants this device kept beside the restored dates emptied
+// (core/daily_rule.h), as they belonged to the game replaced.
 void AddRestore(const Record& r, ModelChange& change);
 
 }  // namespace backup_record

@@ -165,8 +165,20 @@ std::string CloudConnector::LocalTimeText(int64_t unixSeconds) const {
   return MinuteText(UnixTimeToDateTime(static_cast<double>(unixSeconds)).AddSeconds(offset - kJstOffsetSeconds));
 }
 
-std::string CloudConnector::BuildRecord(const DateTime& now) const {
-  return backup_record::Build(*Services(app()).prefs, FormatTimeStamp(now));
+std::optional<std::string> CloudConnector::BuildRecord(const DateTime& now, std::string& why) const {
+  return backup_record::Build(*Services(app()).prefs, FormatTimeStamp(now), why);
+}
+
+std::optional<std::string> CloudConnector::RecordToSend() {
+  std::string why;
+  std::optional<std::string> record = BuildRecord(Now(), why);
+  if (!record) {
+    // A record the other device could never restore is not sent at all.
+    PrependLog("Write error ");
+    WarnLine("backup refused, nothing sent: " + why);
+    ret() = RET_FAULT;
+  }
+  return record;
 }
 
 // ---------------------------------------------------------------- what this device keeps
@@ -361,8 +373,10 @@ void CloudConnector::cloudWrite() {
     ret() = RET_FAULT;
     return;
   }
+  const std::optional<std::string> record = RecordToSend();
+  if (!record) return;
   const std::string known = KnownRevision();
-  Write(BuildRecord(Now()), known.empty() ? RecordPrecondition::NoRecord() : RecordPrecondition::Revision(known),
+  Write(*record, known.empty() ? RecordPrecondition::NoRecord() : RecordPrecondition::Revision(known),
         true);
 }
 
@@ -376,7 +390,9 @@ void CloudConnector::cloudReplace() {
     ret() = RET_FAULT;
     return;
   }
-  Write(BuildRecord(Now()), RecordPrecondition::Revision(conflictRevision_), false);
+  const std::optional<std::string> record = RecordToSend();
+  if (!record) return;
+  Write(*record, RecordPrecondition::Revision(conflictRevision_), false);
 }
 
 void CloudConnector::Write(const std::string& record, const RecordPrecondition& expected, bool mayRetry) {

@@ -29,6 +29,7 @@
 // the current game as a local backup and restores in one commit.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,9 @@ class CloudConnector : public engine::Behaviour {
   bool HasNetworkTime() const;
 
   // The backup record of the stored game as JSON text, in its field order,
-  // stamped with `now`.
-  std::string BuildRecord(const DateTime& now) const;
+  // stamped with `now`; nothing, with the values at fault in `why`, when the
+  // stored game holds progress the record could only lose.
+  std::optional<std::string> BuildRecord(const DateTime& now, std::string& why) const;
   // "yyyyMMddhhmmss" with the hour on the 12-hour clock (01 to 12).
   static std::string FormatTimeStamp(const DateTime& t);
   // A time the service gave (seconds since 1970 UTC) on this device's clock, "yyyy/MM/dd HH:mm".
@@ -180,6 +182,9 @@ class CloudConnector : public engine::Behaviour {
   std::string KnownRevision() const;
   void KeepSync(const std::string& userId, const std::string& revision, const std::string& digest);
   void ForgetAccount(const std::string& userId, const std::string& email);
+  // The record of the stored game, or nothing (and the write has failed) when
+  // the game holds a value the record could only lose.
+  std::optional<std::string> RecordToSend();
   void Write(const std::string& record, const platform::RecordPrecondition& expected, bool mayRetry);
   void AfterRefusedWrite(const std::string& record, bool mayRetry);
   // The restore count of the backup the summary read, one lower, on that very revision.

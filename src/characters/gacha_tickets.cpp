@@ -35,21 +35,12 @@ void SetInteractable(Node* b, bool on) {
   if (b && b->button) b->button->interactable = on;
 }
 
-std::optional<int32_t> ParseDate(const std::string& s) {
-  const auto v = ParseInt64(s);
-  if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
-  return static_cast<int32_t>(*v);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- CmnGacha
 
-bool CmnGacha::IsEarlierDay(const std::string& storedDate, const std::string& todayDate) {
-  const auto today = ParseDate(todayDate);
-  if (!today) return false;
-  const auto stored = ParseDate(storedDate);
-  return !stored || *stored < *today;
+DayStamp CmnGacha::BuyStamp(const platform::PrefStore& prefs) {
+  return ReadStamp(prefs, KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE, KEY_TICKET_BUY_STAMP, DEF_TICKET_BUY_STAMP);
 }
 
 std::optional<int64_t> CmnGacha::Price(int boughtToday) {
@@ -58,30 +49,26 @@ std::optional<int64_t> CmnGacha::Price(int boughtToday) {
   return ticketPrice[static_cast<size_t>(i)];
 }
 
-void CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const std::string& todayDate) {
-  const std::string stored = model.view().GetString(KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE);
-  log.Info(std::string("KEY_TICKET_BUY_DATE=") + stored);
-  if (!IsEarlierDay(stored, todayDate)) return;
-  if (model.view().GetInt(KEY_TICKET_BUY_CNT, DEF_TICKET_BUY_CNT) != 0)
-    model.Commit(ModelChange().SetInt(KEY_TICKET_BUY_CNT, 0));
-}
-
-void CmnGacha::MendImpossibleBuyDate(GameModel& model, const platform::Log& log, const std::string& todayDate,
-                                     const std::string& latestPossible) {
-  const std::string stored = model.view().GetString(KEY_TICKET_BUY_DATE, DEF_TICKET_BUY_DATE);
-  const auto date = ParseDate(stored), latest = ParseDate(latestPossible);
-  if (!date || !latest || !ParseDate(todayDate) || *date <= *latest) return;
-  log.Warn("ticket purchase date " + stored + " lies beyond " + latestPossible + "; taken as " + todayDate);
-  model.Commit(ModelChange().SetString(KEY_TICKET_BUY_DATE, todayDate));
+SettledDay CmnGacha::resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock) {
+  const DayStamp stamp = BuyStamp(model.view());
+  log.Info(std::string("KEY_TICKET_BUY_DATE=") + stamp.date);
+  const SettledDay day = Settle(stamp, clock);
+  ModelChange change;
+  if (day.mended) {
+    log.Warn("ticket purchase date " + stamp.date + " lies beyond every time answer; taken as " + day.stamp.date);
+    WriteStamp(change, KEY_TICKET_BUY_DATE, KEY_TICKET_BUY_STAMP, day.stamp);
+  }
+  if (day.newDay && model.view().GetInt(KEY_TICKET_BUY_CNT, DEF_TICKET_BUY_CNT) != 0) change.SetInt(KEY_TICKET_BUY_CNT, 0);
+  if (!change.empty()) model.Commit(change);
+  return day;
 }
 
 namespace {
 
 // What a new local date (or a newly fetched one) changes in the ladder.
-void TurnTheDay(PlayController& ctl, const platform::Log& log, const std::string& today) {
-  if (const auto latest = ctl.LatestPossibleLocalDate())
-    CmnGacha::MendImpossibleBuyDate(ctl.model(), log, today, *latest);
-  CmnGacha::resetTodayTicketBuyCnt(ctl.model(), log, today);
+void TurnTheDay(PlayController& ctl, const platform::Log& log) {
+  if (const auto clock = ctl.DailyClockNow())
+    if (CmnGacha::resetTodayTicketBuyCnt(ctl.model(), log, *clock).askAgain) ctl.AskTimeAgain();
 }
 
 }  // namespace
@@ -91,12 +78,11 @@ TicketOffer CurrentTicketOffer(PlayController& ctl) {
   const platform::PrefStore& v = m.view();
   TicketOffer o;
   o.tickets = std::max(0, m.Tickets());
-  const std::optional<std::string> today = ctl.GetLocalDate();
-  o.dateKnown = today.has_value();
+  const std::optional<DailyClock> clock = ctl.DailyClockNow();
+  o.dateKnown = clock.has_value();
   int count = v.GetInt(CmnGacha::KEY_TICKET_BUY_CNT, CmnGacha::DEF_TICKET_BUY_CNT);
-  // The count belongs to its date: a later day starts again at the first price.
-  if (today && CmnGacha::IsEarlierDay(v.GetString(CmnGacha::KEY_TICKET_BUY_DATE, CmnGacha::DEF_TICKET_BUY_DATE), *today))
-    count = 0;
+  // The count belongs to its day: a new one starts again at the first price.
+  if (clock && Settle(CmnGacha::BuyStamp(v), *clock).newDay) count = 0;
   o.boughtToday = std::max(0, count);
   o.price = CmnGacha::Price(o.boughtToday);
   o.buyable = o.dateKnown && o.price && m.Score() >= *o.price && o.tickets < INT32_MAX;
@@ -145,7 +131,7 @@ void ButtonGacha::OnClick() {
   }
   // 1. A new day starts the price ladder again; without today's date no day turns over.
   if (!ctl->model().practice()) {
-    if (const auto today = ctl->GetLocalDate()) TurnTheDay(*ctl, *sv.log, *today);
+    TurnTheDay(*ctl, *sv.log);
   }
   // 2. Music down while the dialog is open. The dialog's place in the draw
   // order is the scene's: over the menus, under the error overlay.
@@ -199,8 +185,14 @@ void ButtonTicket::ShowOffer() {
   // draw buttons follow what is held.
   SetInteractable(buttonGacha, o.tickets >= 1);
   SetInteractable(buttonGacha10, o.tickets >= 10);
-  shownDate_ = ctl->GetLocalDate().value_or("");
+  RememberDay(*ctl);
   checkDay_ = true;
+}
+
+void ButtonTicket::RememberDay(PlayController& ctl) {
+  shownDate_ = ctl.GetLocalDate().value_or("");
+  const std::optional<DailyClock> clock = ctl.DailyClockNow();
+  turnsAtUtc_ = clock ? TurnsAt(Settle(CmnGacha::BuyStamp(ctl.model().view()), *clock).stamp, *clock) : std::nullopt;
 }
 
 double ButtonTicket::NextWake(double now) const {
@@ -209,7 +201,13 @@ double ButtonTicket::NextWake(double now) const {
   if (!ctl || ctl->model().practice()) return kNever;
   if (ctl->GetLocalDate().value_or("") != shownDate_) return now;
   // A little early rather than a frame late: the clock's seconds and the network time's ticks round apart.
-  const std::optional<double> turns = ctl->LocalDateTurnsAt(now);
+  std::optional<double> turns = ctl->LocalDateTurnsAt(now);
+  // The day of the last purchase may end later than local midnight (it was
+  // spent in a zone further west).
+  if (const auto clock = ctl->DailyClockNow(); clock && turnsAtUtc_) {
+    const double at = now + static_cast<double>(*turnsAtUtc_ - clock->now);
+    turns = turns ? std::min(*turns, at) : at;
+  }
   return turns ? std::max(now, *turns - 0.001) : kNever;
 }
 
@@ -218,9 +216,11 @@ void ButtonTicket::Update() {
   PlayController* ctl = FindPlayController(gameManager);
   if (!ctl || ctl->model().practice()) return;
   const std::optional<std::string> today = ctl->GetLocalDate();
-  if (today.value_or("") == shownDate_) return;
-  // Midnight passed, or the network told us the date at last.
-  if (today) TurnTheDay(*ctl, *Services(app()).log, *today);
+  const std::optional<DailyClock> clock = ctl->DailyClockNow();
+  const bool turned = clock && turnsAtUtc_ && clock->now >= *turnsAtUtc_;
+  if (today.value_or("") == shownDate_ && !turned) return;
+  // Midnight passed, the day of the last purchase ended, or the network told us the date at last.
+  TurnTheDay(*ctl, *Services(app()).log);
   ShowOffer();
 }
 
@@ -244,23 +244,24 @@ void ButtonTicket::OnClick() {
 void ButtonTicket::BuyInPlay(PlayController& ctl) {
   GameModel& m = ctl.model();
   const TicketOffer o = CurrentTicketOffer(ctl);
-  const std::optional<std::string> today = ctl.GetLocalDate();
+  const std::optional<DailyClock> clock = ctl.DailyClockNow();
   // 1.-2. Nothing to sell, no date to sell it on, or too few points.
-  if (!o.buyable || !today) {
-    Services(app()).log->Info("ticket: not for sale now (" + std::string(!o.price ? "sold out today" : !today ? "date unknown" : "too few points") + ")");
+  if (!o.buyable || !clock) {
+    Services(app()).log->Info("ticket: not for sale now (" + std::string(!o.price ? "sold out today" : !clock ? "date unknown" : "too few points") + ")");
     ShowOffer();
     return;
   }
   const int64_t price = *o.price;
   const int held = o.tickets + 1;
   const int bought = o.boughtToday + 1;
+  // The purchase's day: today, or the later one the ladder already stands on.
+  const DayStamp stamp = AfterUse(Settle(CmnGacha::BuyStamp(m.view()), *clock).stamp, *clock);
   // 3.-4. Count, tickets, date and the score in one commit: never paid and not
   // given, never given and not paid.
-  m.Commit(ModelChange()
-               .SetInt(CmnGacha::KEY_TICKET_BUY_CNT, bought)
-               .SetTickets(held)
-               .SetString(CmnGacha::KEY_TICKET_BUY_DATE, *today)
-               .SetScore(m.Score() - price));
+  ModelChange change;
+  change.SetInt(CmnGacha::KEY_TICKET_BUY_CNT, bought).SetTickets(held).SetScore(m.Score() - price);
+  WriteStamp(change, CmnGacha::KEY_TICKET_BUY_DATE, CmnGacha::KEY_TICKET_BUY_STAMP, stamp);
+  m.Commit(change);
   ctl.RefreshScoreText();
   // 5.-6. The next price and the tickets held; the draws they allow.
   const Language lang = app().Shared<LangState>().language;
@@ -275,7 +276,7 @@ void ButtonTicket::BuyInPlay(PlayController& ctl) {
   PlaySound();
   // 9. The next one, if it can be afforded (and exists).
   if (!next || m.Score() < *next) SetInteractable(&node(), false);
-  shownDate_ = *today;
+  RememberDay(ctl);
 }
 
 void ButtonTicket::BuyInPractice(PlayController& ctl) {

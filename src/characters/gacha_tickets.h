@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/daily_rule.h"
 #include "core/keys.h"
 #include "data/lang.h"
 #include "engine/behaviour.h"
@@ -28,6 +29,7 @@ struct Template;
 
 namespace orb::platform {
 class Log;
+class PrefStore;
 }  // namespace orb::platform
 
 namespace orb {
@@ -44,18 +46,13 @@ class CmnGacha : public keys::CmnGachaKeys {
       500000,        1000000,       5000000,        10000000,       50000000,        100000000,      500000000,
       1000000000,    5000000000,    10000000000,    50000000000,    100000000000,    1000000000000};
 
-  // Today's purchase count back to 0 when `todayDate` is a later local day
-  // than the stored purchase date. The date itself is left to the purchase.
-  static void resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const std::string& todayDate);
-  // Whether a stored purchase date belongs to a day before `todayDate`
-  // (a date that does not read as a number counts as long ago).
-  static bool IsEarlierDay(const std::string& storedDate, const std::string& todayDate);
-  // A stored purchase date later than `latestPossible` was given by a clock
-  // since proved wrong (a time answer from the future): left alone it would
-  // hold today's count, sold out included, until that date. The purchases
-  // are taken as today's: the count stays and the day turns tomorrow.
-  static void MendImpossibleBuyDate(GameModel& model, const platform::Log& log, const std::string& todayDate,
-                                    const std::string& latestPossible);
+  // The stamp of the last purchase: TICKET_BUY_DATE, with its instant and
+  // zone where this device knows them.
+  static DayStamp BuyStamp(const platform::PrefStore& prefs);
+  // Today's purchase count back to 0 when a new day has begun since the last
+  // purchase (core/daily_rule.h), and a purchase stamp from the future
+  // mended, in one commit. The stamp is otherwise left to the purchase.
+  static SettledDay resetTodayTicketBuyCnt(GameModel& model, const platform::Log& log, const DailyClock& clock);
   // The price after `boughtToday` purchases; nothing once all twenty are sold.
   // A count below 0 (an edited store) is taken as 0.
   static std::optional<int64_t> Price(int boughtToday);
@@ -129,8 +126,11 @@ class ButtonTicket : public engine::Behaviour {
   void BuyInPractice(PlayController& ctl);
   void Sparkle();
   void PlaySound();
-  // The local date the offer on screen was computed for ("" while unknown).
+  // The local date the offer on screen was computed for ("" while unknown),
+  // and when the day of the last purchase ends (UTC seconds).
+  void RememberDay(PlayController& ctl);
   std::string shownDate_;
+  std::optional<int64_t> turnsAtUtc_;
   bool checkDay_ = false;
 };
 

@@ -31,17 +31,20 @@ void DailyBackup::Update() {
   const double now = app().realtimeSinceStartup();
   if (lastCheck_ >= 0 && now - lastCheck_ < kCheckEverySeconds) return;
   lastCheck_ = now;
-  const std::optional<std::string> today = gm_->GetLocalDate();
-  if (!today) return;
-  std::string& day = app().Shared<BackupDay>().day;
+  const std::optional<DailyClock> clock = gm_->DailyClockNow();
+  if (!clock) return;
+  DayStamp& day = app().Shared<BackupDay>().day;
   // Every start makes a copy (when there is a game to copy): the first day
   // seen in a run has had its copy.
-  if (day.empty()) {
-    day = *today;
+  if (day.date.empty()) {
+    day = AfterUse(day, *clock);
     return;
   }
-  if (!IsLaterDay(day, *today, *sv.log)) return;
-  day = *today;
+  const SettledDay settled = Settle(day, *clock);
+  if (settled.askAgain) gm_->AskTimeAgain();
+  day = settled.stamp;
+  if (!settled.newDay) return;
+  day = AfterUse(day, *clock);
   std::string error;
   if (sv.backups->Take(std::time(nullptr), error).empty()) sv.log->Warn("local backups: the daily copy failed: " + error);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // One local backup a local day while the game stays open (every start makes
-// one already, see frontend/session.cpp): when the player's local date on
-// network time moves on, the store is copied into the backups folder.
+// one already, see frontend/session.cpp): when a new day begins on network
+// time, by the rule every daily reset follows, the store is copied into the
+// backups folder.
 #include <string>
 
+#include "core/daily_rule.h"
 #include "engine/behaviour.h"
 
 namespace orb::engine {
@@ -14,9 +16,10 @@ namespace orb {
 
 class GameManager;
 
-// The local date of the last copy in this run ("" before the first date was known).
+// The day of the last copy in this run (an empty date before the first date
+// was known), under the daily rule of core/daily_rule.h.
 struct BackupDay {
-  std::string day;
+  DayStamp day;
 };
 
 class DailyBackup : public engine::Behaviour {

@@ -68,17 +68,6 @@ int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& 
   return def;
 }
 
-bool IsLaterDay(std::string_view stored, std::string_view today, const platform::Log& log, std::string_view key) {
-  static const int32_t kDefaultDate = *ParseInt<int32_t>(keys::DEF_LOCAL_DATE);
-  const int32_t d = LocalDateToInt(stored, kDefaultDate, log, key);
-  const auto t = ParseInt<int32_t>(today);
-  if (!t) {
-    LogBad(log, "today", today, "a date", "no reset");
-    return false;
-  }
-  return d < *t;
-}
-
 const char* EncodeSwitch(bool on) { return on ? Prefs::VAL_ON : Prefs::VAL_OFF; }
 
 namespace {

@@ -36,13 +36,6 @@ int64_t ReadInt64(const platform::PrefStore& prefs, const std::string& key, cons
 
 // Local date "yyyyMMdd" as the 32-bit number dates are compared by.
 int32_t LocalDateToInt(std::string_view date, int32_t def, const platform::Log& log, std::string_view key = {});
-// Daily reset test: true exactly when today is a later day than the stored
-// date. A stored date in the future (the clock went back) gives false until
-// that day has passed. An unreadable stored date counts as the key default
-// "19000101", so the day resets; an unreadable today never resets.
-bool IsLaterDay(std::string_view stored, std::string_view today, const platform::Log& log,
-                std::string_view key = {});
-
 // Switch: "ON" or "OFF" (surrounding spaces allowed).
 const char* EncodeSwitch(bool on);
 bool DecodeSwitch(std::string_view text, bool def, const platform::Log& log, std::string_view key = {});

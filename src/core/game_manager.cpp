@@ -50,6 +50,12 @@ const std::array<std::vector<const char*>, 6> kTierFacilities = {{
     {CmnFacility::KEY_FCLT_AKSIC},
 }};
 
+// A GMT network time as UTC seconds since 1970.
+int64_t UnixSeconds(const DateTime& gmt) {
+  static const DateTime kEpoch = DateTime::FromCivil(1970, 1, 1);
+  return gmt.TicksSince(kEpoch) / DateTime::kTicksPerSecond;
+}
+
 std::string D2(int64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
@@ -279,10 +285,21 @@ void GameManager::Update() {
   // its request when that came later (a retry); a retry round starts here
   // when one is due.
   const double now = app().realtimeSinceStartup();
+  if (askAgainAt_ && now >= *askAgainAt_ && sync_) {
+    askAgainAt_.reset();
+    sync_->Fetch(now);
+  }
   const std::optional<TimeSync::Landed> landed = sync_ ? sync_->Frame(now) : std::nullopt;
   if (landed) {
     startupTime = std::max(startupTime, landed->sentAt);
     timeFresh_ = true;
+    // Each round's answer is a witness for the daily rules: one answer alone
+    // never moves a stored date back.
+    platform::PrefStore& prefs = *Services(app()).prefs;
+    const std::string answers = WithAnswer(prefs.GetString(KEY_NET_ANSWERS, DEF_NET_ANSWERS),
+                                           UnixSeconds(clock().ntpDateTimeGmt), landed->round != answersRound_);
+    answersRound_ = landed->round;
+    model_->Commit(ModelChange().SetString(KEY_NET_ANSWERS, answers));
   }
   const double since = now - startupTime;
   ntpPastDateTime = clock().ntpDateTime.AddSeconds(since);
@@ -315,6 +332,7 @@ double GameManager::NextWake(double now) const {
   // the network time's ticks do not round alike.
   constexpr double kEarly = 0.001;
   double next = sync_ ? sync_->NextWake(now) : kNever;
+  if (askAgainAt_) next = std::min(next, *askAgainAt_);
   if (next <= now) return now;
   const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
   if (canvasError && canvasError->activeSelf() != allFailed) return now;
@@ -545,9 +563,22 @@ std::optional<double> GameManager::LocalDateTurnsAt(double now) const {
   return now + static_cast<double>(DateTime::kTicksPerDay - into) / DateTime::kTicksPerSecond;
 }
 
-std::optional<std::string> GameManager::LatestPossibleLocalDate() const {
-  if (!timeFresh_) return std::nullopt;
-  return orb::GetLocalDate(ntpPastDateTimeGmt.AddSeconds(24 * 3600), timeZoneOffsetSeconds);
+void GameManager::AskTimeAgain() {
+  const std::optional<DailyClock> c = DailyClockNow();
+  if (!sync_ || !c || !c->latestAnswer || askedAgainAfter_ == c->latestAnswer) return;
+  askedAgainAfter_ = c->latestAnswer;
+  askAgainAt_ = app().realtimeSinceStartup() + kAskAgainSeconds;
+  Services(app()).log->Info("a stored day lies beyond the latest time answer; asking the time again in " +
+                            std::to_string(static_cast<int>(kAskAgainSeconds)) + " s");
+}
+
+std::optional<DailyClock> GameManager::DailyClockNow() const {
+  if (!GetLocalDate()) return std::nullopt;
+  DailyClock c;
+  c.now = UnixSeconds(ntpPastDateTimeGmt);
+  c.zone = timeZoneOffsetSeconds;
+  ReadAnswers(*Services(app()).prefs, c);
+  return c;
 }
 
 void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {

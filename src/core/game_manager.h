@@ -45,6 +45,10 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   static constexpr float VOLUME_SE = 0.429f;
   static constexpr float VOLUME_GACHA = 1.f;
   static constexpr int kTiers = 6;
+  // A confirming time answer is asked for this long after the one that found
+  // a stored day from the future: long enough for a glitch of the time
+  // service to pass, short enough to free a day the same day.
+  static constexpr double kAskAgainSeconds = 600;
 
   GameManager();
   ~GameManager() override;
@@ -70,7 +74,8 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   // Today's local date "yyyyMMdd", or nothing before the first network time.
   std::optional<std::string> GetLocalDate() const override;
   std::optional<double> LocalDateTurnsAt(double now) const override;
-  std::optional<std::string> LatestPossibleLocalDate() const override;
+  std::optional<DailyClock> DailyClockNow() const override;
+  void AskTimeAgain() override;
 
   // The play scene's model and players, for the screens.
   GameModel& model() override;
@@ -156,6 +161,10 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   std::unique_ptr<TimeFetcher> fetcher_;
   std::unique_ptr<TimeSync> sync_;
   bool timeFresh_ = false;  // a fetch has landed since the last anchoring
+  int answersRound_ = -1;   // the fetch round whose answer the store's latest one is
+  // The answer a confirming round was asked for, and when that round goes out.
+  std::optional<int64_t> askedAgainAfter_;
+  std::optional<double> askAgainAt_;
 };
 
 // "N0": whole number with thousands grouped by commas, the same in every language.

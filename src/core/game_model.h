@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/daily_rule.h"
 #include "data/orb_kind.h"
 
 namespace orb::platform {
@@ -163,11 +164,12 @@ class PlayController {
     (void)now;
     return std::nullopt;
   }
-  // The latest local date anything can have been done on by now: tomorrow,
-  // by a time fetched since the last anchoring (a player who flew west finds
-  // their last purchase dated a day ahead). Nothing while the clock runs on
-  // an earlier fetch, which lags the truth by the time away, nor in the tutorial.
-  virtual std::optional<std::string> LatestPossibleLocalDate() const { return std::nullopt; }
+  // The clock the daily rules run on (core/daily_rule.h): now, the zone and
+  // the answers fetched. Nothing exactly when GetLocalDate gives nothing.
+  virtual std::optional<DailyClock> DailyClockNow() const { return std::nullopt; }
+  // A daily rule found a stored stamp from the future on the word of the
+  // latest time answer alone: ask the time again, once for that answer.
+  virtual void AskTimeAgain() {}
   virtual engine::AudioSource* SourceSE() = 0;
   virtual engine::AudioSource* SourceBGM() = 0;
   virtual engine::AudioSource* SourceGacha() = 0;

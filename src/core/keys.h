@@ -72,6 +72,13 @@ struct GameManagerKeys {
   static constexpr const char* KEY_TIME_12H = "TIME_12H";
   static constexpr const char* DEF_TIME = "";
 
+  // "latest,before": UTC seconds of the time answers of the last two fetch
+  // rounds, the witnesses the daily rules need before they mend a stamp from
+  // the future (core/daily_rule.h). This device's only: not in the backup
+  // record nor the export.
+  static constexpr const char* KEY_NET_ANSWERS = "NET_TIME_ANSWERS";
+  static constexpr const char* DEF_NET_ANSWERS = "";
+
   static constexpr std::array<const char*, 6> KEYS_ORB = {KEY_ORB_3S, KEY_ORB_30S, KEY_ORB_5M,
                                                           KEY_ORB_1H, KEY_ORB_6H,  KEY_ORB_12H};
   static constexpr std::array<const char*, 6> KEYS_TIME = {KEY_TIME_3S, KEY_TIME_30S, KEY_TIME_5M,
@@ -86,6 +93,10 @@ struct CmnGachaKeys {
   static constexpr int32_t DEF_TICKET_BUY_CNT = 0;
   static constexpr const char* KEY_TICKET_BUY_DATE = "TICKET_BUY_DATE";
   static constexpr const char* DEF_TICKET_BUY_DATE = DEF_LOCAL_DATE;
+  // "utc,zone": the UTC seconds and zone offset of the purchase that stamped
+  // TICKET_BUY_DATE ("" unknown). This device's only, as the other stamps.
+  static constexpr const char* KEY_TICKET_BUY_STAMP = "TICKET_BUY_STAMP";
+  static constexpr const char* DEF_TICKET_BUY_STAMP = "";
 };
 
 // Level-100 daily rewards: the date the counters belong to (local date), the
@@ -101,6 +112,12 @@ struct CmnLv100Keys {
   // ",KEY,yyyyMMdd,KEY,yyyyMMdd..." (the first element is always empty).
   static constexpr const char* KEY_LV100_BUTTON_DATE = "LV100_BUTTON_DATE";
   static constexpr const char* DEF_LV100_BUTTON_DATE = "";
+  // "utc,zone" of the day LV100_REWARD_DATE was stamped, and per character
+  // ",KEY,utc,zone..." of its last claim ("" unknown). This device's only.
+  static constexpr const char* KEY_LV100_REWARD_STAMP = "LV100_REWARD_STAMP";
+  static constexpr const char* DEF_LV100_REWARD_STAMP = "";
+  static constexpr const char* KEY_LV100_CLAIM_STAMPS = "LV100_CLAIM_STAMPS";
+  static constexpr const char* DEF_LV100_CLAIM_STAMPS = "";
 };
 
 // string: roster key of the main character.

@@ -10,6 +10,7 @@
 #include "core/keys.h"
 #include "core/saved_keys.h"
 #include "data/chara.h"
+#include "data/facility.h"
 
 namespace orb {
 
@@ -49,6 +50,15 @@ ImportedSave Refuse(ImportProblem p, std::string key = {}, std::string detail = 
   s.key = std::move(key);
   s.detail = std::move(detail);
   return s;
+}
+
+// A stored text as a message quotes it: a long one cut, never inside a character.
+std::string ShortText(const std::string& s) {
+  constexpr size_t kShown = 40;
+  if (s.size() <= kShown) return s;
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return s.substr(0, cut) + "…";
 }
 
 bool StoredAs(SavedForm form, const PrefValue& v) {
@@ -109,16 +119,14 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
   ExportedSave out;
   json values = json::object();
   for (const SavedKey& k : SavedKeys()) {
-    const std::optional<PrefValue> raw = prefs.Raw(k.name);
-    if (!raw) continue;
-    const std::optional<PrefValue> v = ReadableSavedValue(k, *raw);
-    if (!v) {
-      out.leftOut.push_back(k.name);
-      continue;
-    }
-    out.values[k.name] = *v;
-    values[k.name] = ToJson(*v);
+    CopiedValue v = ValueToCopy(k, prefs);
+    if (v.refused) out.refused.push_back(std::move(*v.refused));
+    if (v.leftOut) out.leftOut.push_back(k.name);
+    if (!v.value) continue;
+    values[k.name] = ToJson(*v.value);
+    out.values[k.name] = std::move(*v.value);
   }
+  if (!out.refused.empty()) return out;
   json doc = {{"format", kSaveFormat},
               {"version", kSaveVersion},
               {"saved_at", savedAt},
@@ -128,6 +136,28 @@ ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::stri
   doc["checksum"] = sum;
   out.document = doc.dump(1) + "\n";
   return out;
+}
+
+std::string CopyRefusalText(const std::vector<CopyRefusal>& refused, Language lang) {
+  // A few are named; the notice has room for no more.
+  constexpr size_t kNamed = 5;
+  std::string en, ja, zh;
+  for (size_t i = 0; i < refused.size() && i < kNamed; ++i) {
+    const CopyRefusal& r = refused[i];
+    const std::string v = r.stored ? "\"" + ShortText(*r.stored) + "\"" : std::string();
+    en += "\n\"" + r.key + "\" holds " + (r.stored ? v : std::string("a value of no kind"));
+    ja += "\n「" + r.key + "」の値" + (r.stored ? "「" + ShortText(*r.stored) + "」" : std::string());
+    zh += "\n“" + r.key + "”的数值" + (r.stored ? "“" + ShortText(*r.stored) + "”" : std::string());
+  }
+  if (refused.size() > kNamed) {
+    const std::string more = std::to_string(refused.size() - kNamed);
+    en += "\nand " + more + " more";
+    ja += "\nほか" + more + "件";
+    zh += "\n另有" + more + "项";
+  }
+  return SelectText(lang, "These values of your game cannot be read, so the copy would lose them:" + en,
+                    "次の値を読み取れないため、写しを作るとその分が失われます：" + ja,
+                    "以下数值无法读取，复制会使其丢失：" + zh);
 }
 
 std::string SealSaveDocument(std::string_view text) {
@@ -215,6 +245,37 @@ ImportedSave ParseSaveDocument(std::string_view text) {
   }
   for (const char* k : kRequiredKeys)
     if (!out.values.count(k)) return Refuse(ImportProblem::MissingKey, k, std::string("no \"") + k + "\"");
+  return out;
+}
+
+bool HoldsProgress(const std::map<std::string, PrefValue>& values) {
+  // What first-play seeding writes: the starting score, Velka and the lantern at level 1.
+  constexpr int64_t kSeededScore = 100;
+  auto number = [](const PrefValue& v) -> int64_t {
+    if (const auto* i = std::get_if<int32_t>(&v)) return *i;
+    if (const auto* t = std::get_if<std::string>(&v)) return ParseInt64(*t).value_or(0);
+    return 0;
+  };
+  for (const auto& [key, v] : values) {
+    const int64_t n = number(v);
+    if (key == keys::GameManagerKeys::KEY_SCORE) {
+      if (n > kSeededScore) return true;
+    } else if (key.rfind(CmnChara::KEY_LEVEL_, 0) == 0) {
+      if (n > (key == std::string(CmnChara::KEY_LEVEL_) + CmnChara::DEFAULT_CHARA ? 1 : 0)) return true;
+    } else if (key.rfind(CmnChara::KEY_LOVE_, 0) == 0 || key == keys::CmnGachaKeys::KEY_TICKET_CNT) {
+      if (n > 0) return true;
+    } else if (const SavedKey* k = FindSavedKey(key); k && k->progress && k->form == SavedForm::Int) {
+      // The facilities.
+      if (n > (key == CmnFacility::KEY_FCLT_TORO ? 1 : 0)) return true;
+    }
+  }
+  return false;
+}
+
+std::map<std::string, PrefValue> ValuesToImport(const ImportedSave& s) {
+  std::map<std::string, PrefValue> out = s.values;
+  auto flag = out.find(Prefs::KEY_FIRST_PLAY);
+  if (flag != out.end() && flag->second == PrefValue(int32_t{0}) && HoldsProgress(out)) flag->second = int32_t{1};
   return out;
 }
 

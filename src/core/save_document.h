@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/saved_keys.h"
 #include "data/lang.h"
 #include "platform/prefs.h"
 
@@ -45,13 +46,21 @@ std::string BestCharaText(const SaveSummary& s, Language lang);
 std::string SaveDateText(const std::string& stamp);
 
 struct ExportedSave {
-  std::string document;
+  std::string document;  // "" when refused
   std::map<std::string, platform::PrefValue> values;  // what the document holds
-  std::vector<std::string> leftOut;  // stored keys whose values the game cannot use
+  std::vector<std::string> leftOut;  // stored keys whose values the game cannot use (not progress)
+  // Progress stored as something the game cannot read: nothing is exported,
+  // as the file would lose it (core/saved_keys.h, ValueToCopy).
+  std::vector<CopyRefusal> refused;
+  bool ok() const { return refused.empty(); }
 };
-// Every key of the game that `prefs` holds, as the game reads it.
+// Every key of the game that `prefs` holds, as the game reads it and brought
+// into the range an import accepts, so that every file written imports.
 ExportedSave BuildSaveDocument(const platform::PrefStore& prefs, const std::string& savedAt,
                                const std::string& gameVersion);
+// Why a copy of the game was not made, naming every value at fault, in the
+// player's language.
+std::string CopyRefusalText(const std::vector<CopyRefusal>& refused, Language lang);
 
 enum class ImportProblem {
   None,
@@ -78,6 +87,15 @@ struct ImportedSave {
   bool ok() const { return problem == ImportProblem::None; }
 };
 ImportedSave ParseSaveDocument(std::string_view text);
+// Whether `values` hold more than a new game: a score above the points a new
+// game starts with, a character or facility beyond its first ones (Velka and
+// the lantern at level 1), tickets or affection. First-play seeding would
+// overwrite some of it and the tutorial would run over all of it.
+bool HoldsProgress(const std::map<std::string, platform::PrefValue>& values);
+// What an import stores: the file's values, except that a game holding
+// progress is never a first play ("FIRST_PLAY" 1), so that an import never
+// loses what the question showed.
+std::map<std::string, platform::PrefValue> ValuesToImport(const ImportedSave& s);
 // Why a file was refused, in the player's language (one or two sentences).
 std::string ImportProblemText(const ImportedSave& s, Language lang);
 

@@ -9,6 +9,7 @@
 #include "core/keys.h"
 #include "data/chara.h"
 #include "data/facility.h"
+#include "data/lv100.h"
 #include "platform/log.h"
 
 namespace orb {
@@ -51,11 +52,22 @@ SavedKey FloatKey(std::string name, double min, double max) {
   return k;
 }
 
+SavedKey Progress(SavedKey k) {
+  k.progress = true;
+  return k;
+}
+
+SavedKey Required(SavedKey k, PrefValue def) {
+  k.required = true;
+  k.def = std::move(def);
+  return k;
+}
+
 std::vector<SavedKey> MakeCatalogue() {
   using GM = keys::GameManagerKeys;
   std::vector<SavedKey> out;
   const std::vector<std::string> onOff = {Prefs::VAL_ON, Prefs::VAL_OFF};
-  out.push_back(IntKey(Prefs::KEY_FIRST_PLAY, 0, 1));
+  out.push_back(Required(IntKey(Prefs::KEY_FIRST_PLAY, 0, 1), Prefs::DEF_FIRST_PLAY));
   out.push_back(FloatKey(Prefs::KEY_VOL_BGM, Prefs::VAL_VOL_MIN, Prefs::VAL_VOL_MAX));
   out.push_back(FloatKey(Prefs::KEY_VOL_SE, Prefs::VAL_VOL_MIN, Prefs::VAL_VOL_MAX));
   out.push_back(FormKey(Prefs::KEY_ORB_ANIME, SavedForm::Choice, onOff));
@@ -66,13 +78,13 @@ std::vector<SavedKey> MakeCatalogue() {
   out.push_back(IntKey(keys::ToggleFastGachaKeys::KEY_TOGGLE_FAST_GACHA, 0, 1));
   out.push_back(IntKey(Prefs::KEY_ITSL_CNT, 0, kInt32Max));
   out.push_back(IntKey(keys::NtpAccessKeys::szkey, kInt32Min, kInt32Max));
-  out.push_back(DecimalKey(GM::KEY_SCORE, 0, kInt64Max));
+  out.push_back(Required(Progress(DecimalKey(GM::KEY_SCORE, 0, kInt64Max)), std::string(GM::DEF_SCORE)));
   for (size_t i = 0; i < GM::KEYS_ORB.size(); ++i) out.push_back(IntKey(GM::KEYS_ORB[i], 0, LargestCapacity(static_cast<int>(i))));
   for (const char* k : GM::KEYS_TIME) out.push_back(FormKey(k, SavedForm::PackedTime));
   out.push_back(FormKey(keys::AwaySummaryKeys::KEY_AWAY_LAST_SEEN, SavedForm::PackedTime));
   out.push_back(FormKey(keys::ToggleMainCharaKeys::KEY_MAIN_CHARA, SavedForm::RosterKey));
-  for (const CmnFacility::Info& f : CmnFacility::Catalogue()) out.push_back(IntKey(f.key, 0, kFacilityMaxLevel));
-  out.push_back(IntKey(keys::CmnGachaKeys::KEY_TICKET_CNT, 0, kInt32Max));
+  for (const CmnFacility::Info& f : CmnFacility::Catalogue()) out.push_back(Progress(IntKey(f.key, 0, kFacilityMaxLevel)));
+  out.push_back(Progress(IntKey(keys::CmnGachaKeys::KEY_TICKET_CNT, 0, kInt32Max)));
   out.push_back(IntKey(keys::CmnGachaKeys::KEY_TICKET_BUY_CNT, 0, kInt32Max));
   out.push_back(FormKey(keys::CmnGachaKeys::KEY_TICKET_BUY_DATE, SavedForm::LocalDate));
   out.push_back(FormKey(keys::CmnLv100Keys::KEY_LV100_REWARD_DATE, SavedForm::LocalDate));
@@ -84,8 +96,8 @@ std::vector<SavedKey> MakeCatalogue() {
   const DataTable& roster = CmnChara::tableChara();
   for (size_t r = 0; r < roster.rowCount(); ++r) {
     const std::string& id = roster.Cell(r, CmnChara::COL_ID);
-    out.push_back(IntKey(CmnChara::KEY_LEVEL_ + id, 0, 1000));
-    out.push_back(DecimalKey(CmnChara::KEY_LOVE_ + id, 0, kInt64Max));
+    out.push_back(Progress(IntKey(CmnChara::KEY_LEVEL_ + id, 0, 1000)));
+    out.push_back(Progress(DecimalKey(CmnChara::KEY_LOVE_ + id, 0, kInt64Max)));
   }
   return out;
 }
@@ -208,35 +220,125 @@ std::string CheckSavedValue(const SavedKey& key, const PrefValue& v) {
   }
 }
 
-std::optional<PrefValue> ReadableSavedValue(const SavedKey& key, const PrefValue& stored) {
-  if (CheckSavedValue(key, stored).empty()) return stored;
-  // What the game's reads take as plainly meant.
-  std::optional<PrefValue> meant;
-  const auto* text = std::get_if<std::string>(&stored);
+namespace {
+
+// A whole number as the game's reads take it: an int, or text that plainly
+// is one (" +12"). Within 32 bits for an int key, as GetInt reads it.
+std::optional<int64_t> WholeNumber(const PrefValue& v, bool int32Only) {
+  if (const auto* i = std::get_if<int32_t>(&v)) return *i;
+  const auto* text = std::get_if<std::string>(&v);
+  if (!text) return std::nullopt;
+  const auto n = platform::PlainInteger(*text);
+  if (n && int32Only && (*n < kInt32Min || *n > kInt32Max)) return std::nullopt;
+  return n;
+}
+
+// A text as GetString reads it (an int stored where text belongs reads as its digits).
+std::optional<std::string> TextOf(const PrefValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
+  return std::nullopt;
+}
+
+bool IsRosterKeyText(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// The claim list as the game reads it: cut before its first ",," (what the
+// level-100 screen does on every opening), then the pairs of a key and an
+// eight-digit date; an entry of any other shape matches no character.
+std::string ClaimsAsRead(const std::string& stored) {
+  const std::string list = CmnLv100::RepairButtonDate(stored);
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t comma = list.find(',', start);
+    parts.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::string out;
+  for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+    const std::string& date = parts[i + 1];
+    const bool digits = date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+    if (!IsRosterKeyText(parts[i]) || !digits) continue;
+    if (out.size() + parts[i].size() + date.size() + 2 > kLongestText) break;
+    out += "," + parts[i] + "," + date;
+  }
+  return out;
+}
+
+// The value meant by a stored one that is not itself a value the key can
+// hold, brought into the key's range; nothing when none is meant.
+std::optional<PrefValue> Meant(const SavedKey& key, const PrefValue& stored) {
   switch (key.form) {
     case SavedForm::Int:
-      if (text)
-        if (const auto n = platform::PlainInteger(*text); n && *n >= kInt32Min && *n <= kInt32Max)
-          meant = static_cast<int32_t>(*n);
-      break;
-    case SavedForm::Float:
-      if (const auto* f = std::get_if<float>(&stored); f && !std::isnan(*f))
-        meant = std::clamp(*f, static_cast<float>(key.fmin), static_cast<float>(key.fmax));  // as the sliders read it
-      break;
+      if (const auto n = WholeNumber(stored, true)) return static_cast<int32_t>(std::clamp(*n, key.min, key.max));
+      return std::nullopt;
     case SavedForm::Decimal64:
-      if (const auto* i = std::get_if<int32_t>(&stored)) meant = EncodeInt64(*i);
-      else if (text)
-        if (const auto n = platform::PlainInteger(*text)) meant = EncodeInt64(*n);
-      break;
+      if (const auto n = WholeNumber(stored, false)) return EncodeInt64(std::clamp(*n, key.min, key.max));
+      return std::nullopt;
+    case SavedForm::Float: {
+      // As the sliders read it: ints and numeric text too, NaN as nothing.
+      std::optional<double> d;
+      if (const auto* f = std::get_if<float>(&stored)) d = *f;
+      else if (const auto* i = std::get_if<int32_t>(&stored)) d = *i;
+      else if (const auto* t = std::get_if<std::string>(&stored)) d = platform::PlainNumber(*t);
+      if (!d || std::isnan(*d)) return std::nullopt;
+      return static_cast<float>(std::clamp(*d, key.fmin, key.fmax));
+    }
     case SavedForm::Choice:
     case SavedForm::LocalDate:
     case SavedForm::RosterKey:
-      if (text) meant = std::string(Trim(*text));
-      break;
-    default: break;
+      if (const auto t = TextOf(stored)) return std::string(Trim(*t));
+      return std::nullopt;
+    case SavedForm::PackedTime:
+      if (const auto t = TextOf(stored)) return *t;
+      return std::nullopt;
+    case SavedForm::ClaimList:
+      if (const auto t = TextOf(stored)) return ClaimsAsRead(*t);
+      return std::nullopt;
   }
-  if (meant && CheckSavedValue(key, *meant).empty()) return meant;
   return std::nullopt;
+}
+
+}  // namespace
+
+CopiedValue ValueToCopy(const SavedKey& key, const platform::PrefStore& prefs) {
+  CopiedValue out;
+  const std::optional<PrefValue> stored = prefs.Raw(key.name);
+  if (!stored && !prefs.HasKey(key.name)) {
+    if (key.required) out.value = key.def;
+    return out;
+  }
+  if (stored && CheckSavedValue(key, *stored).empty()) {
+    out.value = *stored;
+    return out;
+  }
+  if (stored)
+    if (std::optional<PrefValue> meant = Meant(key, *stored); meant && CheckSavedValue(key, *meant).empty()) {
+      out.value = std::move(meant);
+      return out;
+    }
+  // Nothing of its kind: a blob, "lots" for a level, 2.5 for a count.
+  if (key.progress) {
+    out.refused = CopyRefusal{key.name, stored ? std::optional<std::string>(platform::PrefValueToText(*stored)) : std::nullopt};
+    return out;
+  }
+  // The play screen counts a flag it cannot read as a game played.
+  if (key.name == Prefs::KEY_FIRST_PLAY) {
+    out.value = int32_t{1};
+    return out;
+  }
+  out.leftOut = true;
+  if (key.required) out.value = key.def;
+  return out;
+}
+
+std::string DescribeRefusal(const CopyRefusal& r) {
+  return "\"" + r.key + "\" holds " + (r.stored ? "\"" + *r.stored + "\"" : std::string("a value of no kind the game reads"));
 }
 
 }  // namespace orb

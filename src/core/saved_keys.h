@@ -30,6 +30,12 @@ struct SavedKey {
   int64_t min = 0, max = 0;
   double fmin = 0, fmax = 0;
   std::vector<std::string> choices;
+  // The player's own progress (the score, a level, an affection, the tickets
+  // held): a copy of the game never goes without it.
+  bool progress = false;
+  // A saved game always holds it; a copy writes its default when it is absent.
+  bool required = false;
+  platform::PrefValue def;
 };
 
 // In a fixed order: the settings, the play state, the facilities, tickets and
@@ -40,10 +46,32 @@ const SavedKey* FindSavedKey(std::string_view name);
 // "" when `v` is a value the game can have stored under `key`, else why not
 // (in English, for the log and the player's message).
 std::string CheckSavedValue(const SavedKey& key, const platform::PrefValue& v);
-// The value as the game reads it, when it is one the game can have stored:
-// the stored value itself, or what is plainly meant by it (an int stored as
-// the text "12"). nullopt for a value the game could not use.
-std::optional<platform::PrefValue> ReadableSavedValue(const SavedKey& key, const platform::PrefValue& stored);
+// What a copy of the game (an export, a cloud backup) holds for one key, so
+// that whatever is copied passes the checks of the one who reads it back:
+//   - a value the game can have stored: itself;
+//   - a value that means one (an int stored as the text "12", a date with
+//     spaces): that value, brought into its range when it lies outside (a
+//     negative count, score or level is 0; a level of 1001 is 1000, the
+//     top; a volume above the sliders is 0 dB), as the game would treat it;
+//   - a stored value that is no value of its kind at all ("lots" for a
+//     level, a blob, a fraction where a whole number belongs): for the
+//     player's progress the copy is refused, naming the key and the value,
+//     because the copy would lose that progress where this device keeps it
+//     aside; anything else is left out, as the reader's default is what the
+//     game uses for it too ("FIRST_PLAY" the game counts as played: 1).
+// An absent key is left out, unless it is required (then its default).
+struct CopyRefusal {
+  std::string key;
+  std::optional<std::string> stored;  // as text; nothing for what the store holds as no value (a blob)
+};
+struct CopiedValue {
+  std::optional<platform::PrefValue> value;  // nothing: not in the copy
+  std::optional<CopyRefusal> refused;
+  bool leftOut = false;  // a stored value the game cannot read was left out
+};
+CopiedValue ValueToCopy(const SavedKey& key, const platform::PrefStore& prefs);
+// "\"LEVEL_KAPPA\" holds \"lots\"" for the log.
+std::string DescribeRefusal(const CopyRefusal& r);
 
 // The largest waiting count a tier can ever have: its capacity with every
 // facility at the top level and every character at level 1000.

@@ -16,12 +16,15 @@ TimeSync::TimeSync(TimeFetcher& fetcher, const NetworkErrorFlags& flags)
     : fetcher_(fetcher), flags_(flags), seenSuccesses_(fetcher.successes()) {}
 
 void TimeSync::Fetch(double now) {
+  ++round_;
   if (fetcher_.InFlight(1) == 0) {
     sentAt1_ = now;
+    round1_ = round_;
     fetcher_.GetTime();
   }
   if (fetcher_.InFlight(3) == 0) {
     sentAt3_ = now;
+    round3_ = round_;
     fetcher_.GetTime3();
   }
   retryAt_.reset();
@@ -31,7 +34,8 @@ std::optional<TimeSync::Landed> TimeSync::Frame(double now) {
   std::optional<Landed> landed;
   if (fetcher_.successes() != seenSuccesses_) {
     seenSuccesses_ = fetcher_.successes();
-    landed = Landed{fetcher_.lastSuccessEndpoint() == 1 ? sentAt1_ : sentAt3_};
+    const bool first = fetcher_.lastSuccessEndpoint() == 1;
+    landed = Landed{first ? sentAt1_ : sentAt3_, first ? round1_ : round3_};
     failedRounds_ = 0;
   }
   const bool open = fetcher_.InFlight(1) > 0 || fetcher_.InFlight(3) > 0;

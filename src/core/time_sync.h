@@ -39,6 +39,7 @@ class TimeSync {
 
   struct Landed {
     double sentAt;  // real-time clock reading when the request that answered was sent
+    int round;      // the fetch round that request went out in (a start, a resume, a retry)
   };
   // Once a frame, before the clock is read. Tells whether a fetched time
   // landed since the last call, and starts a retry round when one is due.
@@ -56,6 +57,7 @@ class TimeSync {
   TimeFetcher& fetcher_;
   const NetworkErrorFlags& flags_;
   double sentAt1_ = 0, sentAt3_ = 0;
+  int round_ = 0, round1_ = 0, round3_ = 0;
   int seenSuccesses_ = 0;
   int failedRounds_ = 0;
   std::optional<double> retryAt_;

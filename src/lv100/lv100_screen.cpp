@@ -47,26 +47,23 @@ int32_t Plus(int32_t a, int b) {
   return __builtin_add_overflow(a, b, &r) ? INT32_MAX : r;
 }
 
-// Today's local date as an integer, for the "is the claim before today" rule.
-long long DateValue(const std::string& d) {
-  try {
-    return std::stoll(d);
-  } catch (...) {
-    return 0;
-  }
+// A character's last claim: its date in the claim list, with the instant and
+// zone this device knows for it.
+DayStamp ClaimOf(const platform::PrefStore& v, const std::vector<std::string>& claims, const std::string& key) {
+  return ClaimStampOf(claims, v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS), key);
 }
 
-// A stored date beyond the latest one network time allows came from a wrong
-// time answer (one from the year 2095, say). It counts as today: the slot is
-// spent for today and free tomorrow, instead of locked for decades, and the
-// totals start again instead of never.
-std::string Plausible(const std::string& date, const std::string& today, const std::optional<std::string>& latest) {
-  return latest && !today.empty() && DateValue(date) > DateValue(*latest) ? today : date;
+// The day the totals belong to.
+DayStamp TotalsOf(const platform::PrefStore& v) {
+  return ReadStamp(v, Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP,
+                   Keys::DEF_LV100_REWARD_STAMP);
 }
 
-// Whether the totals stored under `rewardDate` are a day before `today`.
-bool TotalsAreOld(const std::string& rewardDate, const std::string& today, const std::optional<std::string>& latest) {
-  return DateValue(rewardDate) < DateValue(today) || (latest && DateValue(rewardDate) > DateValue(*latest));
+// Whether `key` may claim now: its day has turned since its last claim (a
+// claim stamped from the future counts as mended).
+bool MayClaim(const platform::PrefStore& v, const std::vector<std::string>& claims, const std::string& key,
+              const DailyClock& clock) {
+  return Settle(ClaimOf(v, claims, key), clock).newDay;
 }
 
 }  // namespace
@@ -110,13 +107,13 @@ void CanvasLv100::DispPyramidChara() {
   const auto claims =
       CmnLv100::SplitClaims(m.view().GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE));
   // Without today's date no slot can tell whether it was claimed today.
-  const std::string today = ctl->GetLocalDate().value_or("");
-  const std::optional<std::string> latest = ctl->LatestPossibleLocalDate();
-  for (size_t p = 0; p < panels.size(); ++p) ShowPanel(p, panels[p], claims, today, latest);
+  const std::optional<DailyClock> clock = ctl->DailyClockNow();
+  for (size_t p = 0; p < panels.size(); ++p) ShowPanel(p, panels[p], claims, clock);
 }
 
 void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::vector<std::string>& claims,
-                            const std::string& today, const std::optional<std::string>& latest) {
+                            const std::optional<DailyClock>& clock) {
+  const platform::PrefStore& v = controller()->model().view();
   const size_t count = static_cast<size_t>(panel.band.slots);
   for (size_t i = 0; i < count; ++i) {
     Slot& s = slots[p][i];
@@ -133,15 +130,14 @@ void CanvasLv100::ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::v
   // Every hidden character that claimed today holds back one shown one.
   int locked = 0;
   for (const auto& [key, level] : panel.hidden)
-    if (!today.empty() && Plausible(CmnLv100::ClaimDate(claims, key), today, latest) == today) ++locked;
+    if (clock && !MayClaim(v, claims, key, *clock)) ++locked;
   for (size_t i = 0; i < panel.shown.size() && i < count; ++i) {
     const auto& [key, level] = panel.shown[i];
     Slot& s = slots[p][i];
     if (s.image) s.image->Image().path = CmnChara::GetImgName(CmnChara::COL_ID, key);
     SetText(s.textId, key);
     SetText(s.textLevel, "Lv." + std::to_string(level));
-    if (today.empty()) continue;
-    if (DateValue(Plausible(CmnLv100::ClaimDate(claims, key), today, latest)) >= DateValue(today)) continue;
+    if (!clock || !MayClaim(v, claims, key, *clock)) continue;
     if (locked > 0) {
       --locked;
       continue;
@@ -155,16 +151,20 @@ void CanvasLv100::DispTodayReward() {
   PlayController* ctl = controller();
   if (!ctl) return;
   GameModel& m = ctl->model();
-  if (const auto today = ctl->GetLocalDate()) {
-    const std::string stored = m.view().GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE);
-    if (TotalsAreOld(stored, *today, ctl->LatestPossibleLocalDate())) {
-      m.Commit(ModelChange()
-                   .SetInt(Keys::KEY_LV100_TICKET_CNT, 0)
-                   .SetInt(Keys::KEY_LV100_GOLD_CNT, 0)
-                   .SetInt(Keys::KEY_LV100_SILVER_CNT, 0)
-                   .SetInt(Keys::KEY_LV100_RED_CNT, 0)
-                   .SetString(Keys::KEY_LV100_REWARD_DATE, *today));
+  if (const auto clock = ctl->DailyClockNow()) {
+    const SettledDay day = Settle(TotalsOf(m.view()), *clock);
+    if (day.askAgain) ctl->AskTimeAgain();
+    ModelChange change;
+    if (day.newDay) {
+      change.SetInt(Keys::KEY_LV100_TICKET_CNT, 0)
+          .SetInt(Keys::KEY_LV100_GOLD_CNT, 0)
+          .SetInt(Keys::KEY_LV100_SILVER_CNT, 0)
+          .SetInt(Keys::KEY_LV100_RED_CNT, 0);
+      WriteStamp(change, Keys::KEY_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP, AfterUse(day.stamp, *clock));
+    } else if (day.mended) {
+      WriteStamp(change, Keys::KEY_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP, day.stamp);
     }
+    if (!change.empty()) m.Commit(change);
   }
   ShowTotals();
 }
@@ -187,7 +187,8 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
       CmnLv100::DrawReward(level, [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); });
   GameModel& m = ctl->model();
   const platform::PrefStore& v = m.view();
-  const std::string today = ctl->GetLocalDate().value_or("");
+  const std::optional<DailyClock> clock = ctl->DailyClockNow();
+  if (!clock) return {};
   // 1. Popups, 0.2 s apart, tickets first.
   std::vector<std::string> items;
   items.insert(items.end(), static_cast<size_t>(r.tickets), "ticket");
@@ -213,19 +214,21 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
   // The totals belong to their reward date. A day that began while the
   // screen was open starts its own totals with this claim, as the next
   // opening would have; added to yesterday's, they would be wiped then.
-  const bool newDay = TotalsAreOld(v.GetString(Keys::KEY_LV100_REWARD_DATE, Keys::DEF_LV100_REWARD_DATE), today,
-                                    ctl->LatestPossibleLocalDate());
+  const SettledDay totals = Settle(TotalsOf(v), *clock);
+  const bool newDay = totals.newDay;
   auto total = [&](const char* k) { return newDay ? 0 : v.GetInt(k, Keys::DEF_LV100_CNT); };
+  const std::string list = v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE);
+  const DayStamp claim = AfterUse(Settle(ClaimOf(v, CmnLv100::SplitClaims(list), key), *clock).stamp, *clock);
   ModelChange change;
-  if (newDay) change.SetString(Keys::KEY_LV100_REWARD_DATE, today);
+  WriteStamp(change, Keys::KEY_LV100_REWARD_DATE, Keys::KEY_LV100_REWARD_STAMP, AfterUse(totals.stamp, *clock));
   change.SetTickets(tickets)
       .SetInt(Keys::KEY_LV100_TICKET_CNT, Plus(total(Keys::KEY_LV100_TICKET_CNT), r.tickets))
       .SetInt(Keys::KEY_LV100_GOLD_CNT, Plus(total(Keys::KEY_LV100_GOLD_CNT), r.gold))
       .SetInt(Keys::KEY_LV100_SILVER_CNT, Plus(total(Keys::KEY_LV100_SILVER_CNT), r.silver))
       .SetInt(Keys::KEY_LV100_RED_CNT, Plus(total(Keys::KEY_LV100_RED_CNT), r.red))
-      .SetString(Keys::KEY_LV100_BUTTON_DATE,
-                 CmnLv100::WithClaim(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE), key,
-                                     today))
+      .SetString(Keys::KEY_LV100_BUTTON_DATE, CmnLv100::WithClaim(list, key, claim.date))
+      .SetString(Keys::KEY_LV100_CLAIM_STAMPS,
+                 WithClaimStamp(v.GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS), key, claim))
       .AddScore(points);
   m.Commit(change);
   ShowTotals();
@@ -292,25 +295,32 @@ void ButtonLv100::repairLv100ButtonDate() {
 void ButtonLv100::MendImpossibleClaimDates() {
   PlayController* ctl = FindPlayController(gameManager);
   if (!ctl) return;
-  const auto today = ctl->GetLocalDate();
-  const auto latest = ctl->LatestPossibleLocalDate();
-  if (!today || !latest) return;
+  const auto clock = ctl->DailyClockNow();
+  if (!clock) return;
   GameModel& m = ctl->model();
   const std::string stored = m.view().GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE);
+  std::string stamps = m.view().GetString(Keys::KEY_LV100_CLAIM_STAMPS, Keys::DEF_LV100_CLAIM_STAMPS);
   std::vector<std::string> claims = CmnLv100::SplitClaims(stored);
-  bool changed = false;
+  std::string mended;
   // Entries after the empty first one come in pairs: key, date.
   for (size_t i = 2; i < claims.size(); i += 2) {
-    if (DateValue(claims[i]) > DateValue(*latest)) {
-      claims[i] = *today;
-      changed = true;
-    }
+    const std::string& key = claims[i - 1];
+    const DayStamp claim = ClaimStampOf(claims, stamps, key);
+    if (claim.date != claims[i]) continue;
+    const SettledDay day = Settle(claim, *clock);
+    if (day.askAgain) ctl->AskTimeAgain();
+    if (!day.mended) continue;
+    const DayStamp now = Mended(*clock);
+    mended += " " + key + " " + claims[i];
+    claims[i] = now.date;
+    stamps = WithClaimStamp(stamps, key, now);
   }
-  if (!changed) return;
+  if (mended.empty()) return;
   std::string out;
   for (size_t i = 0; i < claims.size(); ++i) out += (i ? "," : "") + claims[i];
-  Services(app()).log->Warn("LV100_BUTTON_DATE held dates beyond " + *latest + "; taken as " + *today);
-  m.Commit(ModelChange().SetString(Keys::KEY_LV100_BUTTON_DATE, out));
+  Services(app()).log->Warn("LV100_BUTTON_DATE held claims beyond every time answer:" + mended + "; taken as " +
+                            Mended(*clock).date);
+  m.Commit(ModelChange().SetString(Keys::KEY_LV100_BUTTON_DATE, out).SetString(Keys::KEY_LV100_CLAIM_STAMPS, stamps));
 }
 
 void ButtonLv100::Handlers(engine::TypeRegistration<ButtonLv100>& on) {
@@ -368,8 +378,8 @@ void ButtonLv100Chara::OnClick() {
   CanvasLv100* screen = canvasLv100 ? canvasLv100->Get<CanvasLv100>() : nullptr;
   if (!ctl || !screen) return;
   // 1. No claim without today's date: the claim would carry no day.
-  const auto today = ctl->GetLocalDate();
-  if (!today) {
+  const auto clock = ctl->DailyClockNow();
+  if (!clock) {
     sv.log->Warn("Lv100 claim refused: the network date is unknown");
     return;
   }
@@ -379,11 +389,11 @@ void ButtonLv100Chara::OnClick() {
   // gone back since (a new network time after a resume) must not pay a day
   // that this character has claimed already.
   const platform::PrefStore& v = ctl->model().view();
-  const std::string last = Plausible(
-      CmnLv100::ClaimDate(CmnLv100::SplitClaims(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE)), key),
-      *today, ctl->LatestPossibleLocalDate());
-  if (DateValue(last) >= DateValue(*today)) {
-    sv.log->Warn("Lv100 claim refused: " + key + " claimed on " + last + ", today is " + *today);
+  const std::vector<std::string> claims =
+      CmnLv100::SplitClaims(v.GetString(Keys::KEY_LV100_BUTTON_DATE, Keys::DEF_LV100_BUTTON_DATE));
+  if (!MayClaim(v, claims, key, *clock)) {
+    sv.log->Warn("Lv100 claim refused: " + key + " claimed on " + CmnLv100::ClaimDate(claims, key) +
+                 ", whose day has not ended; today is " + clock->Today());
     StopWaiting();
     return;
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/daily_rule.h"
 #include "data/lv100.h"
 #include "engine/behaviour.h"
 
@@ -70,7 +71,7 @@ class CanvasLv100 : public engine::Behaviour {
 
  private:
   void ShowPanel(size_t p, const CmnLv100::Panel& panel, const std::vector<std::string>& claims,
-                 const std::string& today, const std::optional<std::string>& latest);
+                 const std::optional<DailyClock>& clock);
   void ShowTotals();
   engine::Routine DelayPopupItem(std::string imageFileName, engine::Node* button, float second);
   engine::Routine DelayHelp();
@@ -83,8 +84,9 @@ class ButtonLv100 : public engine::Behaviour {
   void OnClick();
   // Cuts the stored claim list back before its first ",,".
   void repairLv100ButtonDate();
-  // Claim dates later than the latest local date network time allows (one
-  // wrong answer from far ahead) become today: spent today, free tomorrow.
+  // Claims stamped from the future (core/daily_rule.h: later than the
+  // answers of two fetch rounds) take the day of the earlier answer: spent
+  // that day, free the next.
   void MendImpossibleClaimDates();
 
   engine::Node* gameManager = nullptr;

@@ -338,7 +338,7 @@ void SavedGames::Yes() {
       Tell(ImportProblemText(again.imported, lang) + "\n\n" + Unchanged(lang));
       return;
     }
-    ok = sv.backups->Replace(again.imported.values, now, error);
+    ok = sv.backups->Replace(ValuesToImport(again.imported), now, error);
   }
   if (!ok) {
     sv.log->Error("saved games: " + error);
@@ -368,6 +368,14 @@ void SavedGames::Export() {
   const std::time_t now = std::time(nullptr);
   const ExportedSave doc = BuildSaveDocument(*sv.prefs, LocalStamp(now, "%Y-%m-%dT%H:%M:%S"),
                                              sv.device ? sv.device->VersionText() : std::string());
+  if (!doc.ok()) {
+    std::string keys;
+    for (const CopyRefusal& r : doc.refused) keys += (keys.empty() ? "" : ", ") + DescribeRefusal(r);
+    sv.log->Warn("export refused: " + keys);
+    Tell(SelectText(lang, "Your saved game was not exported.", "セーブデータを書き出しませんでした。", "存档未导出。") +
+         "\n" + CopyRefusalText(doc.refused, lang));
+    return;
+  }
   const std::string stem = "orbshrine-save-" + LocalStamp(now, "%Y%m%d-%H%M%S");
   std::string error;
   std::string text;

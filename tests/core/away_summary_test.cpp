@@ -194,7 +194,8 @@ TEST(AwaySummary, TheTimeOfTheLastVisitStaysOutOfTheCloudRecord) {
   AwayGame g;
   g.FirstVisit();
   ASSERT_TRUE(g.prefs.HasKey(keys::AwaySummaryKeys::KEY_AWAY_LAST_SEEN));
-  const std::string record = backup_record::Build(g.prefs, "20240101120000");
+  std::string why;
+  const std::string record = backup_record::Build(g.prefs, "20240101120000", why).value_or("");
   EXPECT_EQ(record.find(keys::AwaySummaryKeys::KEY_AWAY_LAST_SEEN), std::string::npos) << record;
   EXPECT_NE(record.find("\"SCORE\""), std::string::npos);
 }

@@ -156,7 +156,8 @@ class CloudScreens : public ::testing::Test {
 TEST_F(CloudScreens, TheRecordHoldsTheFieldsInOrderWithTheirTypes) {
   g.store->SetString("LOVE_VELKA", "99");
   g.store->SetString("LV100_BUTTON_DATE", ",VELKA,20261222");
-  const std::string text = connector().BuildRecord(DateTime::FromCivil(2026, 12, 23, 15, 4, 5, 1));
+  std::string why;
+  const std::string text = connector().BuildRecord(DateTime::FromCivil(2026, 12, 23, 15, 4, 5, 1), why).value_or("");
   const auto doc = nlohmann::ordered_json::parse(text);
   const size_t rows = CmnChara::tableChara().rowCount();
   ASSERT_EQ(doc.size(), rows * 2 + 24);

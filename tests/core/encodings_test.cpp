@@ -81,37 +81,16 @@ TEST(SwitchEncodingTest, OnlyOnAndOffAreSwitchValues) {
   EXPECT_TRUE(w.Mention("\"ORB_ANIME\"", "\"on\""));
 }
 
-TEST(LocalDateTest, DailyResetHappensExactlyWhenTodayIsLater) {
-  struct Case {
-    const char* stored;
-    const char* today;
-    bool reset;
-  };
-  const Case cases[] = {
-      {"20240102", "20240101", false},  // clock went back: wait for the stored day to pass
-      {"20240102", "20240102", false},
-      {"20240102", "20240103", true},
-      {"20231231", "20240101", true},
-      {"20240131", "20240201", true},
-      {"19000101", "20240101", true},  // the default: first purchase ever
-  };
+TEST(LocalDateTest, ADateReadsAsTheNumberItSpells) {
   Warnings w;
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsLaterDay(c.stored, c.today, w.log), c.reset) << c.stored << " vs " << c.today;
-  }
-  EXPECT_TRUE(w.lines.empty());
   EXPECT_EQ(LocalDateToInt("20240102", 0, w.log), 20240102);
+  EXPECT_TRUE(w.lines.empty());
 }
 
 TEST(LocalDateTest, AnUnreadableDateIsLoggedAndHandledSafely) {
   Warnings w;
   EXPECT_EQ(LocalDateToInt("2024-01-02", 19000101, w.log, "TICKET_BUY_DATE"), 19000101);
   EXPECT_TRUE(w.Mention("\"TICKET_BUY_DATE\"", "2024-01-02"));
-  // A stored date that cannot be read counts as the default, so the counters reset.
-  EXPECT_TRUE(IsLaterDay("garbage", "20240101", w.log, "LV100_REWARD_DATE"));
-  EXPECT_TRUE(w.Mention("\"LV100_REWARD_DATE\"", "garbage"));
-  // An unreadable today never resets anything.
-  EXPECT_FALSE(IsLaterDay("20240101", "", w.log));
 }
 
 TEST(PackedTimeTest, RoundTripsTicksAndTagExactly) {

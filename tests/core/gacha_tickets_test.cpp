@@ -25,20 +25,6 @@ TEST(TicketPrices, LadderOfTheDay) {
   }
 }
 
-TEST(TicketPrices, DayTurnsOnlyForwards) {
-  struct Case {
-    const char* stored;
-    const char* today;
-    bool earlier;
-  } cases[] = {
-      {"19000101", "20240101", true},  {"20231231", "20240101", true}, {"20240101", "20240101", false},
-      {"20240102", "20240101", false},  // the clock went back: no reset until that day has passed
-      {"20240102", "20240103", true},  {"garbage", "20240101", true}, {"20231231", "", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(CmnGacha::IsEarlierDay(c.stored, c.today), c.earlier) << c.stored << " vs " << c.today;
-}
-
 class Tickets : public GachaScene {};
 
 TEST_F(Tickets, OpeningShowsTodaysPrice) {
@@ -232,65 +218,77 @@ TEST_F(Tickets, NothingIsSoldWhileTodayIsUnknown) {
   EXPECT_TRUE(BuyEnabled());
 }
 
-TEST_F(Tickets, APurchaseDateNoClockCouldHaveGivenIsTakenAsToday) {
+TEST_F(Tickets, APurchaseDateFromTheFutureIsMendedOnTheSecondAnswer) {
   // One time answer from the future dated the purchases years ahead: left
   // alone, today's count would hold (sold out, "more tomorrow") until then.
-  // A date one day ahead can be real (the player flew west) and is left alone.
+  // One answer alone never moves a stored date back (it may be the wrong one):
+  // the opening asks the time again, and that answer agreeing does. The
+  // purchases are then taken as made on the day of the first of the two.
   struct Case {
     const char* what;
     const char* storedDate;
     int storedCount;
-    const char* dateAfter;
     const char* desc;
     bool buyable;
   } cases[] = {
-      {"sold out in 2095", "20951229", 20, kToday, "本日の販売は終了しました。また明日！", false},
-      {"two days ahead", "20240103", 5, kToday, "チケット１枚／50,000 P", true},
-      {"one day ahead", "20240102", 5, "20240102", "チケット１枚／50,000 P", true},
+      {"sold out in 2095", "20951229", 20, "本日の販売は終了しました。また明日！", false},
+      {"two days ahead", "20240103", 5, "チケット１枚／50,000 P", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     store = RecordingPrefs();
     g.NewApp();
+    g.elapsed = 0;
     Services(*g.app).prefs = &store;
     SeedGame(int64_t{1} << 40);
     store.SetInt("TICKET_BUY_CNT", c.storedCount);
     store.SetString("TICKET_BUY_DATE", c.storedDate);
     StartGame();
     Open();
-    EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), c.dateAfter);
+    EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), c.storedDate) << "one answer";
+    EXPECT_EQ(Desc(), c.desc);
+    Close();
+    // The opening asked the time again; its answer lands.
+    g.Wait(GameManager::kAskAgainSeconds + 1);
+    Open();
+    EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), kToday) << "two answers";
     EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), c.storedCount) << "the count is taken as today's";
     EXPECT_EQ(Desc(), c.desc);
     EXPECT_EQ(BuyEnabled(), c.buyable);
+    Close();
   }
   // The day after, the ladder starts again.
   g.Background(24 * 3600);
   g.Frames(4);
   ASSERT_EQ(g.gm().GetLocalDate().value_or("-"), "20240102");
-  EXPECT_EQ(Desc(), "チケット１枚／50,000 P") << "one day ahead: still that day's count";
-  Close();
-  g.Background(24 * 3600);
-  g.Frames(4);
   Open();
   EXPECT_EQ(Desc(), "チケット１枚／100 P");
 }
 
 TEST_F(Tickets, OnlyAFetchedTimeMendsAPurchaseDate) {
-  // After a resume the clock runs on the last fetch until a new one lands:
-  // behind the truth, it must not date a real purchase as impossible.
+  // One answer finds the stored date from the future and asks the time
+  // again. While no second answer comes, nothing is mended: after a resume
+  // the clock runs on the last fetch, behind the truth, and is no answer.
   SeedGame(100000);
   store.SetInt("TICKET_BUY_CNT", 3);
   store.SetString("TICKET_BUY_DATE", "20240105");
   StartGame();
-  Open();
-  ASSERT_EQ(store.GetString("TICKET_BUY_DATE", ""), kToday);
-  store.SetString("TICKET_BUY_DATE", "20240105");
-  Close();
   g.FailNetwork();
+  Open();
+  g.Wait(GameManager::kAskAgainSeconds + 1);
+  EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), "20240105");
+  Close();
   g.Background(3600);
   g.Frames(2);
   Open();
   EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), "20240105");
+  EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), 3);
+  Close();
+  // The network is back: the next retry brings the second answer.
+  g.SetNetworkTime(kNewYear);
+  g.Wait(61);
+  Open();
+  EXPECT_EQ(store.GetString("TICKET_BUY_DATE", ""), kToday);
   EXPECT_EQ(store.GetInt("TICKET_BUY_CNT", -1), 3);
 }
 

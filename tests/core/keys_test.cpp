@@ -66,6 +66,10 @@ const KeyCase kKeys[] = {
     {ButtonLv100Keys::KEY_FIRST_LV100, "FIRST_LV100", ButtonLv100Keys::DEF_FIRST_LV100, 0},
     {ToggleFastGachaKeys::KEY_TOGGLE_FAST_GACHA, "TOGGLE_FAST_GACHA", ToggleFastGachaKeys::DEF_TOGGLE_FAST_GACHA, 0},
     {AwaySummaryKeys::KEY_AWAY_LAST_SEEN, "AWAY_LAST_SEEN", AwaySummaryKeys::DEF_AWAY_LAST_SEEN, ""},
+    {GameManagerKeys::KEY_NET_ANSWERS, "NET_TIME_ANSWERS", GameManagerKeys::DEF_NET_ANSWERS, ""},
+    {CmnGachaKeys::KEY_TICKET_BUY_STAMP, "TICKET_BUY_STAMP", CmnGachaKeys::DEF_TICKET_BUY_STAMP, ""},
+    {CmnLv100Keys::KEY_LV100_REWARD_STAMP, "LV100_REWARD_STAMP", CmnLv100Keys::DEF_LV100_REWARD_STAMP, ""},
+    {CmnLv100Keys::KEY_LV100_CLAIM_STAMPS, "LV100_CLAIM_STAMPS", CmnLv100Keys::DEF_LV100_CLAIM_STAMPS, ""},
 };
 
 class FreshStoreTest : public ::testing::Test {

@@ -232,8 +232,9 @@ TEST_F(Lv100Screen, NothingIsResetOrClaimedWhileTheDateIsUnknown) {
 }
 
 // One wrong time answer from far ahead must not lock a slot, nor freeze the
-// totals, for decades: a stored date beyond what network time allows counts
-// as today (spent today, free tomorrow).
+// totals, for decades: a stored date that the answers of two fetch rounds
+// both put beyond any zone's date counts as the day of the earlier answer
+// (spent that day, free the next). Each opening here is a new round.
 TEST_F(Lv100Screen, DatesFromAWrongFutureAnswerCountAsToday) {
   struct Case {
     const char* what;
@@ -260,13 +261,18 @@ TEST_F(Lv100Screen, DatesFromAWrongFutureAnswerCountAsToday) {
     Open();
     EXPECT_EQ(Enabled(100, 1), c.freeTomorrow);
   }
-  // Totals stamped with a date no fetched time allows start again.
+  // Totals stamped with a date no fetched time allows belong to the day of
+  // the earlier answer, and start again the day after.
   g.prefs.SetString("LV100_REWARD_DATE", "20951229");
   g.prefs.SetInt("LV100_GOLD_CNT", 7);
   Reopen(kNewYear);
   Open();
-  EXPECT_EQ(g.Text("CanvasLv100/TextGoldCnt"), "0");
+  EXPECT_EQ(g.Text("CanvasLv100/TextGoldCnt"), "7");
   EXPECT_EQ(g.prefs.GetString("LV100_REWARD_DATE", ""), "20240101");
+  Reopen(kNewYear + kDay);
+  Open();
+  EXPECT_EQ(g.Text("CanvasLv100/TextGoldCnt"), "0");
+  EXPECT_EQ(g.prefs.GetString("LV100_REWARD_DATE", ""), "20240102");
 }
 
 }  // namespace

@@ -54,11 +54,12 @@ TEST(SaveDocument, AnExportTakesWhatTheGameReadsAndLeavesOutWhatItCannot) {
   platform::MemoryPrefs p = PlayedGame();
   p.SetString("FCLT_SAISENBOX", " 7");   // a tool wrote the level as text
   p.SetInt("LOVE_KITSUNEBI", 30);        // and the affection as a number
-  p.SetString("LEVEL_AGYO", "lots");     // nothing the game can read
+  p.SetString("ORB_ANIME", "maybe");     // a setting the game cannot read: it uses the default
   p.SetFloat("VOL_SE", 12.0f);           // above the slider: the game hears 0 dB
   p.SetString("A_TOOLS_OWN_KEY", "x");   // not the game's
   const ExportedSave out = BuildSaveDocument(p, "2024-03-01T10:20:30", "0.1.0");
-  EXPECT_EQ(out.leftOut, std::vector<std::string>{"LEVEL_AGYO"});
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(out.leftOut, std::vector<std::string>{"ORB_ANIME"});
   EXPECT_EQ(out.values.at("FCLT_SAISENBOX"), PrefValue(int32_t{7}));
   EXPECT_EQ(out.values.at("LOVE_KITSUNEBI"), PrefValue(std::string("30")));
   EXPECT_EQ(out.values.at("VOL_SE"), PrefValue(0.0f));

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/daily_backup.h"
+#include "core/game_manager.h"
 #include "core/keys.h"
 #include "platform/local_backups.h"
 #include "platform/player_files.h"
@@ -96,7 +98,10 @@ TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
   a.Wait(4);
   a.Press("ButtonConfig");
   a.Press("CanvasConfig/ButtonExport");
-  const std::vector<std::string> exported = a.Rows();
+  // What this device alone keeps (the time answers it fetched) stays behind.
+  std::vector<std::string> exported;
+  for (const std::string& row : a.Rows())
+    if (row.rfind("NET_TIME_ANSWERS|", 0) != 0) exported.push_back(row);
   ASSERT_TRUE(a.Active("CanvasNotice"));
   const std::string told = a.Text("CanvasNotice/TextNotice");
   std::vector<fs::path> files;
@@ -180,6 +185,46 @@ TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
   }
 }
 
+TEST(SavedGames, AnImportedGameWithProgressIsNeverAFirstPlay) {
+  // "FIRST_PLAY" 0 in the file: the game the question showed must be the one
+  // played, not a seeded one with the tutorial over it.
+  struct Case {
+    const char* what;
+    std::map<std::string, nlohmann::json> values;
+    const char* scene;
+    int32_t firstPlay;
+    const char* score;
+  } cases[] = {
+      {"a long game", {{"SCORE", "999999"}, {"LEVEL_VELKA", 5}, {"FCLT_TORO", 3}}, "GameScene", 1, "999999"},
+      {"only tickets beyond a new game", {{"SCORE", "50"}, {"TICKET_CNT", 3}}, "GameScene", 1, "50"},
+      {"only another character", {{"SCORE", "0"}, {"LEVEL_KAPPA", 1}}, "GameScene", 1, "0"},
+      {"a new game", {{"SCORE", "100"}, {"LEVEL_VELKA", 1}, {"FCLT_TORO", 1}}, "TutorialScene", 0, "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device b;
+    b.Seed(77, 2);
+    b.Start();
+    b.Frames(2);
+    nlohmann::json values = {{"FIRST_PLAY", 0}};
+    for (const auto& [k, v] : c.values) values[k] = v;
+    nlohmann::json doc = {{"format", "orbshrine-save"}, {"version", 1}, {"saved_at", "2024-01-01T09:00:00"},
+                          {"game_version", "0.1.0"}, {"values", values}};
+    fs::create_directories(b.ExportFolder());
+    std::ofstream(fs::path(b.ExportFolder()) / "edited.json", std::ios::binary) << SealSaveDocument(doc.dump());
+    b.Press("ButtonConfig");
+    b.Press("CanvasConfig/ButtonImport");
+    ASSERT_EQ(b.saves().entries().size(), 1u);
+    b.Press("CanvasSaveList/Content/SaveRow/Button");
+    ASSERT_TRUE(b.Active("CanvasSaveConfirm"));
+    b.Press("CanvasSaveConfirm/ButtonYes");
+    b.Frames(3);
+    EXPECT_EQ(b.app->ActiveSceneName(), c.scene);
+    EXPECT_EQ(b.store->GetInt("FIRST_PLAY", -1), c.firstPlay);
+    EXPECT_EQ(b.store->GetString("SCORE", ""), c.score);
+  }
+}
+
 TEST(SavedGames, ARestoreAsksFirstAndRestartsThePlayScreenOnTheBackup) {
   Device d("zh_CN");
   d.Seed(500, 3);
@@ -237,7 +282,39 @@ TEST(SavedGames, OneCopyALocalDayWhileTheGameStaysOpen) {
   EXPECT_EQ(d.backups->List().size(), 1u);
   d.Wait(120);
   EXPECT_EQ(d.backups->List().size(), 1u);
-  EXPECT_EQ(d.app->Shared<BackupDay>().day, "20240101");
+  EXPECT_EQ(d.app->Shared<BackupDay>().day.date, "20240101");
+}
+
+TEST(SavedGames, TheDailyCopyFollowsTheDailyRule) {
+  // Within one run (every start makes its own copy): wrong time answers
+  // neither add a copy nor stop the copies for good.
+  constexpr double kEvening = kSt + 20 * 3600;  // 2024-01-01 20:00 in Japan
+  struct Case {
+    const char* what;
+    double firstAnswer;  // the start's answer
+    double wrongAfter;   // a resume a minute later answers this (0: the truth)
+    size_t copiesBeforeMidnight, copiesAfter;
+  } cases[] = {
+      {"an answer a week back, then the true time", kEvening, kEvening - 7 * 86400, 0, 1},
+      {"a far-future answer, then the true time", 3944332800, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d;
+    d.Seed(10, 1);
+    d.SetNetworkTime(c.firstAnswer);
+    d.Start();
+    d.Wait(40);
+    d.netTime = (c.wrongAfter ? c.wrongAfter : kEvening) - d.elapsed;
+    d.Background(60);
+    d.Wait(40);
+    // The truth from here on (the game asks again ten minutes later).
+    d.netTime = kEvening;
+    d.Wait(GameManager::kAskAgainSeconds + 60);
+    EXPECT_EQ(d.backups->List().size(), c.copiesBeforeMidnight);
+    d.Wait(4 * 3600 - GameManager::kAskAgainSeconds);  // past midnight in Japan
+    EXPECT_EQ(d.backups->List().size(), c.copiesAfter);
+  }
 }
 
 // In a browser the player's files are the browser's: an export is a
