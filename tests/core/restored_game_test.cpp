@@ -9,12 +9,12 @@
 #include "backup/cloud_connector.h"
 #include "core/keys.h"
 #include "data/chara.h"
-#include "support/game_fixture.h"
+#include "support/stored_game_fixture.h"
 
 namespace orb {
 namespace {
 
-using testing::GameFixture;
+using testing::StoredGameFixture;
 
 constexpr const char* kMail = "miko@shrine.example.org";
 constexpr const char* kPass = "Kagura2026";
@@ -22,7 +22,7 @@ constexpr const char* kPass = "Kagura2026";
 class RestoredGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.SeedPlayedGame(100);
+    g.Seed(100, 1);
     g.SetNetworkTime(1704884400);
     g.Start();
     g.Frames(3);
@@ -40,31 +40,32 @@ class RestoredGame : public ::testing::Test {
     const DataTable& roster = CmnChara::tableChara();
     for (size_t r = 0; r < roster.rowCount(); ++r) {
       const std::string id = roster.Cell(r, CmnChara::COL_ID);
-      g.prefs.SetInt("LEVEL_" + id, static_cast<int>((r * 7 + n) % 1001));
-      g.prefs.SetString("LOVE_" + id, std::to_string(r * 1000 + n));
+      g.store->SetInt("LEVEL_" + id, static_cast<int>((r * 7 + n) % 1001));
+      g.store->SetString("LOVE_" + id, std::to_string(r * 1000 + n));
     }
     int level = n;
     for (const char* k : {"FCLT_TORO", "FCLT_SAISENBOX", "FCLT_CHOZU", "FCLT_OMIKUJI", "FCLT_ISHITORO", "FCLT_KOMAINU",
                           "FCLT_DASHI", "FCLT_KOMAGITSUNE", "FCLT_SHIMENAWA", "FCLT_OMIKOSHI", "FCLT_OBELISK",
                           "FCLT_AKSIC"})
-      g.prefs.SetInt(k, level++ % 101);
-    g.prefs.SetInt("TICKET_CNT", 40 + n);
-    g.prefs.SetString("TICKET_BUY_DATE", n == 1 ? "20240111" : "20231230");  // a day ahead: another zone's date
-    g.prefs.SetInt("TICKET_BUY_CNT", 20);
-    g.prefs.SetString("TICKET_BUY_STAMP", n == 1 ? "1704884400,50400" : "1703900000,32400");
-    g.prefs.SetString("LV100_REWARD_DATE", n == 1 ? "20240110" : "20231229");
-    g.prefs.SetInt("LV100_TICKET_CNT", 3 + n);
-    g.prefs.SetInt("LV100_GOLD_CNT", 4 + n);
-    g.prefs.SetInt("LV100_SILVER_CNT", 5 + n);
-    g.prefs.SetInt("LV100_RED_CNT", 6 + n);
-    g.prefs.SetString("LV100_BUTTON_DATE", n == 1 ? ",PONTA,20240110,KAPPA,20240109" : ",VELKA,20231229");
-    g.prefs.SetString("LV100_CLAIM_STAMPS", ",VELKA,1703800000,32400");
-    g.prefs.SetString("main_chara", "KAPPA");
-    g.prefs.SetInt("ORB", 3);
+      g.store->SetInt(k, level++ % 101);
+    g.store->SetInt("TICKET_CNT", 40 + n);
+    g.store->SetString("TICKET_BUY_DATE", n == 1 ? "20240111" : "20231230");  // a day ahead: another zone's date
+    g.store->SetInt("TICKET_BUY_CNT", 20);
+    g.store->SetString("TICKET_BUY_STAMP", n == 1 ? "1704884400,50400" : "1703900000,32400");
+    g.store->SetString("LV100_REWARD_DATE", n == 1 ? "20240110" : "20231229");
+    g.store->SetInt("LV100_TICKET_CNT", 3 + n);
+    g.store->SetInt("LV100_GOLD_CNT", 4 + n);
+    g.store->SetInt("LV100_SILVER_CNT", 5 + n);
+    g.store->SetInt("LV100_RED_CNT", 6 + n);
+    g.store->SetString("LV100_BUTTON_DATE", n == 1 ? ",PONTA,20240110,KAPPA,20240109" : ",VELKA,20231229");
+    g.store->SetString("LV100_CLAIM_STAMPS", ",VELKA,1703800000,32400");
+    g.store->SetString("main_chara", "KAPPA");
+    g.store->SetInt("ORB", 3);
     g.gm().model().Commit(ModelChange().SetScore(n == 1 ? INT64_MAX : 777));
   }
 
-  GameFixture g;
+  // A real store in a folder: a restore first keeps the game it replaces as a local backup.
+  StoredGameFixture g;
 };
 
 TEST_F(RestoredGame, TheStoreHoldsExactlyTheRecordLessWhatTheRestoreResets) {
@@ -76,16 +77,19 @@ TEST_F(RestoredGame, TheStoreHoldsExactlyTheRecordLessWhatTheRestoreResets) {
   ModelChange alongside;
   alongside.SetString("main_chara", "VELKA");
   for (const char* key : keys::GameManagerKeys::KEYS_ORB) alongside.SetInt(key, 0);
-  connector().cloudRead(alongside);
+  // The player's way: the summary read, then the restore it asked about.
+  connector().cloudBackupComfirm();
+  ASSERT_EQ(Await(), CloudConnector::RET_SUCCESS);
+  connector().cloudRestore(alongside);
   ASSERT_EQ(Await(), CloudConnector::RET_SUCCESS);
 
   size_t checked = 0;
   for (const auto& [key, value] : record.items()) {
     if (key == "backupTimeStamp" || key == "backupCount") {
-      EXPECT_FALSE(g.prefs.HasKey(key)) << key;
+      EXPECT_FALSE(g.store->HasKey(key)) << key;
       continue;
     }
-    const std::optional<platform::PrefValue> stored = g.prefs.Raw(key);
+    const std::optional<platform::PrefValue> stored = g.store->Raw(key);
     ASSERT_TRUE(stored) << key;
     if (key == "SCORE") EXPECT_EQ(*stored, platform::PrefValue(std::to_string(value.get<int64_t>())));
     else if (value.is_string()) EXPECT_EQ(*stored, platform::PrefValue(value.get<std::string>())) << key;
@@ -94,13 +98,13 @@ TEST_F(RestoredGame, TheStoreHoldsExactlyTheRecordLessWhatTheRestoreResets) {
   }
   EXPECT_EQ(checked, CmnChara::tableChara().rowCount() * 2 + 22);
   EXPECT_EQ(g.gm().getScore(), INT64_MAX);
-  EXPECT_EQ(g.prefs.GetString("TICKET_BUY_DATE", ""), "20240111");
-  EXPECT_EQ(g.prefs.GetString("LV100_BUTTON_DATE", ""), ",PONTA,20240110,KAPPA,20240109");
+  EXPECT_EQ(g.store->GetString("TICKET_BUY_DATE", ""), "20240111");
+  EXPECT_EQ(g.store->GetString("LV100_BUTTON_DATE", ""), ",PONTA,20240110,KAPPA,20240109");
   // What the restore resets, and the instants that belonged to the game it replaced.
-  EXPECT_EQ(g.prefs.GetString("main_chara", ""), "VELKA");
-  EXPECT_EQ(g.prefs.GetInt("ORB", -1), 0);
+  EXPECT_EQ(g.store->GetString("main_chara", ""), "VELKA");
+  EXPECT_EQ(g.store->GetInt("ORB", -1), 0);
   for (const char* key : {"TICKET_BUY_STAMP", "LV100_REWARD_STAMP", "LV100_CLAIM_STAMPS"})
-    EXPECT_EQ(g.prefs.GetString(key, "?"), "") << key;
+    EXPECT_EQ(g.store->GetString(key, "?"), "") << key;
 }
 
 TEST_F(RestoredGame, ABackupTheRecordCouldOnlyLoseIsRefusedAndNothingIsSent) {
@@ -108,7 +112,7 @@ TEST_F(RestoredGame, ABackupTheRecordCouldOnlyLoseIsRefusedAndNothingIsSent) {
   connector().cloudWrite();
   ASSERT_EQ(Await(), CloudConnector::RET_SUCCESS);
   const std::string before = g.cloud.Record(g.cloud.userId());
-  g.prefs.SetString("LEVEL_KAPPA", "lots");
+  g.store->SetString("LEVEL_KAPPA", "lots");
   const size_t calls = g.cloud.calls().size();
   connector().cloudWrite();
   EXPECT_EQ(connector().ret(), CloudConnector::RET_FAULT);
@@ -120,13 +124,13 @@ TEST_F(RestoredGame, ABackupTheRecordCouldOnlyLoseIsRefusedAndNothingIsSent) {
            l.find("lots") != std::string::npos;
   }));
   // A level beyond the top goes as the top, and the record restores.
-  g.prefs.SetInt("LEVEL_KAPPA", 1001);
+  g.store->SetInt("LEVEL_KAPPA", 1001);
   connector().cloudWrite();
   ASSERT_EQ(Await(), CloudConnector::RET_SUCCESS);
   EXPECT_EQ(nlohmann::json::parse(g.cloud.Record(g.cloud.userId()))["LEVEL_KAPPA"], 1000);
   connector().cloudRead();
   ASSERT_EQ(Await(), CloudConnector::RET_SUCCESS);
-  EXPECT_EQ(g.prefs.GetInt("LEVEL_KAPPA", 0), 1000);
+  EXPECT_EQ(g.store->GetInt("LEVEL_KAPPA", 0), 1000);
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ struct Device : testing::StoredGameFixture {
   }
   std::string ExportFolder() { return (fs::path(dir) / SavedGames::kExportFolder).string(); }
   std::vector<std::string> Rows() { return RowsOf(store->path()); }
+  // The rows a copy carries: what this device alone keeps (the time answers
+  // it fetched) stays behind.
+  std::vector<std::string> GameRows() {
+    std::vector<std::string> out;
+    for (const std::string& row : Rows())
+      if (row.rfind("NET_TIME_ANSWERS|", 0) != 0) out.push_back(row);
+    return out;
+  }
   // "Yes" to an import: the store holds `imported`, the game it replaced
   // (`own`) is kept as a backup, and the play screen starts on the import.
   void ImportAndRestart(const std::vector<std::string>& imported, const std::vector<std::string>& own,
@@ -98,10 +106,7 @@ TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
   a.Wait(4);
   a.Press("ButtonConfig");
   a.Press("CanvasConfig/ButtonExport");
-  // What this device alone keeps (the time answers it fetched) stays behind.
-  std::vector<std::string> exported;
-  for (const std::string& row : a.Rows())
-    if (row.rfind("NET_TIME_ANSWERS|", 0) != 0) exported.push_back(row);
+  const std::vector<std::string> exported = a.GameRows();
   ASSERT_TRUE(a.Active("CanvasNotice"));
   const std::string told = a.Text("CanvasNotice/TextNotice");
   std::vector<fs::path> files;
@@ -357,7 +362,7 @@ TEST(SavedGames, InABrowserAnExportIsADownloadThatImportsThroughThePicker) {
                       "\nKeep the file, or import it in another browser or on another device.");
   const ImportedSave doc = ParseSaveDocument(file.bytes);
   ASSERT_TRUE(doc.ok()) << doc.detail;
-  const std::vector<std::string> exported = a.Rows();
+  const std::vector<std::string> exported = a.GameRows();
 
   Browser b("ja_JP");
   b.Seed(5, 1);
