@@ -15,6 +15,7 @@ class AdsService;
 class ShareSheet;
 class ScreenCapture;
 class LocalBackups;
+class PlayerFiles;
 }  // namespace orb::platform
 
 namespace orb::engine {
@@ -24,6 +25,14 @@ class App;
 namespace orb {
 
 enum class Language : int;
+
+// Where the saved game is kept, and for how long.
+enum class SaveKeeping : int {
+  Disk,          // a file on the device's own disk (the desktop)
+  NotSaved,      // nothing is saved this visit: no storage, or the stored game could not be read
+  MayBeCleared,  // saved in the browser, which may clear it when space runs low
+  Kept,          // saved in the browser, which has granted to keep it
+};
 
 struct GameServices {
   platform::PrefStore* prefs = nullptr;
@@ -46,6 +55,13 @@ struct GameServices {
   // The rotating copies of the store; null where the store is not a file
   // (tests in memory).
   platform::LocalBackups* backups = nullptr;
+  // The player's files where the game has no folder the player can reach
+  // (the browser): exports are handed over and imports picked through it.
+  // Null elsewhere: both use the data folder's "exports".
+  platform::PlayerFiles* files = nullptr;
+  // Whether the saved game outlives this visit; the settings panel says it
+  // where the platform decides that (the browser).
+  SaveKeeping keeping{};
   // Said once on the first screen that stays (a restore or an import that
   // restarted the play screen), in the player's language already.
   std::string pendingNotice;

@@ -185,13 +185,17 @@ bool GameSession::Open(std::string& error) {
   }
   impl_->prefs = std::move(opened.store);
   commitRetryAt_.reset();
-  if (options_.afterCommit) impl_->prefs->SetAfterCommit(options_.afterCommit);
+  if (options_.afterFilesChange) impl_->prefs->SetAfterCommit(options_.afterFilesChange);
   impl_->prefs->HoldFlushes(true);
   // A copy of the game as the player left it, before this run writes anything.
-  impl_->backups = std::make_unique<platform::LocalBackups>(*impl_->prefs, dir, settings_->LocalBackupsKept(), *log_);
-  if (!impl_->prefs->empty()) {
-    std::string why;
-    if (impl_->backups->Take(std::time(nullptr), why).empty()) log_->Warn("local backups: the copy at start failed: " + why);
+  impl_->backups.reset();
+  if (options_.storeLasts) {
+    impl_->backups = std::make_unique<platform::LocalBackups>(*impl_->prefs, dir, settings_->LocalBackupsKept(), *log_);
+    if (options_.afterFilesChange) impl_->backups->SetAfterChange(options_.afterFilesChange);
+    if (!impl_->prefs->empty()) {
+      std::string why;
+      if (impl_->backups->Take(std::time(nullptr), why).empty()) log_->Warn("local backups: the copy at start failed: " + why);
+    }
   }
 
   // The network outlives a restart, as the world outside the phone does.
@@ -270,6 +274,8 @@ bool GameSession::Open(std::string& error) {
   sv.capture = impl_->capture.get();
   impl_->overlay = std::make_unique<PlatformOverlay>(*app_, impl_->houseAds, desktopShare);
   sv.backups = impl_->backups.get();
+  sv.files = options_.playerFiles;
+  sv.keeping = options_.storeLasts ? SaveKeeping::Disk : SaveKeeping::NotSaved;
   app_->onSceneChange = [this] { CommitFrame(); };
   RegisterGame(*app_);
   started_ = false;

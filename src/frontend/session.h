@@ -20,6 +20,7 @@ class FixedDevice;
 class Device;
 class HouseAds;
 class Clipboard;
+class PlayerFiles;
 }  // namespace orb::platform
 
 namespace orb::frontend {
@@ -39,9 +40,17 @@ struct SessionOptions {
   std::string logFile;
   std::string settingsFile;
   std::string assetDir;
-  // Runs after each flush that committed values (the browser build copies the
-  // store to the browser's lasting storage); may be empty.
-  std::function<void()> afterCommit;
+  // Runs after each flush that committed values and each change to the
+  // local backups (the browser build copies the data folder to the
+  // browser's lasting storage); may be empty.
+  std::function<void()> afterFilesChange;
+  // False where the store lasts no longer than this run (a browser that
+  // keeps nothing): the game says nothing is saved (GameServices::keeping),
+  // and makes no local backups, which would vanish with it.
+  bool storeLasts = true;
+  // Where the player's files come and go when the game has no folder the
+  // player can reach (the browser; GameServices::files); null elsewhere.
+  platform::PlayerFiles* playerFiles = nullptr;
 };
 
 class GameSession {

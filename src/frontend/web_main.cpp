@@ -1,16 +1,24 @@
 // orbshrine in a web page (scripts/web.sh builds it). Before main() runs, the
 // page's script (web/pre.js) has taken the browser's lock on the saved game
-// and loaded it from IndexedDB into kSaveDir; every commit of the store is
-// copied back from there, and a copy that fails is told to the player.
+// and loaded it from IndexedDB into kSaveDir; every commit of the store and
+// every change to its local backups is copied back from there, and a copy
+// that fails is told to the player. Where the browser keeps nothing (no
+// IndexedDB, or it refused to open, or the stored game could not be read)
+// the game runs all the same, saving nothing, and says so.
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/orb_manager.h"
+#include "core/services.h"
+#include "data/lang.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -18,9 +26,12 @@
 #include "frontend/session.h"
 #include "frontend/web_keyboard.h"
 #include "frontend/window.h"
+#include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/sqlite_prefs.h"
+#include "platform/web_player_files.h"
+#include "scenes/saved_game_actions.h"
 
 namespace {
 
@@ -33,12 +44,51 @@ constexpr const char* kSettingsFile = "/settings.json";
 // functions below, which is why it sits here rather than on main's stack; it
 // is never freed, as the page ends without running anything after it.
 orb::frontend::GameSession* g_session = nullptr;
+bool g_opened = false;  // the session's store and App exist
 // Seconds of work of the recent frames, for the probe.
 std::vector<double>* g_frameSeconds = nullptr;
 constexpr size_t kFramesKept = 600;
 
 void ShowProblem(const std::string& message) {
   EM_ASM({ Module.orbShowProblem(UTF8ToString($0)); }, message.c_str());
+}
+
+// The page's own notices speak the game's language: the stored choice, or
+// the device's (what the play screen decides), told again when the choice
+// changes.
+std::optional<std::string> g_languageChoice;  // "=" and the stored "lang" last told; "" when none was stored
+void TellPageLanguage() {
+  orb::platform::PrefStore& prefs = g_session->prefs();
+  const std::string choice = prefs.HasKey(orb::Prefs::KEY_LANG) ? "=" + prefs.GetString(orb::Prefs::KEY_LANG, "") : "";
+  if (g_languageChoice == choice) return;
+  g_languageChoice = choice;
+  const orb::Language lang = orb::CmnLang::JudgeLanguage(prefs, *orb::Services(g_session->app()).device);
+  const char* tag = lang == orb::Language::jp ? "ja" : orb::IsChinese(lang) ? "zh" : "en";
+  EM_ASM({ Module.orbPageLanguage(UTF8ToString($0)); }, tag);
+}
+
+// The page asks the browser to keep its storage (navigator.storage.persist)
+// once the player has earned the first points of this visit in the real
+// game: not at load, where a browser that asks the player would ask before
+// there is anything to keep, nor for a welcome skipped.
+struct FirstPoints {
+  bool asked = false;
+  std::optional<std::string> seen;  // the score at the first commit of a played game
+};
+FirstPoints g_firstPoints;
+void WatchFirstPoints() {
+  if (g_firstPoints.asked) return;
+  orb::platform::PrefStore& prefs = g_session->prefs();
+  if (prefs.GetInt(orb::Prefs::KEY_FIRST_PLAY, orb::Prefs::DEF_FIRST_PLAY) != 1) return;
+  const std::string score =
+      prefs.GetString(orb::keys::GameManagerKeys::KEY_SCORE, orb::keys::GameManagerKeys::DEF_SCORE);
+  if (!g_firstPoints.seen) {
+    g_firstPoints.seen = score;
+    return;
+  }
+  if (score == *g_firstPoints.seen) return;
+  g_firstPoints.asked = true;
+  EM_ASM({ Module.orbAskToKeep(); });
 }
 
 }  // namespace
@@ -60,6 +110,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
   store->SetLastingCopyProblem(problem == 0   ? orb::platform::SaveProblem::None
                                : problem == 1 ? orb::platform::SaveProblem::DiskFull
                                               : orb::platform::SaveProblem::Failed);
+}
+
+// The file the player picked in the browser's picker (WebPlayerFiles::Pick):
+// `path` is where the page put it, "" when it did not read it (`size` bytes,
+// too large, or the reason `why`).
+extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_file_picked(const char* name, const char* path, double size,
+                                                         const char* why) {
+  if (!g_opened) return;
+  std::string shown;
+  const std::string problem =
+      orb::AskPickedImport(g_session->app(), name, path, static_cast<uint64_t>(std::max(0.0, size)), why, shown);
+  if (!problem.empty()) g_session->log().Warn(std::string("import: ") + name + " picked, but " + problem);
+}
+
+// How long the browser keeps the saved game: 1 it may clear it when space
+// runs low, 2 it has granted to keep it (persistent storage).
+extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_keeping(int keeping) {
+  if (!g_opened || orb::Services(g_session->app()).keeping == orb::SaveKeeping::NotSaved) return;
+  orb::SetSaveKeeping(g_session->app(), keeping == 2 ? orb::SaveKeeping::Kept : orb::SaveKeeping::MayBeCleared);
 }
 
 // The page is going away: what is still held in memory is committed (and so
@@ -168,14 +237,24 @@ int main() {
   opts.logFile = "/dev/stdout";
   std::error_code ec;
   if (std::filesystem::is_regular_file(kSettingsFile, ec)) opts.settingsFile = kSettingsFile;
-  opts.afterCommit = [] { EM_ASM({ Module.orbSaveSync(); }); };
+  // The page loaded the saved game into kSaveDir, or the browser keeps nothing this visit.
+  opts.storeLasts = EM_ASM_INT({ return Module.orbSave.loaded ? 1 : 0; }) != 0;
+  opts.playerFiles = new orb::platform::WebPlayerFiles();
+  opts.afterFilesChange = [] {
+    EM_ASM({ Module.orbSaveSync(); });
+    if (!g_session || !g_session->started()) return;
+    TellPageLanguage();
+    if (g_session->options().storeLasts) WatchFirstPoints();
+  };
 
   g_session = new orb::frontend::GameSession(opts);
   std::string error;
   if (!g_session->Open(error)) {
-    ShowProblem(error);
+    ShowProblem(g_session->refusalForPlayer());
     return 3;
   }
+  g_opened = true;
+  TellPageLanguage();
   EM_ASM({ Module.orbSaveOpened(); });
 
   orb::frontend::WindowOptions w;
@@ -191,6 +270,6 @@ int main() {
   };
   g_session->Start();
   const int rc = orb::frontend::RunWindow(g_session->app(), w);
-  if (rc != 0) ShowProblem("The game cannot draw in this browser (WebGL is off or not supported).");
+  if (rc != 0) EM_ASM({ Module.orbNotice('problem', 'noWebgl'); });
   return rc;
 }

@@ -17,6 +17,13 @@ namespace {
 
 std::string Why(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
+// link()'s answers for a folder that has no hard links at all: some
+// removable media (EPERM, ENOTSUP), a link across file systems (EXDEV), and
+// emscripten's file system in a browser, which refuses every link (EMLINK).
+bool NoHardLinks(int err) {
+  return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EXDEV || err == EMLINK;
+}
+
 }  // namespace
 
 bool SyncFile(const std::string& path, std::string& error) {
@@ -58,11 +65,16 @@ bool PublishFile(const std::string& temp, const std::string& final, std::string&
   if (::link(temp.c_str(), final.c_str()) != 0) {
     const int err = errno;
     if (err == EEXIST) return fail(final + " already exists");
-    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) return fail(Why("naming " + final, err));
-    // No hard links here (some removable media): a plain rename, after the
-    // same check.
+    if (!NoHardLinks(err)) return fail(Why("naming " + final, err));
+    // No hard links here: a plain rename, after the same check, which
+    // leaves in place whatever has the name, even a dangling symbolic link
+    // (as link() would). Between the check and the rename nothing else can
+    // take the name: the game's lock on its folder (the page's lock in a
+    // browser) keeps other copies of the game out of it.
     std::error_code ec;
-    if (fs::exists(final, ec)) return fail(final + " already exists");
+    const fs::file_status st = fs::symlink_status(final, ec);
+    if (!fs::status_known(st)) return fail("naming " + final + ": " + ec.message());
+    if (st.type() != fs::file_type::not_found) return fail(final + " already exists");
     if (::rename(temp.c_str(), final.c_str()) != 0) return fail(Why("naming " + final, errno));
   } else {
     ::unlink(temp.c_str());

@@ -105,17 +105,24 @@ std::string LocalBackups::Copy(std::time_t now, std::string& error) {
   if (testHook) testHook("copied");
   if (!PublishFile(temp, final, error)) return "";
   log_.Info("local backups: " + name + " made");
+  if (afterChange_) afterChange_();
   return final;
 }
 
 void LocalBackups::Rotate() {
   const std::vector<Entry> all = List();
+  bool removed = false;
   for (size_t i = static_cast<size_t>(keep_); i < all.size(); ++i) {
     std::error_code ec;
     fs::remove(all[i].path, ec);
-    if (ec) log_.Warn("local backups: " + all[i].name + " could not be removed: " + ec.message());
-    else log_.Info("local backups: " + all[i].name + " removed, " + std::to_string(keep_) + " newer ones are kept");
+    if (ec) {
+      log_.Warn("local backups: " + all[i].name + " could not be removed: " + ec.message());
+    } else {
+      log_.Info("local backups: " + all[i].name + " removed, " + std::to_string(keep_) + " newer ones are kept");
+      removed = true;
+    }
   }
+  if (removed && afterChange_) afterChange_();
 }
 
 std::string LocalBackups::Take(std::time_t now, std::string& error) {

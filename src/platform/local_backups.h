@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ class LocalBackups {
   // The backup that the last Restore or Replace made of the game it replaced.
   const std::string& lastSetAside() const { return lastSetAside_; }
 
+  // Runs after each copy made and each rotation that removed one (the
+  // browser build copies the folder to the browser's lasting storage then,
+  // as it does after a commit of the store); may be empty.
+  void SetAfterChange(std::function<void()> hook) { afterChange_ = std::move(hook); }
+
   // Tests: called after each step of `pagesPerStep` pages with "step", and
   // with "copied" once the copy is complete under its temporary name.
   std::function<void(const char* stage)> testHook;
@@ -82,6 +88,7 @@ class LocalBackups {
   int keep_;
   const Log& log_;
   std::string lastSetAside_;
+  std::function<void()> afterChange_;
 };
 
 }  // namespace orb::platform

@@ -66,6 +66,7 @@ void Config::Configure(engine::Fields& f) {
   f.Ref("dropdownLanguage", dropdownLanguage);
   f.Ref("toggleDisableOrbAnime", toggleDisableOrbAnime);
   f.Ref("toggleOrbOne", toggleOrbOne);
+  f.Ref("textKeeping", textKeeping);
 }
 
 engine::AudioMixer& Config::Mixer() { return audioMixer ? *audioMixer : app().audio().mixer; }
@@ -114,6 +115,28 @@ void Config::Start() {
   }
   // 7. Version.
   if (textVersion) textVersion->Text().text = "Ver." + sv.device->VersionText();
+  ShowKeeping();
+}
+
+std::string Config::MesKeeping(SaveKeeping keeping, Language lang) {
+  switch (keeping) {
+    case SaveKeeping::Disk: return "";
+    case SaveKeeping::NotSaved:
+      return SelectText(lang, "Not being saved in this browser", "このブラウザには保存されていません", "未保存在此浏览器中");
+    case SaveKeeping::MayBeCleared:
+      return SelectText(lang, "The browser may clear it when space runs low", "空き容量が減るとブラウザが消すことがあります",
+                        "空间不足时浏览器可能会清除");
+    case SaveKeeping::Kept:
+      return SelectText(lang, "The browser keeps it for good", "ブラウザが消さずに保持します", "浏览器会一直保留");
+  }
+  return "";
+}
+
+void Config::ShowKeeping() {
+  if (!textKeeping) return;
+  const std::string text = MesKeeping(Services(app()).keeping, app().Shared<LangState>().language);
+  textKeeping->Text().text = text;
+  textKeeping->SetActive(!text.empty());
 }
 
 void Config::SetBGM(float volume) {

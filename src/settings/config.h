@@ -21,6 +21,7 @@ class Node;
 namespace orb {
 
 enum class Language : int;
+enum class SaveKeeping : int;
 
 class Config : public engine::Behaviour {
  public:
@@ -47,6 +48,11 @@ class Config : public engine::Behaviour {
   // The language list's labels in `lang`; empty in Japanese, where the list
   // keeps the labels it is laid out with.
   static std::vector<std::string> LanguageLabels(Language lang);
+  // Says how long the saved game is kept where the browser decides that
+  // (hidden on the desktop); again whenever the browser's answer changes.
+  void ShowKeeping();
+  // That line; "" for a game on the device's own disk.
+  static std::string MesKeeping(SaveKeeping keeping, Language lang);
 
   engine::Node* gameManager = nullptr;
   engine::Node* canvasConfig = nullptr;
@@ -54,6 +60,7 @@ class Config : public engine::Behaviour {
   engine::Node* dropdownLanguage = nullptr;
   engine::Node* toggleDisableOrbAnime = nullptr;
   engine::Node* toggleOrbOne = nullptr;
+  engine::Node* textKeeping = nullptr;
   engine::AudioMixer* audioMixer = nullptr;
   std::string bfLanguage;
 

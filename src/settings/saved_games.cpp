@@ -18,6 +18,7 @@
 #include "platform/durable_file.h"
 #include "platform/local_backups.h"
 #include "platform/log.h"
+#include "platform/player_files.h"
 #include "platform/prefs.h"
 
 namespace orb {
@@ -109,9 +110,14 @@ void SavedGames::ShowBackups() {
                      "The last " + std::to_string(keep) + " copies of your game on this device, made at each start and once a day.",
                      "起動のたびと1日1回、この端末にゲームの写しを作っています（最新" + std::to_string(keep) + "件）。",
                      "每次启动时和每天一次在本设备上保存游戏副本（最近" + std::to_string(keep) + "份）。"));
-  SetText(textEmpty, !sv.backups ? SelectText(lang, "Local backups are not available.", "ローカルバックアップは使えません。",
-                                              "本地备份不可用。")
-                                 : SelectText(lang, "No backups yet.", "バックアップはまだありません。", "还没有备份。"));
+  std::string empty = SelectText(lang, "No backups yet.", "バックアップはまだありません。", "还没有备份。");
+  if (!sv.backups && sv.keeping == SaveKeeping::NotSaved)
+    empty = SelectText(lang, "This browser is not saving the game, so it keeps no local backups either.",
+                       "このブラウザではゲームが保存されていないため、ローカルバックアップもありません。",
+                       "此浏览器没有保存游戏，因此也没有本地备份。");
+  else if (!sv.backups)
+    empty = SelectText(lang, "Local backups are not available.", "ローカルバックアップは使えません。", "本地备份不可用。");
+  SetText(textEmpty, empty);
   Fill();
 }
 
@@ -147,8 +153,22 @@ SavedGames::Entry SavedGames::ReadImport(const std::string& path) const {
 }
 
 void SavedGames::ShowImports() {
+  GameServices& sv = Services(app());
   const Language lang = app().Shared<LangState>().language;
-  Services(app()).log->Info("Import save Button click!");
+  sv.log->Info("Import save Button click!");
+  if (sv.files) {
+    // The player's files are the browser's to show: its picker opens, still
+    // within the tap that asked for it, and the file comes back later
+    // (AskPickedImport).
+    std::string error;
+    if (!sv.files->Pick(".json,application/json", kLargestSaveFile, error)) {
+      sv.log->Warn("import: no file picker: " + error);
+      Tell(SelectText(lang, "No file can be chosen in this browser (" + error + ").",
+                      "このブラウザではファイルを選べません（" + error + "）。", "此浏览器无法选择文件（" + error + "）。") +
+           "\n" + Unchanged(lang));
+    }
+    return;
+  }
   mode_ = Mode::Imports;
   entries_.clear();
   const std::string folder = ExportFolder();
@@ -257,6 +277,24 @@ void SavedGames::AskImport(const std::string& path) {
   Choose(0);
 }
 
+void SavedGames::AskPickedImport(const std::string& name, const std::string& path, uint64_t size,
+                                 const std::string& why) {
+  const Language lang = app().Shared<LangState>().language;
+  mode_ = Mode::Imports;
+  Entry e;
+  if (!path.empty()) {
+    e = ReadImport(path);
+  } else {
+    e.imported.problem = size > kLargestSaveFile ? ImportProblem::TooLarge : ImportProblem::CannotOpen;
+    e.imported.detail = size > kLargestSaveFile ? std::to_string(size) + " bytes" : why;
+    e.problem = SelectText(lang, "Cannot be imported", "読み込めません", "无法导入");
+  }
+  if (!e.imported.ok()) e.path = name;  // what the log names
+  Services(app()).log->Info("import: " + name + " picked (" + std::to_string(size) + " bytes)");
+  entries_ = {std::move(e)};
+  Choose(0);
+}
+
 void SavedGames::No() {
   pending_ = -1;
   if (canvasConfirm) canvasConfirm->SetActive(false);
@@ -321,26 +359,42 @@ void SavedGames::Export() {
   const std::time_t now = std::time(nullptr);
   const ExportedSave doc = BuildSaveDocument(*sv.prefs, LocalStamp(now, "%Y-%m-%dT%H:%M:%S"),
                                              sv.device ? sv.device->VersionText() : std::string());
-  const std::string folder = ExportFolder();
-  std::string error = platform::EnsureDataDir(folder);
-  std::string path;
-  if (error.empty()) {
-    const std::string stem = "orbshrine-save-" + LocalStamp(now, "%Y%m%d-%H%M%S");
-    path = (fs::path(folder) / (stem + ".json")).string();
-    std::error_code ec;
-    for (int n = 2; fs::exists(path, ec); ++n) path = (fs::path(folder) / (stem + "-" + std::to_string(n) + ".json")).string();
-    platform::WriteFileDurably(path, doc.document, error);
+  const std::string stem = "orbshrine-save-" + LocalStamp(now, "%Y%m%d-%H%M%S");
+  std::string error;
+  std::string text;
+  if (sv.files) {
+    // The browser's own download: the player keeps the file wherever the
+    // browser puts downloads.
+    const std::string name = stem + ".json";
+    if (sv.files->Offer(name, "application/json", doc.document, error)) {
+      sv.log->Info("export: " + name + " handed to the browser with " + std::to_string(doc.values.size()) + " values");
+      text = SelectText(lang, "Your saved game was handed to the browser as the download\n" + name +
+                                  "\nKeep the file, or import it in another browser or on another device.",
+                        "セーブデータをダウンロードとしてブラウザに渡しました：\n" + name +
+                            "\nファイルを保管するか、別のブラウザや端末で読み込んでください。",
+                        "存档已作为下载交给浏览器：\n" + name + "\n请保存该文件，或在其他浏览器或设备上导入。");
+    }
+  } else {
+    const std::string folder = ExportFolder();
+    error = platform::EnsureDataDir(folder);
+    if (error.empty()) {
+      std::string path = (fs::path(folder) / (stem + ".json")).string();
+      std::error_code ec;
+      for (int n = 2; fs::exists(path, ec); ++n) path = (fs::path(folder) / (stem + "-" + std::to_string(n) + ".json")).string();
+      if (platform::WriteFileDurably(path, doc.document, error)) {
+        sv.log->Info("export: " + path + " written with " + std::to_string(doc.values.size()) + " values");
+        text = SelectText(lang, "Your saved game was exported to\n" + path + "\nKeep it, or copy it to another device and import it there.",
+                          "セーブデータを書き出しました：\n" + path + "\n保管するか、別の端末にコピーして読み込んでください。",
+                          "存档已导出到：\n" + path + "\n请妥善保存，或复制到其他设备后导入。");
+      }
+    }
   }
-  if (!error.empty()) {
+  if (text.empty()) {
     sv.log->Error("export: " + error);
     Tell(SelectText(lang, "The saved game could not be exported: " + error, "セーブデータを書き出せませんでした：" + error,
                     "无法导出存档：" + error));
     return;
   }
-  sv.log->Info("export: " + path + " written with " + std::to_string(doc.values.size()) + " values");
-  std::string text = SelectText(lang, "Your saved game was exported to\n" + path + "\nKeep it, or copy it to another device and import it there.",
-                                "セーブデータを書き出しました：\n" + path + "\n保管するか、別の端末にコピーして読み込んでください。",
-                                "存档已导出到：\n" + path + "\n请妥善保存，或复制到其他设备后导入。");
   if (!doc.leftOut.empty()) {
     std::string keys;
     for (const std::string& k : doc.leftOut) keys += (keys.empty() ? "" : ", ") + k;

@@ -6,10 +6,14 @@
 //     on the restored one.
 //   - "Export save": the whole saved game into a file of the "exports" folder
 //     in the data folder (core/save_document.h); the notice shows its path.
+//     In a browser (GameServices::files) the file is handed to the player
+//     as a download instead.
 //   - "Import save": the saved-game files found in that folder; importing one
 //     asks first with its date, score and best character, keeps the current
 //     game as a backup and restarts the play screen. A file that fails its
 //     checks is refused with the reason, and the current game is untouched.
+//     In a browser the player picks the file with the browser's own picker,
+//     and the file it hands back goes through the same checks and question.
 // SavedGames sits on the list screen "CanvasSaveList"; each row's button
 // carries a SaveRowButton.
 #include <cstdint>
@@ -54,6 +58,11 @@ class SavedGames : public engine::Behaviour {
   void Choose(int i);
   // The runner's import of one file: what pressing its row would do.
   void AskImport(const std::string& path);
+  // The file the player picked in the platform's picker (PlayerFiles::Pick),
+  // named `name`: asks before importing it, or says why it cannot be. `path`
+  // is where the front end put it; "" when it was not read, as it had `size`
+  // bytes (too large) or for the reason `why`.
+  void AskPickedImport(const std::string& name, const std::string& path, uint64_t size, const std::string& why);
   // What the last action told the player (the notice or the question).
   const std::string& lastMessage() const { return lastMessage_; }
   const std::vector<Entry>& entries() const { return entries_; }

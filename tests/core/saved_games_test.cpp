@@ -14,7 +14,9 @@
 #include "core/daily_backup.h"
 #include "core/keys.h"
 #include "platform/local_backups.h"
+#include "platform/player_files.h"
 #include "platform/sqlite_prefs.h"
+#include "scenes/saved_game_actions.h"
 #include "support/game_fixture.h"
 
 namespace orb {
@@ -93,6 +95,31 @@ struct Device : GameFixture {
   }
   std::string ExportFolder() { return (fs::path(dir) / SavedGames::kExportFolder).string(); }
   std::vector<std::string> Rows() { return RowsOf(store->path()); }
+  // "Yes" to an import: the store holds `imported`, the game it replaced
+  // (`own`) is kept as a backup, and the play screen starts on the import.
+  void ImportAndRestart(const std::vector<std::string>& imported, const std::vector<std::string>& own,
+                        const std::string& score) {
+    Press("CanvasSaveConfirm/ButtonYes");
+    EXPECT_EQ(Rows(), imported);
+    ASSERT_EQ(backups->List().size(), 1u);
+    EXPECT_EQ(RowsOf(backups->List()[0].path), own);
+    Frames(2);
+    EXPECT_EQ(Text("CanvasGame/TextScore"), score);
+  }
+  // A file refused: the reason told, nothing asked, and the game as it was.
+  void ExpectRefused(const char* message, const std::vector<std::string>& rows) {
+    EXPECT_FALSE(Active("CanvasSaveConfirm"));
+    ASSERT_TRUE(Active("CanvasNotice"));
+    const std::string told = Text("CanvasNotice/TextNotice");
+    EXPECT_NE(told.find(message), std::string::npos) << told;
+    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
+    Press("ButtonNoticeOk");
+    // A "Yes" that was never asked for does nothing either.
+    saves().Yes();
+    EXPECT_FALSE(app->HasPendingLoad());
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_TRUE(backups->List().empty());
+  }
 };
 
 TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
@@ -135,13 +162,7 @@ TEST(SavedGames, AnExportImportedOnASecondDataFolderGivesTheSameStore) {
   const std::string asked = b.Text("CanvasSaveConfirm/TextConfirm");
   EXPECT_NE(asked.find("P：424,242"), std::string::npos) << asked;
   EXPECT_NE(asked.find(b.saves().entries()[0].date), std::string::npos) << asked;
-  b.Press("CanvasSaveConfirm/ButtonYes");
-  EXPECT_EQ(b.Rows(), exported);
-  // B's own game is kept as a backup, and the play screen starts on the import.
-  ASSERT_EQ(b.backups->List().size(), 1u);
-  EXPECT_EQ(RowsOf(b.backups->List()[0].path), bsOwn);
-  b.Frames(2);
-  EXPECT_EQ(b.Text("CanvasGame/TextScore"), "P：424,242");
+  b.ImportAndRestart(exported, bsOwn, "P：424,242");
   ASSERT_TRUE(b.Active("CanvasNotice"));
   EXPECT_NE(b.Text("CanvasNotice/TextNotice").find("読み込みました"), std::string::npos);
 }
@@ -193,17 +214,7 @@ TEST(SavedGames, BrokenFilesAreRefusedWithTheirReasonAndChangeNothing) {
     EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextProblem"), "Cannot be imported");
     EXPECT_EQ(b.Text("CanvasSaveList/Content/SaveRow/TextScore"), "");
     b.Press("CanvasSaveList/Content/SaveRow/Button");
-    EXPECT_FALSE(b.Active("CanvasSaveConfirm"));
-    ASSERT_TRUE(b.Active("CanvasNotice"));
-    const std::string told = b.Text("CanvasNotice/TextNotice");
-    EXPECT_NE(told.find(c.message), std::string::npos) << told;
-    EXPECT_NE(told.find("Your current game was not changed."), std::string::npos) << told;
-    b.Press("ButtonNoticeOk");
-    // A "Yes" that was never asked for does nothing either.
-    b.saves().Yes();
-    EXPECT_FALSE(b.app->HasPendingLoad());
-    EXPECT_EQ(b.Rows(), rows);
-    EXPECT_TRUE(b.backups->List().empty());
+    b.ExpectRefused(c.message, rows);
     b.Press("CanvasSaveList/ButtonRtn");
   }
 }
@@ -266,6 +277,146 @@ TEST(SavedGames, OneCopyALocalDayWhileTheGameStaysOpen) {
   d.Wait(120);
   EXPECT_EQ(d.backups->List().size(), 1u);
   EXPECT_EQ(d.app->Shared<BackupDay>().day, "20240101");
+}
+
+// In a browser the player's files are the browser's: an export is a
+// download, an import a file the player picks, checked and asked about as
+// any other.
+struct Browser : Device {
+  platform::RecordingPlayerFiles files;
+  explicit Browser(const char* locale = "en_US") : Device(locale) { Services(*app).files = &files; }
+  void Restart() {
+    Device::Restart();
+    Services(*app).files = &files;
+  }
+  // What the page does with the file the player picked: it lands in the
+  // page's memory under the player's name for it.
+  void Pick(const std::string& name, const std::string& bytes) {
+    const fs::path folder = fs::path(dir) / "picked";
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+    std::string shown;
+    ASSERT_EQ(AskPickedImport(*app, name, (folder / name).string(), bytes.size(), "", shown), "");
+  }
+};
+
+TEST(SavedGames, InABrowserAnExportIsADownloadThatImportsThroughThePicker) {
+  Browser a;
+  a.Seed(424242, 33);
+  a.store->SetInt("LEVEL_KITSUNEBI", 80);
+  a.Start();
+  a.Frames(2);
+  a.Press("ButtonConfig");
+  a.Press("CanvasConfig/ButtonExport");
+  ASSERT_EQ(a.files.offered.size(), 1u);
+  const platform::RecordingPlayerFiles::Offered file = a.files.offered[0];
+  EXPECT_EQ(file.type, "application/json");
+  EXPECT_EQ(file.name.size(), std::string("orbshrine-save-20240101-000000.json").size()) << file.name;
+  EXPECT_EQ(file.name.rfind("orbshrine-save-", 0), 0u) << file.name;
+  EXPECT_FALSE(fs::exists(a.ExportFolder())) << "nothing is written where the player cannot reach it";
+  const std::string told = a.Text("CanvasNotice/TextNotice");
+  EXPECT_EQ(told, "Your saved game was handed to the browser as the download\n" + file.name +
+                      "\nKeep the file, or import it in another browser or on another device.");
+  const ImportedSave doc = ParseSaveDocument(file.bytes);
+  ASSERT_TRUE(doc.ok()) << doc.detail;
+  const std::vector<std::string> exported = a.Rows();
+
+  Browser b("ja_JP");
+  b.Seed(5, 1);
+  b.Start();
+  b.Frames(2);
+  const std::vector<std::string> bsOwn = b.Rows();
+  b.Press("ButtonConfig");
+  b.Press("CanvasConfig/ButtonImport");
+  ASSERT_EQ(b.files.picks.size(), 1u);
+  EXPECT_EQ(b.files.picks[0], (std::pair<std::string, uint64_t>{".json,application/json", kLargestSaveFile}));
+  EXPECT_FALSE(b.Active("CanvasSaveList")) << "the browser's picker shows the files, not a list of the game's";
+  b.Pick(file.name, file.bytes);
+  ASSERT_TRUE(b.Active("CanvasSaveConfirm"));
+  EXPECT_NE(b.Text("CanvasSaveConfirm/TextConfirm").find("P：424,242"), std::string::npos);
+  b.ImportAndRestart(exported, bsOwn, "P：424,242");
+}
+
+TEST(SavedGames, InABrowserAPickedFileThatCannotBeUsedChangesNothing) {
+  Browser b;
+  b.Seed(77, 2);
+  b.Start();
+  b.Frames(2);
+  const std::vector<std::string> rows = b.Rows();
+  struct Case {
+    const char* what;
+    std::function<void()> pick;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not a save", [&] { b.Pick("notes.json", "{\"shopping\": [\"rice\"]}"); }, "not a saved game of Orb Shrine"},
+      {"too large to be read",
+       [&] {
+         std::string shown;
+         AskPickedImport(*b.app, "movie.json", "", 3u << 20, "", shown);
+       },
+       "too large"},
+      {"unreadable",
+       [&] {
+         std::string shown;
+         AskPickedImport(*b.app, "gone.json", "", 10, "NotReadableError: the file went away", shown);
+       },
+       "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b.Press("ButtonConfig");
+    b.Press("CanvasConfig/ButtonImport");
+    c.pick();
+    b.ExpectRefused(c.message, rows);
+    b.Press("CanvasConfig/ButtonRtn");
+  }
+  // A browser that opens no picker (or hands over no file) says so.
+  b.files.refusal = "the page cannot open a file picker";
+  b.Press("ButtonConfig");
+  b.Press("CanvasConfig/ButtonImport");
+  EXPECT_NE(b.Text("CanvasNotice/TextNotice").find("No file can be chosen in this browser (the page cannot open a file picker)."),
+            std::string::npos);
+  b.Press("ButtonNoticeOk");
+  b.Press("CanvasConfig/ButtonExport");
+  EXPECT_EQ(b.Text("CanvasNotice/TextNotice"), "The saved game could not be exported: the page cannot open a file picker");
+}
+
+// The browser decides how long it keeps the game; the settings panel says
+// what it decided, and again when the answer comes while the panel is open.
+TEST(SavedGames, TheSettingsPanelSaysHowLongTheBrowserKeepsTheGame) {
+  Browser b("zh_CN");
+  b.Seed(10, 1);
+  b.Start();
+  b.Frames(2);
+  b.Press("ButtonConfig");
+  b.Frames(1);
+  auto shown = [&] { return b.Active("TextKeeping"); };
+  EXPECT_FALSE(shown()) << "a game on the device's own disk needs no word";
+  SetSaveKeeping(*b.app, SaveKeeping::MayBeCleared);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(b.Text("CanvasConfig/TextKeeping"), "空间不足时浏览器可能会清除");
+  SetSaveKeeping(*b.app, SaveKeeping::Kept);
+  EXPECT_EQ(b.Text("CanvasConfig/TextKeeping"), "浏览器会一直保留");
+  // A restarted play screen shows it from the start.
+  b.Restart();
+  Services(*b.app).keeping = SaveKeeping::NotSaved;
+  b.Frames(2);
+  b.Press("ButtonConfig");
+  b.Frames(1);
+  EXPECT_EQ(b.Text("CanvasConfig/TextKeeping"), "未保存在此浏览器中");
+}
+
+TEST(SavedGames, ABrowserThatSavesNothingOffersNoBackups) {
+  GameFixture g;
+  g.SeedPlayedGame(300);
+  g.SetNetworkTime(kSt);
+  Services(*g.app).keeping = SaveKeeping::NotSaved;
+  g.device.locale = "en_US";
+  g.Start();
+  g.Press("ButtonConfig");
+  g.Press("CanvasConfig/ButtonBackups");
+  EXPECT_EQ(g.Text("CanvasSaveList/TextEmpty"), "This browser is not saving the game, so it keeps no local backups either.");
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/services.h"
+#include "engine/app.h"
+#include "frontend/session.h"
 #include "platform/local_backups.h"
 
 namespace {
@@ -66,6 +69,41 @@ TEST_F(BackupsAtStart, TheSettingSaysHowManyAreKept) {
   std::ofstream(settings) << "{\"local_backups_kept\": 2}";
   for (int i = 1; i <= 4; ++i) Run(i, "--settings " + settings.string());
   EXPECT_EQ(KeptScores(), (std::vector<std::string>{"3", "2"}));
+}
+
+// What the browser build hooks on a session: the start's copy is reported
+// like a commit (the page copies the folder to lasting storage then); and a
+// store that lasts no longer than the page makes no copies at all and says
+// that nothing is saved.
+TEST_F(BackupsAtStart, ASessionReportsItsCopyAndAStoreThatDoesNotLastMakesNone) {
+  Run(10);
+  auto open = [&](bool lasts, int& changes) {
+    orb::frontend::SessionOptions o;
+    o.headless = true;
+    o.dataDir = (dir / "data").string();
+    o.storeLasts = lasts;
+    o.afterFilesChange = [&changes] { ++changes; };
+    auto session = std::make_unique<orb::frontend::GameSession>(o);
+    std::string error;
+    EXPECT_TRUE(session->Open(error)) << error;
+    return session;
+  };
+  int changes = 0;
+  {
+    auto session = open(true, changes);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(orb::Services(session->app()).keeping, orb::SaveKeeping::Disk);
+    EXPECT_NE(orb::Services(session->app()).backups, nullptr);
+  }
+  EXPECT_EQ(KeptScores(), (std::vector<std::string>{"10"}));
+  changes = 0;
+  {
+    auto session = open(false, changes);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(orb::Services(session->app()).keeping, orb::SaveKeeping::NotSaved);
+    EXPECT_EQ(orb::Services(session->app()).backups, nullptr);
+  }
+  EXPECT_EQ(KeptScores(), (std::vector<std::string>{"10"}));
 }
 
 }  // namespace

@@ -274,6 +274,38 @@ TEST_F(Backups, ARestoreBringsBackExactlyTheStoredRowsAndKeepsTheGameItReplaced)
   EXPECT_EQ(store->GetString("SCORE", ""), "9000");
 }
 
+// The browser build copies the folder to lasting storage after each of these.
+TEST_F(Backups, EachCopyMadeAndEachRotationThatRemovedOneIsReported) {
+  Open(1);
+  int changes = 0;
+  backups->SetAfterChange([&] { ++changes; });
+  Take(At(1, 12));
+  EXPECT_EQ(changes, 1);
+  Take(At(2, 12));
+  EXPECT_EQ(changes, 3) << "the copy, then the oldest removed";
+  std::string error;
+  ASSERT_TRUE(backups->Restore(backups->List().front().path, At(3, 12), error)) << error;
+  EXPECT_EQ(changes, 5) << "the current game set aside, then the restored copy rotated out";
+}
+
+// A browser's file system refuses every hard link (EMLINK): copies are
+// made, rotated and restored there all the same.
+TEST_F(Backups, WithoutHardLinksCopiesAreMadeRotatedAndRestored) {
+  prefs_test::RefuseLinks refuse(EMLINK);
+  Open(2);
+  for (int i = 1; i <= 3; ++i) {
+    store->SetString("SCORE", std::to_string(i * 100));
+    Take(At(i, 12));
+  }
+  ASSERT_EQ(Names(*backups), (std::vector<std::string>{"prefs-20240103-120000-3.sqlite3", "prefs-20240102-120000-2.sqlite3"}));
+  store->SetString("SCORE", "400");
+  ASSERT_TRUE(store->Flush());
+  std::string error;
+  ASSERT_TRUE(backups->Restore(backups->List().back().path, At(4, 12), error)) << error;
+  EXPECT_EQ(store->GetString("SCORE", ""), "200");
+  EXPECT_EQ(std::get<std::string>(LocalBackups::Read(backups->lastSetAside()).values.at("SCORE")), "400");
+}
+
 TEST_F(Backups, ABackupThatCannotBeUsedIsRefusedAndChangesNothing) {
   struct Case {
     const char* what;

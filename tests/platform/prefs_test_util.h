@@ -44,4 +44,14 @@ struct LogCapture {
   }
 };
 
+// While one lives, link() in this test program fails with `err`, as it does
+// on a file system without hard links (emscripten's refuses every link with
+// EMLINK). The test program is linked with link() wrapped for this
+// (durable_file_test.cpp).
+struct RefuseLinks {
+  explicit RefuseLinks(int err);
+  ~RefuseLinks();
+  RefuseLinks(const RefuseLinks&) = delete;
+};
+
 }  // namespace orb::platform::prefs_test

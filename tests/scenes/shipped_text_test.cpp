@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "data/lang.h"
@@ -231,6 +232,7 @@ TEST_P(LabelFitTest, EveryLabelFitsAtItsLongestText) {
         {"TextOrbGold", "135"},
         {"ScorePopup", "310000000x2"},
         {"TextNotice", StartupNotice::MesSaveSetAside(l.lang)},
+        {"TextKeeping", Config::MesKeeping(SaveKeeping::MayBeCleared, l.lang)},
         {"TextPath", "/home/a-player-with-a-long-name/.local/share/orbshrine/prefs.sqlite3.corrupt-20261231-235959"},
     };
     WalkLabels(scene.root(), [&](Node& n) {

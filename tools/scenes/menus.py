@@ -219,7 +219,7 @@ def canvas_config():
     fields = {"gameManager": "GameManager", "canvasConfig": "CanvasConfig",
               "textVersion": "CanvasConfig/TextVersion", "dropdownLanguage": "CanvasConfig/DropdownLanguage",
               "toggleDisableOrbAnime": "CanvasConfig/ToggleDisableOrbAnime",
-              "toggleOrbOne": "CanvasConfig/ToggleOrbOne"}
+              "toggleOrbOne": "CanvasConfig/ToggleOrbOne", "textKeeping": "CanvasConfig/TextKeeping"}
     return dim_canvas("CanvasConfig", [panel_obj], behaviours=[{"type": "Config", "fields": fields}])
 
 

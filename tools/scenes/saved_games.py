@@ -74,14 +74,19 @@ def daily_backup():
 # ---------------------------------------------------------------- the settings panel's row
 
 def config_rows(y, parent):
-    """The "saved game" caption and its three buttons, from `y` down (126 px)."""
+    """The "saved game" caption and its three buttons, from `y` down (126 px).
+    Beside the caption, in a browser, how long the browser keeps the game
+    (Config fills it; hidden on the desktop)."""
     pw = parent[0]
     bw, bh, gap = 172, 76, 14
     x0 = (pw - (3 * bw + 2 * gap)) / 2
+    cw = 200
     handler = "CanvasSaveList:SavedGames."
     return [
-        label("TextSavedGame", 60, y, pw - 120, 40, "セーブデータ", size=28, color=INK, parent=parent, align="left",
+        label("TextSavedGame", 60, y, cw, 40, "セーブデータ", size=28, color=INK, parent=parent, align="left",
               en="Saved game", cs="存档"),
+        label("TextKeeping", 60 + cw, y - 6, pw - 120 - cw, 52, "", size=20, min_size=14, color="#7a4a2a",
+              parent=parent, align="right", active=False),
         button("ButtonBackups", x0, y + 46, bw, bh, "バックアップ", parent, "Local backups", "本地备份",
                handler + "ShowBackups", size=22, en_size=20),
         button("ButtonExport", x0 + bw + gap, y + 46, bw, bh, "書き出し", parent, "Export save", "导出存档",

@@ -14,6 +14,8 @@ import { chromium } from 'playwright-core';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_BUILD = path.resolve(process.env.ORB_WEB_BUILD || path.join(ROOT, 'build-web'));
+// Where the browser tests put their screenshots.
+export const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const CLOUD_BIN = path.resolve(process.env.ORB_CLOUD_BIN || path.join(ROOT, 'build/server/orbshrine-cloud'));
 // Where the shipped settings point the time endpoints (assets/settings.json).
 export const SHIPPED_CLOUD = 'http://127.0.0.1:8787';
@@ -147,6 +149,20 @@ export async function newPhone(browser, servers, options = {}) {
   return ctx;
 }
 
+// Collects into `problems` what a test of the page must not see: errors of
+// the page, the game's own error lines and sounds it cannot play (the
+// unreachable public time endpoint only warns, as expected here).
+export function watchProblems(page, problems) {
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  page.on('console', (m) => {
+    if (m.text().includes('[ERROR]') || m.text().includes('[WARN] sound')) problems.push(m.text());
+  });
+}
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: path.join(SHOTS, name + '.png') });
+}
+
 // The game's probe (orb_web_probe in src/frontend/web_main.cpp).
 export async function probe(page, request = {}) {
   return page.evaluate((req) => {
@@ -184,11 +200,45 @@ export async function centreOf(page, node) {
   return toPage(page, node.x + node.w / 2, node.y + node.h / 2);
 }
 
-// A tap of one finger on the middle of an object (as the probe gives it).
-export async function tapNode(page, node) {
+// The game's 720x1280 picture on the page, between its black bars.
+export async function gameArea(page) {
+  const a = await toPage(page, 0, 0);
+  const b = await toPage(page, CANVAS_W, CANVAS_H);
+  return { x: a.x, y: a.y, width: b.x - a.x, height: b.y - a.y };
+}
+
+// A finger's tap, and a mouse click, on the centre of a game object.
+export async function tapOn(page, node) {
   const c = await centreOf(page, node);
   await page.touchscreen.tap(c.x, c.y);
 }
+
+export async function clickOn(page, node) {
+  const c = await centreOf(page, node);
+  await page.mouse.click(c.x, c.y);
+}
+
+// One finger drawn through the given canvas points, as a player swipes.
+export async function swipe(page, points) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = [];
+  for (const p of points) at.push(await toPage(page, p.x, p.y));
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
+  await touch('touchStart', at[0]);
+  for (let i = 1; i < at.length; ++i) {
+    // Steps in between, so no orb on the way is jumped over.
+    for (let s = 1; s <= 6; ++s) {
+      await touch('touchMove', { x: at[i - 1].x + (at[i].x - at[i - 1].x) * s / 6, y: at[i - 1].y + (at[i].y - at[i - 1].y) * s / 6 });
+      await page.waitForTimeout(16);
+    }
+  }
+  await touch('touchEnd', null);
+  await cdp.detach();
+}
+
+// The orbs of a kind (0 blue … 5 gold) waiting on the play screen.
+export const waiting = (s, kind) => (s.orbs || []).filter((o) => o.kind === kind && !o.collecting);
 
 // Runs fn(arg) in the page without counting as the player's doing: Playwright's
 // own evaluate gives the page a user activation (as a tap does), which would
@@ -234,6 +284,6 @@ export async function skipWelcome(page, url) {
   await page.goto(url);
   const skip = await waitFor(page, { nodes: ['ButtonSkip'] },
     (s) => s.scene === 'TutorialScene' && s.nodes.ButtonSkip, 'the welcome screen');
-  await tapNode(page, skip);
+  await tapOn(page, skip);
   await waitFor(page, {}, (s) => s.scene === 'GameScene', 'the play screen');
 }

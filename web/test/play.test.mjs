@@ -9,9 +9,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { WEB_BUILD, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, toPage, centreOf, setHidden } from './harness.mjs';
+import { SHOTS, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, centreOf, tapOn, clickOn,
+  swipe as swipeOn, waiting, watchProblems, screenshot, setHidden } from './harness.mjs';
 
-const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const BLUE = 0;
 
 let servers;
@@ -20,49 +20,12 @@ let ctx;
 let page;
 const problems = [];
 
-function watch(p) {
-  p.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  p.on('console', (m) => {
-    // The game's own error lines, and sounds it cannot play; the unreachable
-    // public time endpoint only warns, as expected here.
-    if (m.text().includes('[ERROR]') || m.text().includes('[WARN] sound')) problems.push(m.text());
-  });
-}
+const watch = (p) => watchProblems(p, problems);
+const shot = (name, p = page) => screenshot(p, name);
 
-async function shot(name, p = page) {
-  await p.screenshot({ path: path.join(SHOTS, name + '.png') });
-}
-
-async function tap(node) {
-  const c = await centreOf(page, node);
-  await page.touchscreen.tap(c.x, c.y);
-}
-
-async function click(node) {
-  const c = await centreOf(page, node);
-  await page.mouse.click(c.x, c.y);
-}
-
-// One finger drawn through the given canvas points, as a player swipes.
-async function swipe(points) {
-  const cdp = await ctx.newCDPSession(page);
-  const at = [];
-  for (const p of points) at.push(await toPage(page, p.x, p.y));
-  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
-    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
-  await touch('touchStart', at[0]);
-  for (let i = 1; i < at.length; ++i) {
-    // Steps in between, so no orb on the way is jumped over.
-    for (let s = 1; s <= 6; ++s) {
-      await touch('touchMove', { x: at[i - 1].x + (at[i].x - at[i - 1].x) * s / 6, y: at[i - 1].y + (at[i].y - at[i - 1].y) * s / 6 });
-      await page.waitForTimeout(16);
-    }
-  }
-  await touch('touchEnd', null);
-  await cdp.detach();
-}
-
-const waiting = (s, kind) => (s.orbs || []).filter((o) => o.kind === kind && !o.collecting);
+const tap = (node) => tapOn(page, node);
+const click = (node) => clickOn(page, node);
+const swipe = (points) => swipeOn(page, points);
 const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
 const saves = () => page.evaluate(() => ({ syncs: Module.orbSave.syncs, running: Module.orbSave.running, failing: Module.orbSave.failing }));
 
