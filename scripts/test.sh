@@ -39,7 +39,7 @@ if [ "$WEB" = 1 ]; then
   echo "== browser build took $((SECONDS - start)) s"
   (cd "$ROOT/web/test" && npm ci --no-audit --no-fund --loglevel=error)
   (cd "$ROOT/web/test" && ORB_WEB_BUILD=${WEB_BUILD_DIR:-$ROOT/build-web} \
-    ORB_CLOUD_BIN="${BUILD_DIR:-$ROOT/build}/server/orbshrine-cloud" node --test --test-concurrency=1 play.test.mjs input.test.mjs saves.test.mjs)
+    ORB_CLOUD_BIN="${BUILD_DIR:-$ROOT/build}/server/orbshrine-cloud" node --test --test-concurrency=1 play.test.mjs input.test.mjs saves.test.mjs pwa.test.mjs)
 fi
 if [ "${ORB_SKIP_SANITIZERS:-0}" != "1" ]; then
   echo "== tests with ASan/UBSan"
