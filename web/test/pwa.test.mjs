@@ -2,8 +2,8 @@
 // documented server block (web/nginx.conf): what the servers send (nginx and
 // web/serve.py alike), the manifest and Chromium's verdict on installing it,
 // the service worker's copy starting and playing the game with the network
-// gone, an update found during play and used at the next start, and the
-// loading bar.
+// gone, an update found during play and used at the next start, the loading
+// bar, and a phone turned sideways.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { ROOT, WEB_BUILD, PAGE_DIR, startServers, startPage, launchBrowser, newPhone, persistentPhone, probe, waitFor, skipWelcome,
-  swipe, waiting, watchProblems, screenshot } from './harness.mjs';
+  swipe, waiting, watchProblems, screenshot, gameArea } from './harness.mjs';
 
 const work = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-pwa-'));
 // The folder nginx serves: a copy of the build's page, so that a second
@@ -273,5 +273,32 @@ test('one bar counts every byte the game loads, in the player\'s language, and t
   assert.ok(sizes['index.wasm'] && sizes['index.data']);
   assert.equal(await page.evaluate(() => orbPage.streamed), true, 'compiled as it arrived');
   assert.equal(await page.locator('#orb-progress').isVisible(), false, 'the bar gone once the game runs');
+  await ctx.close();
+});
+
+test('a phone turned sideways shows the game at the full height, and beside it a hint to turn the phone', async () => {
+  const ctx = await newPhone(browser, servers, { viewport: { width: 844, height: 390 }, locale: 'zh-CN' });
+  const page = await ctx.newPage();
+  const problems = [];
+  watchProblems(page, problems);
+  await page.goto(servers.pageUrl);
+  await waitFor(page, {}, (s) => s.scene === 'TutorialScene', 'the welcome');
+  const hint = page.locator('#notice-turn');
+  await hint.waitFor();
+  assert.equal(await hint.textContent(), '把手机竖过来，游戏会显示得更大。');
+  await page.waitForTimeout(300);
+  const area = await gameArea(page);
+  assert.ok(Math.abs(area.height - 390) <= 1 && area.y >= -0.5, 'the game takes the full height: ' + JSON.stringify(area));
+  const box = await page.locator('#notice').boundingBox();
+  assert.ok(box.x >= area.x + area.width - 0.5 || box.x + box.width <= area.x + 0.5,
+    'the hint beside the game, not over it: ' + JSON.stringify({ box, area }));
+  await screenshot(page, 'pwa-3-sideways-zh');
+  // Upright again: the hint goes, the game fills the width.
+  await page.setViewportSize({ width: 390, height: 844 });
+  await hint.waitFor({ state: 'detached' });
+  await page.waitForTimeout(300);
+  const upright = await gameArea(page);
+  assert.ok(Math.abs(upright.width - 390) <= 1, 'the game takes the full width upright: ' + JSON.stringify(upright));
+  assert.deepEqual(problems, []);
   await ctx.close();
 });
