@@ -74,7 +74,7 @@ target_link_options(orb_make_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sAL
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 ORB_NODE)
 set(ORB_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
 set(ORB_ICONS "")
-foreach(icon icon-192 icon-512 maskable-192 maskable-512 apple-touch-icon)
+foreach(icon icon-192 icon-512 maskable-192 maskable-512 apple-touch-icon favicon)
   list(APPEND ORB_ICONS "${ORB_ICON_DIR}/${icon}.png")
 endforeach()
 add_custom_command(

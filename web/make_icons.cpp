@@ -8,7 +8,8 @@
 // launchers that show an icon as it is), maskable-192.png and
 // maskable-512.png (the picture to the edges with the orb inside the middle
 // 80 % circle, for launchers that cut their own shape) and
-// apple-touch-icon.png (180, to the edges: iOS rounds it itself).
+// apple-touch-icon.png (180, to the edges: iOS rounds it itself) and
+// favicon.png (32, for the browser's tab).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -34,6 +35,8 @@ constexpr Icon kIcons[] = {
     {"maskable-192.png", 192, 0.52, false},
     {"maskable-512.png", 512, 0.52, false},
     {"apple-touch-icon.png", 180, 0.58, false},
+    // The page's own icon (a tab, a bookmark): small, it comes with the first visit.
+    {"favicon.png", 32, 0.62, true},
 };
 
 // The shrine's backdrop is 720 x 1280; its top square holds the sky, the gate and the hall.

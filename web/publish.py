@@ -43,6 +43,7 @@ ICONS = [
     ("maskable-192.png", 192, "maskable"),
     ("maskable-512.png", 512, "maskable"),
     ("apple-touch-icon.png", 180, None),
+    ("favicon.png", 32, None),
 ]
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".webmanifest")
 HASH_DIGITS = 12

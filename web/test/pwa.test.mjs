@@ -252,7 +252,8 @@ test('one bar counts every byte the game loads, in the player\'s language, and t
     new MutationObserver(() => {
       const s = document.getElementById('status');
       const t = s && s.textContent;
-      if (t && window.orbStatusSeen[window.orbStatusSeen.length - 1] !== t) window.orbStatusSeen.push(t);
+      const last = window.orbStatusSeen[window.orbStatusSeen.length - 1];
+      if (t && (!last || last.text !== t)) window.orbStatusSeen.push({ text: t, at: performance.now() });
     }).observe(document, { subtree: true, childList: true, characterData: true });
   });
   const page = await ctx.newPage();
@@ -263,14 +264,20 @@ test('one bar counts every byte the game loads, in the player\'s language, and t
   await page.goto(servers.pageUrl);
   await waitFor(page, {}, (s) => s.scene === 'TutorialScene', 'the welcome', 60000);
   const seen = await page.evaluate(() => window.orbStatusSeen);
-  const steps = seen.map((t) => /^加载中… (\d+)%$/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
+  const steps = seen.map((t) => ({ m: /^加载中… (\d+)%$/.exec(t.text), at: t.at })).filter((t) => t.m)
+    .map((t) => ({ pct: Number(t.m[1]), at: t.at }));
   assert.ok(steps.length >= 10, 'steps shown: ' + JSON.stringify(seen));
-  assert.deepEqual([...steps].sort((a, b) => a - b), steps, 'never backwards');
-  assert.equal(steps[steps.length - 1], 100);
-  // The WebAssembly is most of the bytes: a bar of the data alone would reach
-  // 100 % while it is still coming.
-  const sizes = await page.evaluate(() => orbPage.files);
-  assert.ok(sizes['index.wasm'] && sizes['index.data']);
+  const pcts = steps.map((t) => t.pct);
+  assert.deepEqual([...pcts].sort((a, b) => a - b), pcts, 'never backwards');
+  assert.equal(pcts[pcts.length - 1], 100);
+  // 100 % only once both files are in: a bar of one file alone would get
+  // there while the other is still coming.
+  const ends = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('resource')
+    .filter((r) => /index\.[0-9a-f]{12}\.(wasm|data)$/.test(r.name)).map((r) => [r.name.split('.').pop(), r.responseEnd])));
+  assert.ok(ends.wasm && ends.data, JSON.stringify(ends));
+  const full = steps.find((t) => t.pct === 100).at;
+  assert.ok(full >= Math.max(ends.wasm, ends.data) - 20, '100 % at ' + full + ' ms, the files in at ' + JSON.stringify(ends));
+  assert.ok(steps.some((t) => t.pct < 100 && t.at > Math.min(ends.wasm, ends.data)), 'still counting after the first file was in');
   assert.equal(await page.evaluate(() => orbPage.streamed), true, 'compiled as it arrived');
   assert.equal(await page.locator('#orb-progress').isVisible(), false, 'the bar gone once the game runs');
   await ctx.close();
