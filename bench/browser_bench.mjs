@@ -124,7 +124,8 @@ async function visit(ctx, servers) {
   cdp.on('Network.loadingFinished', (e) => done.push({ id: e.requestId, bytes: e.encodedDataLength, end: e.timestamp * 1000 }));
   await page.goto(servers.pageUrl);
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.orbFirstFrameAt, null, { timeout: 60000, polling: 50 });
-  const t = await page.evaluate(() => ({ firstFrame: Module.orbFirstFrameAt, wallAt: performance.timeOrigin + Module.orbFirstFrameAt }));
+  const t = await page.evaluate(() => ({ firstFrame: Module.orbFirstFrameAt, wallAt: performance.timeOrigin + Module.orbFirstFrameAt,
+    phases: { ...orbPage.times, frame: Module.orbFirstFrameAt } }));
   await page.waitForTimeout(300);
   const files = [];
   for (const d of done) {
@@ -135,7 +136,7 @@ async function visit(ctx, servers) {
       fromServiceWorker: !!r.fromServiceWorker, fromCache: !!r.fromDiskCache });
   }
   await cdp.detach();
-  return { page, firstFrame: t.firstFrame, files, bytes: files.reduce((n, f) => n + f.bytes, 0) };
+  return { page, firstFrame: t.firstFrame, phases: t.phases, files, bytes: files.reduce((n, f) => n + f.bytes, 0) };
 }
 
 async function firstFrames(browser, servers) {
@@ -204,9 +205,9 @@ async function swipeFor(page, ms) {
   await cdp.detach();
 }
 
-async function at572(browser, servers, cpuCdp) {
+async function at572(browser, servers, cpuCdp, save) {
   const ctx = await newPhone(browser, servers);
-  await seedStorage(ctx, servers, lateGameSave());
+  await seedStorage(ctx, servers, save);
   const page = await ctx.newPage();
   await page.goto(servers.pageUrl);
   await waitFor(page, {}, (s) => s.scene === 'GameScene' && orbCount(s) === 572, '572 orbs on the play screen', 60000);
@@ -252,9 +253,16 @@ async function references(browser, servers, cpuCdp) {
 // A benchmark's median real time in milliseconds from Google Benchmark's console output.
 function desktopFigure(file, name) {
   if (!DESKTOP || !existsSync(path.join(DESKTOP, file))) return null;
-  const line = readFileSync(path.join(DESKTOP, file), 'utf8').split('\n').find((l) => l.startsWith(name + '_median'));
+  const line = readFileSync(path.join(DESKTOP, file), 'utf8').split('\n')
+    .find((l) => l.startsWith(name) && /^\S*_median\s/.test(l));
   const m = line && /\s([0-9.]+) (ms|us|ns)\s/.exec(line);
   return m ? Number(m[1]) * { ms: 1, us: 1e-3, ns: 1e-6 }[m[2]] : null;
+}
+
+function phases(visits) {
+  const out = {};
+  for (const k of ['data', 'compiled', 'script', 'run', 'frame']) out[k] = Math.round(median(visits.map((v) => v.phases[k])));
+  return out;
 }
 
 const fmt = (v, d = 1) => (v === null || v === undefined ? '-' : v.toFixed(d));
@@ -271,13 +279,17 @@ try {
       cold: ff.cold.map((v) => Math.round(v.firstFrame)), warm: ff.warm.map((v) => Math.round(v.firstFrame)),
       coldBytes: median(ff.cold.map((v) => v.bytes)), warmBytes: median(ff.warm.map((v) => v.bytes)),
       coldFiles: ff.cold[0].files,
+      // Medians of the page's clock at each step: the data in, the WebAssembly
+      // compiled, the script added, the game's run begun, its first frame.
+      coldPhases: phases(ff.cold), warmPhases: phases(ff.warm),
     },
   };
-  Object.assign(run, await at572(browser, servers, cpuCdp));
+  const save = lateGameSave();
+  Object.assign(run, await at572(browser, servers, cpuCdp, save));
   run.reference = await references(browser, servers, cpuCdp);
   run.desktop = {
-    firstStartMs: desktopFigure('start_bench.current.txt', 'BM_StartToFirstFrame/0/manual_time'),
-    stepAndRenderMs: desktopFigure('frame_bench.current.txt', 'BM_StepAndRender'),
+    firstStartMs: desktopFigure('start_bench.current.txt', 'BM_StartToFirstFrame/0/'),
+    stepAndRenderMs: desktopFigure('frame_bench.current.txt', 'BM_StepAndRender_'),
   };
 
   console.log('bytes over the network before the first frame, cold visit:');
@@ -287,6 +299,10 @@ try {
     run.firstFrame.cold.join(', '), run.firstFrame.coldBytes);
   console.log('first frame warm (service worker): median %d ms of %s; %d bytes sent', Math.round(run.firstFrame.warmMs),
     run.firstFrame.warm.join(', '), run.firstFrame.warmBytes);
+  for (const [name, p] of [['cold', run.firstFrame.coldPhases], ['warm', run.firstFrame.warmPhases]]) {
+    console.log('  %s, ms from the navigation: data in %d, WebAssembly compiled %d, script added %d, run begun %d, first frame %d',
+      name, p.data, p.compiled, p.script, p.run, p.frame);
+  }
   for (const [name, w] of [['still screen', run.still], ['swipe', run.swipe]]) {
     console.log('%s at %d orbs, %s s: %d turns, %d drew (%s a second), %d drew nothing', name, w.orbs, fmt(w.seconds),
       w.turns, w.drawn, fmt(w.drawn / w.seconds), w.still);

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -51,7 +52,7 @@ struct Turn {
   double seconds;
   bool drew;
 };
-std::vector<Turn>* g_turns = nullptr;
+std::deque<Turn>* g_turns = nullptr;
 bool g_drew = false;
 constexpr size_t kTurnsKept = 3600;
 
@@ -281,7 +282,7 @@ int main() {
   w.height = EM_ASM_INT({ return window.innerHeight; });
   g_session->Drive(w);
   orb::frontend::AttachPageKeyboard(g_session->app(), w);
-  g_turns = new std::vector<Turn>();
+  g_turns = new std::deque<Turn>();
   w.onPresent = [] {
     // The page's clock at the first frame the player sees (the benchmark's first frame).
     static bool first = true;
@@ -290,7 +291,7 @@ int main() {
     g_drew = true;
   };
   w.afterFrame = [](double seconds) {
-    if (g_turns->size() >= kTurnsKept) g_turns->erase(g_turns->begin());
+    if (g_turns->size() >= kTurnsKept) g_turns->pop_front();
     g_turns->push_back({seconds, g_drew});
     g_drew = false;
   };
