@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
+import { appendFileSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,6 +18,7 @@ const work = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-pwa-'));
 // The folder nginx serves: a copy of the build's page, so that a second
 // build can take its place as a deployment's would.
 const served = path.join(work, 'served');
+if (!existsSync(path.join(PAGE_DIR, 'index.html'))) throw new Error('no page in ' + PAGE_DIR + '; run scripts/web.sh');
 cpSync(PAGE_DIR, served, { recursive: true });
 
 let servers;
