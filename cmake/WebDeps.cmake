@@ -14,6 +14,14 @@ set(ORB_EXCLUDE_platform "/curl_http\\.cpp$")
 # command line (web_main.cpp is the page's entry point).
 set(ORB_EXCLUDE_frontend "/(main|headless|fonts|web_main)\\.cpp$")
 
+# The page's code is downloaded and compiled before the first frame of each
+# first visit: built for size, it is 9 % smaller (70 KB less sent with
+# Brotli) than with -O3, for a frame that costs the game well under a
+# millisecond either way (docs/performance.md).
+foreach(lang C CXX)
+  string(REGEX REPLACE "-O[0-9s]" "-Os" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+
 set(ORB_TESTS OFF CACHE BOOL "" FORCE)
 set(ORB_BENCH OFF CACHE BOOL "" FORCE)
 

@@ -1,7 +1,9 @@
-# The browser build's page: index.html (web/shell.html), index.js,
-# index.wasm and index.data, the last holding the pictures, the sounds, the
-# fonts cut down to the characters the game shows, and settings.json when
-# ORB_WEB_SETTINGS names one.
+# The browser build's page: emcc makes index.html (web/shell.html),
+# index.js, index.wasm and index.data, the last holding the pictures, the
+# sounds, the fonts cut down to the characters the game shows, and
+# settings.json when ORB_WEB_SETTINGS names one; web/publish.py lays them
+# out in page/ as deployed: renamed by their content, with the icons, the
+# manifest, the service worker and compressed copies.
 set(ORB_WEB_SETTINGS "" CACHE FILEPATH "Settings file packed into the page (read like --settings FILE)")
 set(ORB_WEB_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" CACHE FILEPATH
   "The page's last-resort font (Latin, kana and CJK; the first face of a collection)")
@@ -57,3 +59,39 @@ target_link_options(orbshrine-web PRIVATE
   "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/keyboard.js\""
   "SHELL:--pre-js \"${CMAKE_SOURCE_DIR}/web/share.js\""
   "SHELL:--preload-file \"${ORB_PAGE_DATA}@/\"")
+
+# The icons, drawn from the game's own pictures by web/make_icons.cpp, built
+# for Node.js and run there, so that they come from the same SDL_image the
+# game draws with. The Node.js is the one emscripten's toolchain names, less
+# the options it adds (which newer versions refuse).
+add_executable(orb_make_icons web/make_icons.cpp)
+set_target_properties(orb_make_icons PROPERTIES SUFFIX ".js")
+target_link_libraries(orb_make_icons PRIVATE PkgConfig::SDL2)
+# Compiled at once from the file: emcc's asynchronous way uses fetch() where
+# it exists, and Node.js's own fetch() cannot read a file.
+target_link_options(orb_make_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sWASM_ASYNC_COMPILATION=0)
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 ORB_NODE)
+set(ORB_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
+set(ORB_ICONS "")
+foreach(icon icon-192 icon-512 maskable-192 maskable-512 apple-touch-icon favicon)
+  list(APPEND ORB_ICONS "${ORB_ICON_DIR}/${icon}.png")
+endforeach()
+add_custom_command(
+  OUTPUT ${ORB_ICONS}
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${ORB_ICON_DIR}"
+  COMMAND "${ORB_NODE}" "$<TARGET_FILE:orb_make_icons>" "${ORB_ASSET_DIR}/Images" "${ORB_ICON_DIR}"
+  DEPENDS orb_make_icons "${ORB_ASSET_DIR}/Images/bg_shrine.svg" "${ORB_ASSET_DIR}/Images/orb_blue.svg"
+  COMMENT "Drawing the page's icons"
+  VERBATIM)
+
+set(ORB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
+add_custom_command(
+  OUTPUT "${ORB_PAGE_DIR}/index.html" "${ORB_PAGE_DIR}/sw.js" "${ORB_PAGE_DIR}/manifest.webmanifest"
+  COMMAND python3 "${CMAKE_SOURCE_DIR}/web/publish.py" --build "${CMAKE_BINARY_DIR}" --icons "${ORB_ICON_DIR}"
+    --sw "${CMAKE_SOURCE_DIR}/web/sw.js" --out "${ORB_PAGE_DIR}"
+  DEPENDS orbshrine-web "$<TARGET_FILE:orbshrine-web>" ${ORB_ICONS}
+    "${CMAKE_SOURCE_DIR}/web/publish.py" "${CMAKE_SOURCE_DIR}/web/sw.js"
+  COMMENT "Publishing the page in page/ (named by content, compressed)"
+  VERBATIM)
+add_custom_target(orb_page ALL DEPENDS "${ORB_PAGE_DIR}/index.html")

@@ -27,7 +27,7 @@ if [ "${1:-}" = --web ]; then
   "$ROOT/scripts/cloud.sh" start --build-dir "$BUILD_DIR"
   trap '"$ROOT/scripts/cloud.sh" stop --build-dir "$BUILD_DIR" || true' EXIT
   echo "play.sh: open the address below in a browser (Ctrl-C stops)"
-  python3 "$ROOT/web/serve.py" --dir "${WEB_BUILD_DIR:-$ROOT/build-web}" --host 127.0.0.1 --port "$port"
+  python3 "$ROOT/web/serve.py" --dir "${WEB_BUILD_DIR:-$ROOT/build-web}/page" --host 127.0.0.1 --port "$port"
   exit 0
 fi
 

@@ -7,7 +7,7 @@
 #   scripts/setup.sh --web       also the browser build: emscripten, and the
 #                                source-package entries (deb-src) its libraries
 #                                are built from
-#   scripts/setup.sh --web-test  also the browser test: chromium and npm
+#   scripts/setup.sh --web-test  also the browser test: chromium, nginx and npm
 #   scripts/setup.sh --bench    also the virtual display the window benchmarks run on
 set -euo pipefail
 
@@ -35,10 +35,13 @@ for a in "$@"; do
 done
 # dpkg-dev unpacks source packages, tcl generates SQLite's single-file
 # source, fonttools (with fontconfig's fc-scan) cuts the fonts down to the
-# game's characters, and vorbis-tools packs the sounds small.
-[ $web = 1 ] && PACKAGES+=(emscripten dpkg-dev tcl fonttools fontconfig vorbis-tools gzip)
+# game's characters, vorbis-tools packs the sounds small, and brotli
+# compresses the page's files ahead of serving.
+[ $web = 1 ] && PACKAGES+=(emscripten dpkg-dev tcl fonttools fontconfig vorbis-tools brotli)
 if [ $web_test = 1 ]; then
-  PACKAGES+=(chromium)
+  # nginx with its module for precompressed Brotli: the browser test runs
+  # once behind the documented deployment (web/nginx.conf).
+  PACKAGES+=(chromium nginx libnginx-mod-http-brotli-static)
   # A machine with its own Node.js has its own npm; Debian's would clash with it.
   command -v npm >/dev/null || PACKAGES+=(npm)
 fi

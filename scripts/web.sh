@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser version of the game into WEB_BUILD_DIR (default
-# ./build-web): index.html, index.js, index.wasm and index.data, with gzip
-# copies beside them for servers that send files compressed.
+# ./build-web); the page as it is deployed is WEB_BUILD_DIR/page
+# (web/publish.py): index.html, sw.js, manifest.webmanifest, and the game's
+# files and icons named by their content, with Brotli and gzip copies beside
+# them for servers that send files precompressed.
 #
 #   scripts/web.sh [--settings FILE]
 #
@@ -154,10 +156,8 @@ flock -u 9
 emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORB_WEB_DEPS="$DEPS" \
   -DORB_WEB_SETTINGS="$SETTINGS" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
-for f in index.wasm index.data index.js; do gzip -9 -k -f "$BUILD/$f"; done
-size() { stat -c %s "$1"; }
-echo "web.sh: built $BUILD/index.html"
-printf 'web.sh:   %-11s %9s bytes, %9s gzipped\n' \
-  index.wasm "$(size "$BUILD/index.wasm")" "$(size "$BUILD/index.wasm.gz")" \
-  index.data "$(size "$BUILD/index.data")" "$(size "$BUILD/index.data.gz")" \
-  index.js "$(size "$BUILD/index.js")" "$(size "$BUILD/index.js.gz")"
+size() { stat -c %s "$1" 2>/dev/null || echo -; }
+echo "web.sh: built $BUILD/page/index.html"
+for f in "$BUILD"/page/index.*.wasm "$BUILD"/page/index.*.data "$BUILD"/page/index.*.js; do
+  printf 'web.sh:   %-22s %9s bytes, %9s Brotli, %9s gzip\n' "${f##*/}" "$(size "$f")" "$(size "$f.br")" "$(size "$f.gz")"
+done

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -45,9 +46,15 @@ constexpr const char* kSettingsFile = "/settings.json";
 // is never freed, as the page ends without running anything after it.
 orb::frontend::GameSession* g_session = nullptr;
 bool g_opened = false;  // the session's store and App exist
-// Seconds of work of the recent frames, for the probe.
-std::vector<double>* g_frameSeconds = nullptr;
-constexpr size_t kFramesKept = 600;
+// The recent turns of the loop, for the probe: the seconds of work of each,
+// and whether it drew (most turns of a still screen draw nothing).
+struct Turn {
+  double seconds;
+  bool drew;
+};
+std::deque<Turn>* g_turns = nullptr;
+bool g_drew = false;
+constexpr size_t kTurnsKept = 3600;
 
 void ShowProblem(const std::string& message) {
   EM_ASM({ Module.orbShowProblem(UTF8ToString($0)); }, message.c_str());
@@ -155,16 +162,27 @@ nlohmann::json NodeState(const orb::engine::Node& n) {
   return j;
 }
 
-nlohmann::json FrameStats(bool reset) {
-  std::vector<double> ms = *g_frameSeconds;
-  if (reset) g_frameSeconds->clear();
+nlohmann::json Stats(std::vector<double> ms) {
   if (ms.empty()) return {{"count", 0}};
-  for (double& v : ms) v *= 1000;
   std::sort(ms.begin(), ms.end());
   double sum = 0;
   for (double v : ms) sum += v;
   auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
   return {{"count", ms.size()}, {"mean", sum / ms.size()}, {"p50", at(0.5)}, {"p95", at(0.95)}, {"max", ms.back()}};
+}
+
+// Milliseconds of work per turn: of every turn, and apart those that drew and those that did not.
+nlohmann::json FrameStats(bool reset) {
+  std::vector<double> all, drawn, still;
+  for (const Turn& t : *g_turns) {
+    all.push_back(t.seconds * 1000);
+    (t.drew ? drawn : still).push_back(t.seconds * 1000);
+  }
+  if (reset) g_turns->clear();
+  nlohmann::json j = Stats(std::move(all));
+  j["drawn"] = Stats(std::move(drawn));
+  j["still"] = Stats(std::move(still));
+  return j;
 }
 
 }  // namespace
@@ -175,7 +193,8 @@ nlohmann::json FrameStats(bool reset) {
 // waiting and flying orbs, the objects at the
 // given paths (their place on the 720x1280 canvas, text and what an input
 // method is composing there, whether usable),
-// stored values, and the work time of the recent frames. Read only: it
+// stored values, and the work time of the recent turns of the loop (apart,
+// those that drew and those that did not). Read only: it
 // changes nothing but, when asked, the frame record.
 //   {"nodes": ["CanvasGame/TextScore"], "prefs": ["SCORE"], "resetFrames": true}
 extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
@@ -224,7 +243,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
     }
     out["prefs"] = std::move(prefs);
   }
-  if (g_frameSeconds) out["frames"] = FrameStats(req.is_object() && req.value("resetFrames", false));
+  if (g_turns) out["frames"] = FrameStats(req.is_object() && req.value("resetFrames", false));
   answer = out.dump();
   return answer.c_str();
 }
@@ -263,10 +282,18 @@ int main() {
   w.height = EM_ASM_INT({ return window.innerHeight; });
   g_session->Drive(w);
   orb::frontend::AttachPageKeyboard(g_session->app(), w);
-  g_frameSeconds = new std::vector<double>();
+  g_turns = new std::deque<Turn>();
+  w.onPresent = [] {
+    // The page's clock at the first frame the player sees (the benchmark's first frame).
+    static bool first = true;
+    if (first) EM_ASM({ Module.orbFirstFrameAt = performance.now(); });
+    first = false;
+    g_drew = true;
+  };
   w.afterFrame = [](double seconds) {
-    if (g_frameSeconds->size() >= kFramesKept) g_frameSeconds->erase(g_frameSeconds->begin());
-    g_frameSeconds->push_back(seconds);
+    if (g_turns->size() >= kTurnsKept) g_turns->pop_front();
+    g_turns->push_back({seconds, g_drew});
+    g_drew = false;
   };
   g_session->Start();
   const int rc = orb::frontend::RunWindow(g_session->app(), w);

@@ -1,12 +1,15 @@
 // What the browser test and the browser benchmark share: the page served on
-// loopback (web/serve.py), the real orbshrine-cloud for the time endpoints,
-// Debian's chromium driven by playwright-core, and the game's probe.
+// loopback (web/serve.py, or nginx with the documented web/nginx.conf), the
+// real orbshrine-cloud for the time endpoints, Debian's chromium driven by
+// playwright-core, and the game's probe.
 //
-// Environment: ORB_WEB_BUILD (the page, default build-web), ORB_CLOUD_BIN
+// Environment: ORB_WEB_BUILD (the web build, default build-web; the page is
+// its page/ folder), ORB_CLOUD_BIN
 // (default build/server/orbshrine-cloud), ORB_CHROMIUM (default: chromium on
 // PATH).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +17,8 @@ import { chromium } from 'playwright-core';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const WEB_BUILD = path.resolve(process.env.ORB_WEB_BUILD || path.join(ROOT, 'build-web'));
+// The page as deployed (web/publish.py).
+export const PAGE_DIR = path.join(WEB_BUILD, 'page');
 // Where the browser tests put their screenshots.
 export const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const CLOUD_BIN = path.resolve(process.env.ORB_CLOUD_BIN || path.join(ROOT, 'build/server/orbshrine-cloud'));
@@ -60,56 +65,170 @@ function startChild(cmd, args, pattern, what) {
   });
 }
 
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// nginx's main configuration around the documented server block, for a
+// process of its own (no daemon, no master, its files in `dir`), and the
+// block itself as it stands but for its address and folder: each of those
+// lines must be there once, so the test runs what the documentation gives.
+export function nginxConfig(dir, port, root) {
+  const site = readFileSync(path.join(ROOT, 'web/nginx.conf'), 'utf8');
+  const edits = [
+    [/^(\s*)listen 80;$/m, `$1listen 127.0.0.1:${port};`],
+    [/^\s*listen \[::\]:80;\n/m, ''],
+    [/^(\s*)root \/var\/www\/orbshrine;$/m, `$1root ${root};`],
+  ];
+  let mine = site;
+  for (const [re, to] of edits) {
+    if ((site.match(new RegExp(re.source, 'gm')) || []).length !== 1) throw new Error('web/nginx.conf has no single line ' + re);
+    mine = mine.replace(re, to);
+  }
+  writeFileSync(path.join(dir, 'site.conf'), mine);
+  const temp = (n) => `${n}_temp_path ${path.join(dir, n)};`;
+  writeFileSync(path.join(dir, 'nginx.conf'), [
+    'daemon off;', 'master_process off;', 'worker_processes 1;', `pid ${path.join(dir, 'nginx.pid')};`,
+    `error_log ${path.join(dir, 'error.log')} warn;`,
+    // Debian's module for brotli_static (modules-enabled loads it on a deployment).
+    'load_module /usr/lib/nginx/modules/ngx_http_brotli_static_module.so;',
+    'events { worker_connections 128; }',
+    'http {', `access_log ${path.join(dir, 'access.log')};`,
+    ...['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'].map(temp),
+    'default_type application/octet-stream;', `include ${path.join(dir, 'site.conf')};`, '}', '',
+  ].join('\n'));
+}
+
+// The page's server on loopback, serving `dir`: web/serve.py, or with
+// nginx: true Debian's nginx on the documented server block.
+export async function startPage({ dir = PAGE_DIR, nginx = false, port = 0 } = {}) {
+  if (!existsSync(path.join(dir, 'index.html'))) throw new Error('no page in ' + dir + '; run scripts/web.sh');
+  if (!nginx) {
+    const p = await startChild('python3', [path.join(ROOT, 'web/serve.py'), '--dir', dir, '--port', String(port)],
+      /^(http:\/\/\S+)\n/m, 'web/serve.py');
+    const url = p.match[1];
+    return { url, port: Number(new URL(url).port), stop: () => stopChild(p.child) };
+  }
+  const conf = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-nginx-'));
+  const at = port || await freePort();
+  nginxConfig(conf, at, path.resolve(dir));
+  const child = spawn('nginx', ['-p', conf, '-c', path.join(conf, 'nginx.conf'), '-e', path.join(conf, 'error.log')],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  child.stdout.setEncoding('utf8').on('data', (c) => { said += c; });
+  child.stderr.setEncoding('utf8').on('data', (c) => { said += c; });
+  const ended = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  const url = `http://127.0.0.1:${at}/`;
+  for (const end = Date.now() + 15000; ;) {
+    const code = await Promise.race([ended, new Promise((r) => setTimeout(() => r(undefined), 100))]);
+    if (code !== undefined) {
+      rmSync(conf, { recursive: true, force: true });
+      throw new Error('nginx ended (status ' + code + '):\n' + said);
+    }
+    if (await fetch(url).then((r) => r.ok, () => false)) break;
+    if (Date.now() > end) {
+      child.kill();
+      throw new Error('nginx did not answer within 15 s:\n' + said);
+    }
+  }
+  return {
+    url, port: at, conf,
+    stop: async () => {
+      await stopChild(child);
+      rmSync(conf, { recursive: true, force: true });
+    },
+  };
+}
+
+function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  child.removeAllListeners('exit');
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill();
+  return gone;
+}
+
 // The page and the backend on free loopback ports; the backend's accounts
 // and backups in a folder of its own, gone when it stops (its default folder
-// is the machine user's, and would keep the accounts a run made).
-export async function startServers() {
-  if (!existsSync(path.join(WEB_BUILD, 'index.html'))) throw new Error('no page in ' + WEB_BUILD + '; run scripts/web.sh');
+// is the machine user's, and would keep the accounts a run made). `options`
+// are startPage's; stopPage() and startPage() end the page's server and
+// start it again on the same address (a network gone, a new build served).
+export async function startServers(options = {}) {
   if (!existsSync(CLOUD_BIN)) throw new Error('no ' + CLOUD_BIN + '; build the desktop game first');
-  const page = await startChild('python3', [path.join(ROOT, 'web/serve.py'), '--dir', WEB_BUILD, '--port', '0'],
-    /^(http:\/\/\S+)\n/m, 'web/serve.py');
+  let page = await startPage(options);
   const cloudDir = mkdtempSync(path.join(os.tmpdir(), 'orbshrine-web-cloud-'));
   let cloud;
   try {
     cloud = await startChild(CLOUD_BIN, ['--host', '127.0.0.1', '--port', '0', '--data-dir', cloudDir],
       /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'orbshrine-cloud');
   } catch (e) {
-    page.child.removeAllListeners('exit');
-    page.child.kill();
+    await page.stop();
     rmSync(cloudDir, { recursive: true, force: true });
     throw e;
   }
-  return {
-    pageUrl: page.match[1],
+  const servers = {
+    pageUrl: page.url,
     cloudUrl: cloud.match[1],
-    stop() {
-      page.child.removeAllListeners('exit');
+    async stopPage() {
+      if (page) await page.stop();
+      page = null;
+    },
+    async startPage(more = {}) {
+      await servers.stopPage();
+      page = await startPage({ ...options, ...more, port: Number(new URL(servers.pageUrl).port) });
+    },
+    async stop() {
       cloud.child.removeAllListeners('exit');
-      page.child.kill();
       cloud.child.once('exit', () => rmSync(cloudDir, { recursive: true, force: true }));
       cloud.child.kill();
+      await servers.stopPage();
     },
   };
+  return servers;
 }
 
-export async function launchBrowser() {
-  return chromium.launch({
+function browserOptions() {
+  return {
     executablePath: findChromium(),
     // Chromium refuses to start as root with its sandbox on.
     chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-  });
+  };
 }
+
+export async function launchBrowser() {
+  return chromium.launch(browserOptions());
+}
+
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true, locale: 'en-US' };
 
 // A browser context like a phone's, its requests for the shipped backend
 // address sent to the backend started here, and nothing else leaving the
 // machine (the public time endpoint fails at once, as it would offline).
 export async function newPhone(browser, servers, options = {}) {
-  const ctx = await browser.newContext({
-    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
-    locale: 'en-US', ...options,
-  });
+  const ctx = await browser.newContext({ ...PHONE, ...options });
+  await preparePhone(ctx, servers);
+  return ctx;
+}
+
+// The same phone with a browser profile of its own in `dir`, kept on disk as
+// a player's is: Chromium calls no page installable in an incognito profile,
+// which every newPhone is.
+export async function persistentPhone(dir, servers, options = {}) {
+  const ctx = await chromium.launchPersistentContext(dir, { ...browserOptions(), ...PHONE, ...options });
+  await preparePhone(ctx, servers);
+  return ctx;
+}
+
+async function preparePhone(ctx, servers) {
   // Headless chromium lets any page play sound; a phone's browser does not
   // until the player has touched the page, and only some events count as
   // that: a lifted finger, a mouse press, a key (a finger put down does
@@ -146,7 +265,6 @@ export async function newPhone(browser, servers, options = {}) {
     if (url.startsWith(SHIPPED_CLOUD + '/')) return route.continue({ url: servers.cloudUrl + url.slice(SHIPPED_CLOUD.length) });
     return route.abort('internetdisconnected');
   });
-  return ctx;
 }
 
 // Collects into `problems` what a test of the page must not see: errors of
@@ -213,6 +331,33 @@ export async function tapOn(page, node) {
   await page.touchscreen.tap(c.x, c.y);
 }
 
+export async function clickOn(page, node) {
+  const c = await centreOf(page, node);
+  await page.mouse.click(c.x, c.y);
+}
+
+// One finger drawn through the given canvas points, as a player swipes.
+export async function swipe(page, points) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = [];
+  for (const p of points) at.push(await toPage(page, p.x, p.y));
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
+  await touch('touchStart', at[0]);
+  for (let i = 1; i < at.length; ++i) {
+    // Steps in between, so no orb on the way is jumped over.
+    for (let s = 1; s <= 6; ++s) {
+      await touch('touchMove', { x: at[i - 1].x + (at[i].x - at[i - 1].x) * s / 6, y: at[i - 1].y + (at[i].y - at[i - 1].y) * s / 6 });
+      await page.waitForTimeout(16);
+    }
+  }
+  await touch('touchEnd', null);
+  await cdp.detach();
+}
+
+// The orbs of a kind (0 blue … 5 gold) waiting on the play screen.
+export const waiting = (s, kind) => (s.orbs || []).filter((o) => o.kind === kind && !o.collecting);
+
 // Runs fn(arg) in the page without counting as the player's doing: Playwright's
 // own evaluate gives the page a user activation (as a tap does), which would
 // hide what a share does once the tap's activation has run out.
@@ -260,33 +405,3 @@ export async function skipWelcome(page, url) {
   await tapOn(page, skip);
   await waitFor(page, {}, (s) => s.scene === 'GameScene', 'the play screen');
 }
-
-// The same tap under the name the keyboard and share tests use.
-export const tapNode = tapOn;
-
-export async function clickOn(page, node) {
-  const c = await centreOf(page, node);
-  await page.mouse.click(c.x, c.y);
-}
-
-// One finger drawn through the given canvas points, as a player swipes.
-export async function swipe(page, points) {
-  const cdp = await page.context().newCDPSession(page);
-  const at = [];
-  for (const p of points) at.push(await toPage(page, p.x, p.y));
-  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
-    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
-  await touch('touchStart', at[0]);
-  for (let i = 1; i < at.length; ++i) {
-    // Steps in between, so no orb on the way is jumped over.
-    for (let s = 1; s <= 6; ++s) {
-      await touch('touchMove', { x: at[i - 1].x + (at[i].x - at[i - 1].x) * s / 6, y: at[i - 1].y + (at[i].y - at[i - 1].y) * s / 6 });
-      await page.waitForTimeout(16);
-    }
-  }
-  await touch('touchEnd', null);
-  await cdp.detach();
-}
-
-// The orbs of a kind (0 blue … 5 gold) waiting on the play screen.
-export const waiting = (s, kind) => (s.orbs || []).filter((o) => o.kind === kind && !o.collecting);

@@ -11,7 +11,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { WEB_BUILD, startServers, launchBrowser, newPhone, probe, waitFor, tapNode, setHidden, skipWelcome } from './harness.mjs';
+import { WEB_BUILD, startServers, launchBrowser, newPhone, probe, waitFor, tapOn, setHidden, skipWelcome } from './harness.mjs';
 
 const SHOTS = path.resolve(process.env.ORB_WEB_SHOTS || path.join(WEB_BUILD, 'screenshots'));
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
@@ -64,7 +64,7 @@ async function typeOn(page, text) {
 
 // Taps a game field and waits until the game has given it the keyboard.
 async function focusField(page, p) {
-  await tapNode(page, await node(page, p));
+  await tapOn(page, await node(page, p));
   await waitFor(page, {}, (s) => s.focus.endsWith(p.split('/').pop()) && s.focus.startsWith(p.split('/')[0]), p + ' focused');
 }
 
@@ -77,8 +77,8 @@ test('a cloud account made and used with the phone\'s keyboard, a Japanese input
   const ime = await ctx.newCDPSession(page);
   const compose = (text) => ime.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
   await skipWelcome(page, servers.pageUrl);
-  await tapNode(page, await node(page, 'ButtonBackup'));
-  await tapNode(page, await node(page, 'CanvasBackup/ButtonCreateId'));
+  await tapOn(page, await node(page, 'ButtonBackup'));
+  await tapOn(page, await node(page, 'CanvasBackup/ButtonCreateId'));
 
   const id = 'CanvasCreateId/InputFieldId';
   const pw = 'CanvasCreateId/InputFieldPw';
@@ -123,7 +123,7 @@ test('a cloud account made and used with the phone\'s keyboard, a Japanese input
   await focusField(page, pw);
   assert.equal((await element(page)).value, password);
 
-  await tapNode(page, await node(page, 'CanvasCreateId/ButtonOk'));
+  await tapOn(page, await node(page, 'CanvasCreateId/ButtonOk'));
   await waitFor(page, {}, (s) => s.focus === '', 'the password field left');
   const left = await element(page);
   assert.equal(left.focused, false);
@@ -148,7 +148,7 @@ test('a cloud account made and used with the phone\'s keyboard, a Japanese input
   await page.keyboard.press('Enter');
   await waitFor(page, {}, (s) => s.focus === '', 'the edit ended by Enter');
   assert.equal((await element(page)).value, '');
-  await tapNode(page, await node(page, 'CanvasBackup/ButtonOk'));
+  await tapOn(page, await node(page, 'CanvasBackup/ButtonOk'));
   await waitFor(page, { nodes: [created] }, (s) => s.nodes[created]?.text.startsWith('バックアップが完了しました。'),
     'the backup made with the typed password', 20000);
   await page.screenshot({ path: path.join(SHOTS, 'input-3-backed-up.png') });
@@ -176,7 +176,7 @@ const notice = (page) => page.locator('#share').textContent();
 const savedFiles = (page) => page.evaluate(() => FS.readdir('/orbshrine').filter((f) => f !== '.' && f !== '..'));
 
 async function shareFromPlayScreen(page) {
-  await tapNode(page, await node(page, 'ButtonShare'));
+  await tapOn(page, await node(page, 'ButtonShare'));
 }
 
 test('a share with the browser\'s share sheet hands it the post and the picture', async () => {

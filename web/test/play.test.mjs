@@ -9,8 +9,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { SHOTS, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, centreOf, tapOn, setHidden, clickOn,
-  swipe as swipeOn, waiting, watchProblems, screenshot } from './harness.mjs';
+import { SHOTS, SHIPPED_CLOUD, startServers, launchBrowser, newPhone, probe, waitFor, centreOf, tapOn, clickOn,
+  swipe as swipeOn, waiting, watchProblems, screenshot, setHidden } from './harness.mjs';
 
 const BLUE = 0;
 

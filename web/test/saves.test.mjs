@@ -346,7 +346,7 @@ for (const granted of [true, false]) {
 test('the page\'s own notices speak Japanese and Chinese, and the stored language once it is read', async () => {
   // Japanese: loading, then a second tab.
   const ja = await phone({ locale: 'ja-JP' });
-  await ja.page.route('**/index.data', async (route) => {
+  await ja.page.route('**/index.*.data', async (route) => {
     await new Promise((r) => setTimeout(r, 1500));
     await route.continue();
   });
