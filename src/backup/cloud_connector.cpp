@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -514,7 +513,7 @@ bool CloudConnector::CommitRestore(const backup_record::Record& rec, const std::
     change.SetString(RevisionKey(cloud->userId()), revision);
     change.SetString(GameKey(cloud->userId()), GameDigest(text));
   }
-  return localBackups->ReplaceKeepingCopy(std::time(nullptr), [&](std::string&) {
+  return localBackups->ReplaceKeepingCopy(DeviceTime(Services(app())), [&](std::string&) {
     if (!ctl->model().Commit(change))
       WarnLine("the restored game is kept in memory; the store could not be written yet and is tried again");
     return true;
