@@ -216,10 +216,6 @@ void ScrollController::ApplyEnablingRule(int64_t score, bool afterPurchase) {
   }
 }
 
-void ScrollController::DisableAll() {
-  for (Node* b : buttons) SetInteractable(b, false);
-}
-
 void ScrollController::DispProdLabels() {
   const Language lang = app().Shared<LangState>().language;
   const GameModel* m = Model();

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "core/orb_manager.h"
 #include "engine/app.h"
@@ -102,24 +104,19 @@ std::vector<std::string> SplitCommandLine(const std::string& line, std::string& 
 
 namespace {
 
+// A script's numbers are read as the game reads a number a person plainly
+// meant (platform::PlainNumber, PlainInteger).
 bool ParseNumber(const std::string& s, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
+  const std::optional<double> v = platform::PlainNumber(s);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 bool ParseLong(const std::string& s, long& out) {
-  try {
-    size_t used = 0;
-    out = std::stol(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
-  }
+  const std::optional<int64_t> v = platform::PlainInteger(s);
+  if (!v || !std::in_range<long>(*v)) return false;
+  out = static_cast<long>(*v);
+  return true;
 }
 
 // What `wait` turns into frames must fit the frame counter.
