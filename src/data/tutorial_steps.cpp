@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/data_table.h"
 #include "data/tutorial_lines.h"
 #include "platform/embedded.h"
 #include "platform/prefs.h"
@@ -158,40 +159,15 @@ const char* TutorialControlName(TutorialControl c) {
 TutorialSteps ReadTutorialSteps(std::string_view text, int steps, std::vector<std::string>& problems) {
   TutorialSteps out;
   out.byStep.resize(static_cast<size_t>(std::max(0, steps)));
-  if (text.empty()) {
-    problems.push_back(At(1, "missing"));
-    return out;
-  }
-  int lineNo = 0;
   int previous = -1;
-  bool header = true;
-  for (std::string_view line : Split(text, '\n')) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() && !header) continue;  // the end of the file, or a gap between rows
-    std::vector<std::string> cells;
-    for (std::string_view c : Split(line, '\t')) cells.emplace_back(c);
-    if (header) {
-      header = false;
-      if (cells != kColumns) problems.push_back(At(lineNo, "the header must be No, Actions, Note"));
-      continue;
-    }
-    if (cells.size() != kColumns.size()) {
-      problems.push_back(At(lineNo, "want 3 cells, found " + std::to_string(cells.size())));
-      continue;
-    }
+  auto problem = [&](int line, const std::string& message) { problems.push_back(At(line, message)); };
+  auto row = [&](int line, std::vector<std::string>& cells) {
     // The step's number exactly as the lines table writes it.
-    const std::optional<int64_t> no = platform::PlainInteger(cells[0]);
-    if (!no || std::to_string(*no) != cells[0] || *no < 0 || *no >= steps) {
-      problems.push_back(At(lineNo, "\"" + cells[0] + "\" is no step of the tutorial (0 to " +
-                                        std::to_string(steps - 1) + ")"));
-      continue;
-    }
+    const std::optional<int64_t> no = platform::DecimalInteger(cells[0]);
+    if (!no || std::to_string(*no) != cells[0] || *no < 0 || *no >= steps)
+      return problem(line, "\"" + cells[0] + "\" is no step of the tutorial (0 to " + std::to_string(steps - 1) + ")");
     const int step = static_cast<int>(*no);
-    if (step <= previous) {
-      problems.push_back(At(lineNo, "step " + cells[0] + " comes after step " + std::to_string(previous)));
-      continue;
-    }
+    if (step <= previous) return problem(line, "step " + cells[0] + " comes after step " + std::to_string(previous));
     previous = step;
     std::vector<TutorialAction> actions;
     bool ok = true;
@@ -199,17 +175,17 @@ TutorialSteps ReadTutorialSteps(std::string_view text, int steps, std::vector<st
       TutorialAction action;
       std::string why;
       if (!ReadAction(a, action, why)) {
-        problems.push_back(At(lineNo, "step " + cells[0] + ": " + why));
+        problem(line, "step " + cells[0] + ": " + why);
         ok = false;
       } else if (!actions.empty() && IsWait(actions.back().verb)) {
-        problems.push_back(At(lineNo, "step " + cells[0] + ": " + TutorialVerbName(actions.back().verb) +
-                                          " must be the step's last action"));
+        problem(line, "step " + cells[0] + ": " + TutorialVerbName(actions.back().verb) + " must be the step's last action");
         ok = false;
       }
       actions.push_back(action);
     }
     if (ok) out.byStep[static_cast<size_t>(step)] = std::move(actions);
-  }
+  };
+  if (!ReadTabSeparated(text, kColumns, row, problem)) problem(1, "missing");
   return out;
 }
 

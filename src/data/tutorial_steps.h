@@ -10,10 +10,11 @@
 // "Note" says why, for the reader; the game does not read it. A step without
 // a row only says its line. Two actions are waits, each the last of its step:
 // the step is taken again at each touch (or tap) until the practice score has
-// reached its goal. The reader refuses a file with an unknown action or
+// reached its goal. The reader refuses a row with an unknown action or
 // control, an action without the control it needs (or with one it does not
-// take), a wait that is not last, or steps out of order; --check-data and
-// the tests hold the built-in file to that.
+// take), a wait that is not last, a step out of order, or not one cell per
+// column; --check-data, the scene loader and the tests hold the built-in
+// file to that.
 #include <string>
 #include <string_view>
 #include <vector>

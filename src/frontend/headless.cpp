@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/orb_manager.h"
+#include "data/data_table.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -942,13 +943,7 @@ std::string ScriptRunner::LoadTable(const std::vector<std::string>& args, const 
   if (!in) return "cannot read " + path;
   auto fields = [](std::string l) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    std::vector<std::string> f;
-    for (size_t start = 0;;) {
-      const size_t tab = l.find('\t', start);
-      f.push_back(l.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) return f;
-      start = tab + 1;
-    }
+    return TabSeparatedCells(l);
   };
   Table t;
   std::string l;

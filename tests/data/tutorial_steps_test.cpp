@@ -30,7 +30,7 @@ TEST(TutorialSteps, TheBuiltInTableReadsAndWaitsWhereTheScriptWaits) {
 TEST(TutorialSteps, ARowIsItsActionsInOrder) {
   std::vector<std::string> problems;
   const TutorialSteps s = ReadTutorialSteps(
-      std::string(kHeader) + "3\tremove-arrow1,  enable ButtonFclty ,arrow2 LanternOrb, hide-box\twhy\r\n\n7\tfinish\t\n",
+      std::string(kHeader) + "3\tremove-arrow1,  enable ButtonFclty ,arrow2 LanternOrb, hide-box\twhy\r\n7\tfinish\t\n",
       10, problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(s.Of(3), (std::vector<TutorialAction>{{TutorialVerb::RemoveArrow1},

@@ -21,16 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using prefs_test::RefuseLinks;
+using prefs_test::ReadFile;
 using prefs_test::TempDir;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
+// A file last changed `minutesAgo` before the test began.
 void WriteFile(const std::string& path, const std::string& bytes, int minutesAgo = 0) {
   static const fs::file_time_type now = fs::file_time_type::clock::now();
-  std::ofstream(path, std::ios::binary) << bytes;
+  prefs_test::WriteFile(path, bytes);
   fs::last_write_time(path, now - std::chrono::minutes(minutesAgo));
 }
 
