@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <ctime>
 
 #include "platform/device.h"
 #include "platform/time_zone.h"
@@ -40,7 +39,7 @@ class SystemDevice : public platform::Device {
   }
   std::string DataDir() const override { return dataDir_; }
   int UtcOffsetSeconds() const override {
-    return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(std::time(nullptr));
+    return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(DeviceClockSeconds());
   }
   double DeviceClockUnix() const override {
     using namespace std::chrono;
