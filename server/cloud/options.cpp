@@ -76,7 +76,15 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       if (!ParseInt(v, 1, 1 << 20, &kib)) return fail("--max-body takes KiB from 1 to 1048576, got \"" + v + "\"");
       o.maxBodyBytes = static_cast<size_t>(kib) * 1024;
     } else if (a == "--trusted-proxy") {
-      o.trustedProxies.push_back(v);
+      if (CanonicalAddress(v).empty()) return fail("--trusted-proxy takes an IPv4 or IPv6 address, got \"" + v + "\"");
+      o.trustedProxies.push_back(CanonicalAddress(v));
+    } else if (a == "--proxy-header") {
+      if (v == "x-forwarded-for")
+        o.proxyHeader = ProxyHeader::kXForwardedFor;
+      else if (v == "forwarded")
+        o.proxyHeader = ProxyHeader::kForwarded;
+      else
+        return fail("--proxy-header takes x-forwarded-for or forwarded, got \"" + v + "\"");
     } else if (a == "--data-dir") {
       if (v.empty()) return fail("--data-dir must not be empty");
       s.dataDir = v;
@@ -144,7 +152,9 @@ std::string UsageText() {
          "  --public-url URL         base of the links in mails (default the listening address)\n"
          "  --allow-origin ORIGIN    a browser origin allowed to call the API (repeatable;\n"
          "                           default: http(s)://localhost, 127.0.0.1 and [::1] on any port)\n"
-         "  --trusted-proxy ADDR     a load balancer whose X-Forwarded-For is believed (repeatable)\n"
+         "  --trusted-proxy ADDR     a load balancer whose forwarding header is believed (repeatable)\n"
+         "  --proxy-header NAME      the header those proxies write: x-forwarded-for (default) or\n"
+         "                           forwarded; the other one is ignored\n"
          "  --session-hours N        sign-in lifetime (default 24)\n"
          "  --reset-minutes N        lifetime of a password-reset link (default 60)\n"
          "  --workers N              handler threads (default 4)\n"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -138,32 +139,128 @@ std::string EscapeForLog(const std::string& text) {
   return out;
 }
 
-std::string ClientAddress(const std::string& peerAddress, const std::string& forwardedFor,
+std::string CanonicalAddress(const std::string& text) {
+  unsigned char buf[sizeof(in6_addr)];
+  char out[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, text.c_str(), buf) == 1) return inet_ntop(AF_INET, buf, out, sizeof out) ? out : "";
+  if (inet_pton(AF_INET6, text.c_str(), buf) != 1) return "";
+  in6_addr a;
+  std::memcpy(&a, buf, sizeof a);
+  if (IN6_IS_ADDR_V4MAPPED(&a)) return inet_ntop(AF_INET, &buf[12], out, sizeof out) ? out : "";
+  return inet_ntop(AF_INET6, buf, out, sizeof out) ? out : "";
+}
+
+namespace {
+
+std::string TrimSpace(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Splits at `sep` outside quoted strings (a quoted string may hold either
+// separator, and backslash-escapes).
+std::vector<std::string> SplitOutsideQuotes(const std::string& text, char sep) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (c == sep && !quoted) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+// An address as a proxy writes it: bare, "[v6]", "a.b.c.d:port" or
+// "[v6]:port". "" when it is none (RFC 7239's "unknown" and hidden names
+// included).
+std::string NodeAddress(std::string node) {
+  if (node.size() >= 2 && node.front() == '"' && node.back() == '"') {
+    std::string unquoted;
+    for (size_t i = 1; i + 1 < node.size(); ++i) {
+      if (node[i] == '\\' && i + 2 < node.size()) ++i;
+      unquoted += node[i];
+    }
+    node = unquoted;
+  }
+  auto isPort = [](const std::string& p) {
+    return !p.empty() && p.size() <= 5 && p.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!node.empty() && node.front() == '[') {
+    const auto close = node.find(']');
+    if (close == std::string::npos) return "";
+    const std::string rest = node.substr(close + 1);
+    if (!rest.empty() && !(rest[0] == ':' && isPort(rest.substr(1)))) return "";
+    const std::string inside = node.substr(1, close - 1);
+    return inside.find(':') == std::string::npos ? "" : CanonicalAddress(inside);
+  }
+  const auto colon = node.find(':');
+  if (colon != std::string::npos && node.find(':', colon + 1) == std::string::npos) {
+    // One colon: an IPv4 address with its port.
+    if (!isPort(node.substr(colon + 1))) return "";
+    const std::string host = node.substr(0, colon);
+    return host.find('.') == std::string::npos ? "" : CanonicalAddress(host);
+  }
+  return CanonicalAddress(node);
+}
+
+// The hops the list names, left to right; an entry that names no address
+// stays as "".
+std::vector<std::string> Hops(const std::vector<std::string>& lines, ProxyHeader kind) {
+  std::vector<std::string> hops;
+  for (const std::string& line : lines) {
+    for (const std::string& raw : SplitOutsideQuotes(line, ',')) {
+      const std::string item = TrimSpace(raw);
+      // Empty list elements are allowed and mean nothing.
+      if (item.empty()) continue;
+      if (kind == ProxyHeader::kXForwardedFor) {
+        hops.push_back(NodeAddress(item));
+        continue;
+      }
+      std::string address;
+      for (const std::string& pair : SplitOutsideQuotes(item, ';')) {
+        const std::string p = TrimSpace(pair);
+        const auto eq = p.find('=');
+        if (eq == std::string::npos) continue;
+        if (Lower(TrimSpace(p.substr(0, eq))) == "for") address = NodeAddress(TrimSpace(p.substr(eq + 1)));
+      }
+      hops.push_back(address);
+    }
+  }
+  return hops;
+}
+
+}  // namespace
+
+std::string ClientAddress(const std::string& peerAddress, const std::vector<std::string>& lines, ProxyHeader kind,
                           const std::vector<std::string>& trustedProxies) {
   auto trusted = [&](const std::string& a) {
     for (const auto& t : trustedProxies)
-      if (t == a) return true;
+      if (t == a || CanonicalAddress(t) == a) return true;
     return false;
   };
-  if (!trusted(peerAddress) || forwardedFor.empty()) return peerAddress;
+  const std::string peer = CanonicalAddress(peerAddress).empty() ? peerAddress : CanonicalAddress(peerAddress);
+  if (!trusted(peer)) return peer;
   // Walk from the right: each trusted hop vouches for the one before it; the
   // first untrusted address is the client. Anything further left was written
-  // by the client itself and proves nothing.
-  std::vector<std::string> hops;
-  std::stringstream list(forwardedFor);
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    const auto b = item.find_first_not_of(" \t");
-    const auto e = item.find_last_not_of(" \t");
-    hops.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
-  }
+  // by the client itself and proves nothing, however many lines it sent.
+  std::string last = peer;
+  const std::vector<std::string> hops = Hops(lines, kind);
   for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
-    unsigned char buf[sizeof(in6_addr)];
-    const bool isAddress = inet_pton(AF_INET, it->c_str(), buf) == 1 || inet_pton(AF_INET6, it->c_str(), buf) == 1;
-    if (!isAddress) return peerAddress;  // garbage in the chain: count the proxy itself
+    if (it->empty()) return last;  // garbage in the chain: count the hop that passed it on
     if (!trusted(*it)) return *it;
+    last = *it;
   }
-  return peerAddress;
+  return last;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,8 +387,15 @@ struct CloudServer::Impl {
       MHD_get_connection_values(connection, MHD_HEADER_KIND, &OnHeader, &r.headers);
       MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &OnQuery, &r.query);
       r.peer = conn->peer;
-      auto fwd = r.headers.find("x-forwarded-for");
-      r.clientAddress = ClientAddress(conn->address, fwd == r.headers.end() ? "" : fwd->second, options.trustedProxies);
+      if (conn->countsAgainstAddress) {
+        r.clientAddress = conn->address;
+      } else {
+        std::vector<std::string> lines;
+        const auto [from, to] = r.headers.equal_range(
+            options.proxyHeader == ProxyHeader::kForwarded ? "forwarded" : "x-forwarded-for");
+        for (auto it = from; it != to; ++it) lines.push_back(it->second);
+        r.clientAddress = ClientAddress(conn->address, lines, options.proxyHeader, options.trustedProxies);
+      }
       auto len = r.headers.find("content-length");
       if (len != r.headers.end()) {
         const std::string& v = len->second;

@@ -28,6 +28,8 @@
 
 namespace orb::cloud {
 
+enum class ProxyHeader { kXForwardedFor, kForwarded };
+
 struct ServerOptions {
   std::string host = "127.0.0.1";  // loopback unless asked otherwise
   int port = 8787;                 // 0 picks a free port
@@ -41,9 +43,13 @@ struct ServerOptions {
   int maxConnections = 2000;
   int perAddressConnections = 32;
   size_t maxBodyBytes = 256 * 1024;
-  // Peers whose X-Forwarded-For is believed (a load balancer in front). They
-  // are also exempt from the per-address connection cap.
+  // Peers whose forwarding header is believed (a load balancer in front).
+  // They are also exempt from the per-address connection cap.
   std::vector<std::string> trustedProxies;
+  // The header those proxies write; the other is the client's own and read
+  // by no one, so a client cannot slip a forged one past a proxy that
+  // appends only to the first.
+  ProxyHeader proxyHeader = ProxyHeader::kXForwardedFor;
 };
 
 class CloudServer {
@@ -88,9 +94,15 @@ class CloudServer {
 std::string EscapeForLog(const std::string& text);
 
 // The address a request is counted against: the peer itself, or, when the peer
-// is a trusted proxy, the right-most address of X-Forwarded-For that is not one.
-std::string ClientAddress(const std::string& peerAddress, const std::string& forwardedFor,
+// is a trusted proxy, the right-most address of the proxies' header that is
+// not one. `lines` are every line of that header as received: together they
+// are one list (RFC 9110), of addresses for X-Forwarded-For and of elements
+// with a for= parameter (RFC 7239) for Forwarded. Addresses compare in their
+// canonical form (an IPv4-mapped IPv6 address as IPv4).
+std::string ClientAddress(const std::string& peerAddress, const std::vector<std::string>& lines, ProxyHeader kind,
                           const std::vector<std::string>& trustedProxies);
+// The canonical text of an IPv4 or IPv6 address, "" when it is none.
+std::string CanonicalAddress(const std::string& text);
 
 // Writes "pid\n" to path through a temporary file and a rename, so a reader
 // never sees half a number.

@@ -179,6 +179,36 @@ TEST(CloudBinary, PreflightsKnowEveryPathAndMethodOfTheRecord) {
   }
 }
 
+TEST(CloudBinary, BehindATrustedProxyAForgedForwardedForMakesNoNewSignUpAddress) {
+  TempStore store("sqlite");
+  CloudProcess p(store.dir() / "proxy.log", {"--data-dir", store.dir().string(), "--trusted-proxy", "127.0.0.1"});
+  const int port = p.Port();
+  ASSERT_GT(port, 0) << p.Log();
+  auto signUp = [&](int n, const std::string& source, const std::string& headers) {
+    const std::string body = "{\"email\":\"p" + std::to_string(n) + "@example.com\",\"password\":\"proxy1\"}";
+    return RawRequest(port, "POST", "/v1/accounts", JsonHeader() + headers, body, source).status;
+  };
+  // Through the proxy (127.0.0.1), one player who writes a new address of
+  // their own into every request: the proxy's line, appended last, is the
+  // one counted, so 20 accounts an hour and no more.
+  int created = 0, refused = 0, n = 0;
+  for (int i = 0; i < 25; ++i) {
+    const std::string forged = "X-Forwarded-For: 203.0.113." + std::to_string(i + 1) + "\r\n";
+    const int status = signUp(++n, "127.0.0.1", forged + "X-Forwarded-For: 198.51.100.7\r\n");
+    created += status == 201;
+    refused += status == 429;
+  }
+  EXPECT_EQ(created, 20);
+  EXPECT_EQ(refused, 5);
+  // Another player behind the proxy has their own count...
+  EXPECT_EQ(signUp(++n, "127.0.0.1", "X-Forwarded-For: 198.51.100.8\r\n"), 201);
+  // ...and a peer that is no proxy is counted as itself, whatever it names.
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.9\r\n"), 201) << i;
+  EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.10\r\n"), 429);
+  EXPECT_EQ(signUp(++n, "127.0.0.1", "X-Forwarded-For: 198.51.100.9\r\n"), 201);
+}
+
 TEST(CloudBinary, AStoreItCannotReachStopsItWithoutShowingThePassword) {
   TempStore store("sqlite");
   struct Case {

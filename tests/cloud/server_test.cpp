@@ -35,6 +35,12 @@ class LiveServer {
       out.contentType = "text/plain";
       return out;
     });
+    router_.Add("GET", "/whoami", [](const Request& r) {
+      Response out;
+      out.body = r.clientAddress;
+      out.contentType = "text/plain";
+      return out;
+    });
     router_.Add("GET", "/sleep", [this](const Request&) {
       ++sleepers;
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -258,6 +264,39 @@ TEST(CloudServerUnderSlowClients, LogsTheRawPathEscaped) {
   EXPECT_NE(log.find("GET /x\\x0a2026-01-01T00:00:00Z GET /forged 200\\x1b[2J 404 127.0.0.1:"), std::string::npos)
       << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST(CloudServerBehindAProxy, CountsTheAddressTheTrustedProxyAddedWhateverTheClientWrote) {
+  ServerOptions opt = TightOptions();
+  opt.trustedProxies = {"127.0.0.1"};
+  LiveServer xff(opt);
+  opt.proxyHeader = ProxyHeader::kForwarded;
+  LiveServer fwd(opt);
+  struct Case {
+    LiveServer* server;
+    const char* source;  // 127.0.0.1 is the proxy
+    std::string headers;
+    const char* counted;
+  };
+  const Case cases[] = {
+      // The client's own line comes first; the proxy appends its own.
+      {&xff, "127.0.0.1", "X-Forwarded-For: 203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+      {&xff, "127.0.0.1", "X-Forwarded-For: 203.0.113.66, 203.0.113.67\r\nX-Forwarded-For: 198.51.100.7\r\n",
+       "198.51.100.7"},
+      // A Forwarded header the proxy did not write changes nothing.
+      {&xff, "127.0.0.1", "Forwarded: for=203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+      {&fwd, "127.0.0.1", "Forwarded: for=203.0.113.66\r\nForwarded: for=198.51.100.7;proto=https\r\n",
+       "198.51.100.7"},
+      {&fwd, "127.0.0.1", "X-Forwarded-For: 203.0.113.66\r\nForwarded: for=198.51.100.7\r\n", "198.51.100.7"},
+      // From a peer that is not a trusted proxy, every such header is the client's word.
+      {&xff, "127.0.0.2", "X-Forwarded-For: 203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "127.0.0.2"},
+      {&fwd, "127.0.0.2", "Forwarded: for=198.51.100.7\r\n", "127.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    const auto a = RawRequest(c.server->port(), "GET", "/whoami", c.headers, "", c.source);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, c.counted) << c.source << "\n" << c.headers;
+  }
 }
 
 }  // namespace
