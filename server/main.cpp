@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   AccountService service(*store, *mailer, accounts, [] { return static_cast<int64_t>(SystemUnixTime()); },
                          [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); });
   service.Sweep();
+  service.StartSweeping(svc.sweepSeconds);
   // Routes are complete before the first request reaches a handler thread.
   service.AddRoutes(router);
   if (!opt.pidFile.empty() && !WritePidFile(opt.pidFile, static_cast<long>(getpid()), &error)) {

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -402,6 +403,27 @@ AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfi
   dummyHash_ = HashPassword(Hex(junk, sizeof junk));
 }
 
+AccountService::~AccountService() {
+  {
+    std::lock_guard<std::mutex> lock(sweepMutex_);
+    stopSweeping_ = true;
+  }
+  sweepCv_.notify_all();
+  if (sweeper_.joinable()) sweeper_.join();
+}
+
+void AccountService::StartSweeping(int seconds) {
+  if (sweeper_.joinable() || seconds <= 0) return;
+  sweeper_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> lock(sweepMutex_);
+    while (!sweepCv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopSweeping_; })) {
+      lock.unlock();
+      Sweep();
+      lock.lock();
+    }
+  });
+}
+
 void AccountService::Log(const std::string& line) const {
   if (log_) log_(line);
 }
@@ -409,7 +431,6 @@ void AccountService::Log(const std::string& line) const {
 void AccountService::AddRoutes(Router& router) {
   auto bind = [this](Response (AccountService::*fn)(const Request&)) {
     return [this, fn](const Request& r) {
-      MaybeSweep();
       try {
         return (this->*fn)(r);
       } catch (const db::DbError& e) {
@@ -513,41 +534,88 @@ AccountService::SlowDownKeys AccountService::KeysFor(const std::string& email, c
   return {"pair:" + address + "|" + email, "addr:" + address, "acct:" + email};
 }
 
-int64_t AccountService::SignInWait(const SlowDownKeys& keys, bool deviceKnown) {
+namespace {
+
+// Thrown inside the counting transaction to undo it: a wait applies.
+struct Held {
+  int64_t wait;
+};
+
+}  // namespace
+
+int64_t AccountService::BeginAttempt(Attempt* attempt, bool deviceKnown) {
   const int64_t now = now_();
-  int64_t until = 0;
-  store_.WithConnection([&](Connection& c) {
-    const auto res = c.Exec("SELECT key, blocked_until FROM signin_failures WHERE key IN ($1, $2, $3)",
-                            {keys.pair, keys.address, keys.account});
-    for (const auto& row : res.rows)
-      if (!(deviceKnown && row[0] == keys.account)) until = std::max(until, Int(row[1]));
-  });
-  return until > now ? until - now : 0;
+  attempt->at = now;
+  const SlowDownKeys& keys = attempt->keys;
+  try {
+    store_.Transaction([&](Connection& c) {
+      // The keys in one order in every attempt, so two transactions never
+      // wait for each other's rows in a circle.
+      auto count = [&](const std::string& key, int free, bool mayWait) {
+        const auto res = c.Exec(
+            std::string("INSERT INTO signin_failures (key, failures, last_failure, blocked_until, prev_last_failure,"
+                        " prev_blocked_until) VALUES ($1, 1, $2, 0, 0, 0) "
+                        "ON CONFLICT (key) DO UPDATE SET "
+                        "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1"
+                        " ELSE signin_failures.failures + 1 END, "
+                        "prev_last_failure = signin_failures.last_failure, "
+                        "prev_blocked_until = signin_failures.blocked_until, last_failure = $2") +
+                // As a number: text a database tool left there is no wait.
+                (mayWait ? " WHERE CAST(signin_failures.blocked_until AS BIGINT) <= $2" : "") + " RETURNING failures",
+            {key, now, now - kForgetFailuresAfter});
+        if (res.rows.empty()) {
+          const auto held = c.Exec("SELECT blocked_until FROM signin_failures WHERE key = $1", {key});
+          throw Held{held.rows.empty() ? 1 : std::max<int64_t>(1, Int(held.rows[0][0]) - now)};
+        }
+        const int64_t failures = Int(res.rows[0][0], 1);
+        const int64_t wait = SlowDown(failures, free);
+        if (wait > 0) c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
+        return failures;
+      };
+      attempt->pair = count(keys.pair, kFreePairFailures, true);
+      attempt->address = count(keys.address, kFreeAddressFailures, true);
+      attempt->account = count(keys.account, kFreeAccountFailures, !deviceKnown);
+    });
+  } catch (const Held& held) {
+    return held.wait;
+  }
+  return 0;
 }
 
-void AccountService::CountFailedSignIn(const SlowDownKeys& keys, const std::string& account) {
-  const int64_t now = now_();
-  int64_t pair = 0, address = 0, all = 0;
-  store_.Transaction([&](Connection& c) {
-    auto count = [&](const std::string& key, int free) {
-      const auto res = c.Exec(
-          "INSERT INTO signin_failures (key, failures, last_failure, blocked_until) VALUES ($1, 1, $2, 0) "
-          "ON CONFLICT (key) DO UPDATE SET "
-          "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
-          "last_failure = $2 RETURNING failures",
-          {key, now, now - kForgetFailuresAfter});
-      const int64_t failures = Int(res.rows.at(0).at(0), 1);
-      const int64_t wait = SlowDown(failures, free);
-      if (wait > 0) c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
-      return failures;
-    };
-    pair = count(keys.pair, kFreePairFailures);
-    address = count(keys.address, kFreeAddressFailures);
-    all = count(keys.account, kFreeAccountFailures);
-  });
+void AccountService::TakeBack(Connection& c, const Attempt& attempt) {
+  auto takeBack = [&](const std::string& key, int64_t mine, int free) {
+    const auto res =
+        c.Exec(std::string("SELECT failures, last_failure, prev_last_failure FROM signin_failures WHERE key = $1") +
+                   (c.postgres() ? " FOR UPDATE" : ""),
+               {key});
+    if (res.rows.empty()) return;
+    const int64_t failures = Int(res.rows[0][0]);
+    if (failures <= 0) return;
+    if (failures == mine && Int(res.rows[0][1]) == attempt.at) {
+      // Nothing was counted since: the key is as it was before, which for
+      // the key of a first attempt is no row at all.
+      if (failures == 1 && Int(res.rows[0][2]) == 0) {
+        c.Exec("DELETE FROM signin_failures WHERE key = $1", {key});
+        return;
+      }
+      c.Exec("UPDATE signin_failures SET failures = failures - 1, last_failure = prev_last_failure, "
+             "blocked_until = prev_blocked_until WHERE key = $1",
+             {key});
+      return;
+    }
+    // Later attempts were counted on top of this one: one failure less,
+    // and the wait that leaves, from the latest of them.
+    c.Exec("UPDATE signin_failures SET failures = $2, blocked_until = last_failure + $3 WHERE key = $1",
+           {key, failures - 1, SlowDown(failures - 1, free)});
+  };
+  takeBack(attempt.keys.address, attempt.address, kFreeAddressFailures);
+  takeBack(attempt.keys.account, attempt.account, kFreeAccountFailures);
+}
+
+void AccountService::LogFailure(const Attempt& attempt, const std::string& account) const {
   Log("wrong password for " + (account.empty() ? std::string("an unknown address") : "account " + account) + " from " +
-      keys.address.substr(5) + " (" + std::to_string(pair) + " in a row from there, " + std::to_string(address) +
-      " from the address, " + std::to_string(all) + " for the account)");
+      attempt.keys.address.substr(5) + " (" + std::to_string(attempt.pair) + " in a row from there, " +
+      std::to_string(attempt.address) + " from the address, " + std::to_string(attempt.account) + " for the account)");
 }
 
 Response AccountService::SignIn(const Request& r) {
@@ -561,7 +629,9 @@ Response AccountService::SignIn(const Request& r) {
   const std::string deviceKey =
       in.contains("deviceKey") && in["deviceKey"].is_string() ? in["deviceKey"].get<std::string>() : "";
   const int64_t now = now_();
-  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
+  Attempt attempt;
+  attempt.keys = KeysFor(email, r.clientAddress);
+  const SlowDownKeys& keys = attempt.keys;
 
   bool deviceKnown = false;
   if (LooksLikeToken(deviceKey)) {
@@ -572,7 +642,7 @@ Response AccountService::SignIn(const Request& r) {
                          .rows.empty();
     });
   }
-  const int64_t wait = SignInWait(keys, deviceKnown);
+  const int64_t wait = BeginAttempt(&attempt, deviceKnown);
   if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
   std::string id, hash;
   store_.WithConnection([&](Connection& c) {
@@ -586,7 +656,7 @@ Response AccountService::SignIn(const Request& r) {
   // An unknown address costs the same hash as a known one.
   const bool ok = VerifyPassword(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
   if (!ok) {
-    CountFailedSignIn(keys, id);
+    LogFailure(attempt, id);
     return Error(401, "wrong e-mail address or password");
   }
 
@@ -594,7 +664,9 @@ Response AccountService::SignIn(const Request& r) {
   const std::string device = deviceKnown ? deviceKey : NewToken();
   const int64_t expires = now + config_.sessionSeconds;
   store_.Transaction([&](Connection& c) {
+    // The keys in the order BeginAttempt takes them.
     c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.pair});
+    TakeBack(c, attempt);
     c.Exec("INSERT INTO sessions (token_hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
            {HashToken(token), id, now, expires});
     if (deviceKnown) {
@@ -649,11 +721,13 @@ Response AccountService::DeleteAccount(const Request& r) {
   if (hash.empty()) return Error(401, "sign in first");
   // The password asked again is a sign-in like any other, slowed down alike:
   // a session that fell into other hands does not open a side door for guesses.
-  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
-  const int64_t wait = SignInWait(keys, false);
+  Attempt attempt;
+  attempt.keys = KeysFor(email, r.clientAddress);
+  const SlowDownKeys& keys = attempt.keys;
+  const int64_t wait = BeginAttempt(&attempt, false);
   if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
   if (!VerifyPassword(hash, password)) {
-    CountFailedSignIn(keys, id);
+    LogFailure(attempt, id);
     return Error(403, "wrong password");
   }
   bool deleted = false;
@@ -665,7 +739,9 @@ Response AccountService::DeleteAccount(const Request& r) {
     // where they are off is left as clean.
     for (const char* table : {"record_history", "records", "device_keys", "sessions", "reset_tokens"})
       c.Exec(std::string("DELETE FROM ") + table + " WHERE account_id = $1", {id});
-    c.Exec("DELETE FROM signin_failures WHERE key IN ($1, $2)", {keys.account, keys.pair});
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.pair});
+    TakeBack(c, attempt);
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.account});
     c.Exec("DELETE FROM rate_windows WHERE key IN ($1, $2)", {"record:" + id, "reset-account:" + id});
   });
   if (!deleted) return Error(403, "wrong password");
@@ -785,21 +861,37 @@ Response AccountService::ResetSubmit(const Request& r) {
   return Page(200, lang, "<p>" + HtmlEscape(t.done) + "</p>");
 }
 
-void AccountService::MaybeSweep() {
-  if (++requests_ % 1000 == 0) Sweep();
-}
-
 void AccountService::Sweep() {
   const int64_t now = now_();
+  // Each statement finds its rows through the index on its time column
+  // and deletes a thousand at most; the loop goes on while batches are full.
+  struct Batch {
+    const char* sql;
+    std::vector<Value> params;
+  };
+  const Batch batches[] = {
+      {"DELETE FROM sessions WHERE token_hash IN "
+       "(SELECT token_hash FROM sessions WHERE expires_at <= $1 LIMIT 1000)",
+       {now}},
+      {"DELETE FROM reset_tokens WHERE token_hash IN "
+       "(SELECT token_hash FROM reset_tokens WHERE expires_at <= $1 LIMIT 1000)",
+       {now}},
+      {"DELETE FROM device_keys WHERE key_hash IN "
+       "(SELECT key_hash FROM device_keys WHERE last_used <= $1 LIMIT 1000)",
+       {now - kDeviceKeyLifetime}},
+      {"DELETE FROM signin_failures WHERE key IN (SELECT key FROM signin_failures "
+       "WHERE last_failure <= $1 AND blocked_until <= $2 LIMIT 1000)",
+       {now - kForgetFailuresAfter, now}},
+      {"DELETE FROM rate_windows WHERE key IN (SELECT key FROM rate_windows WHERE window_start <= $1 LIMIT 1000)",
+       {now - 86400}},
+  };
   try {
-    store_.WithConnection([&](Connection& c) {
-      c.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now});
-      c.Exec("DELETE FROM reset_tokens WHERE expires_at <= $1", {now});
-      c.Exec("DELETE FROM device_keys WHERE last_used <= $1", {now - kDeviceKeyLifetime});
-      c.Exec("DELETE FROM signin_failures WHERE last_failure <= $1 AND blocked_until <= $2",
-             {now - kForgetFailuresAfter, now});
-      c.Exec("DELETE FROM rate_windows WHERE window_start <= $1", {now - 86400});
-    });
+    for (const Batch& b : batches) {
+      int64_t removed = 0;
+      do {
+        store_.WithConnection([&](Connection& c) { removed = c.Exec(b.sql, b.params).changed; });
+      } while (removed >= 1000);
+    }
   } catch (const db::DbError& e) {
     Log(std::string("store error while sweeping: ") + e.what());
   }

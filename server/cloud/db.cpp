@@ -13,9 +13,17 @@ namespace orb::cloud::db {
 namespace {
 
 // Each step brings the schema from version i to i + 1. The statements are
-// plain SQL that SQLite and PostgreSQL read alike; times are whole seconds
-// since 1970, hashes and ids are text.
-const std::vector<std::vector<const char*>> kMigrations = {
+// plain SQL that SQLite and PostgreSQL read alike, unless marked for one of
+// them; times are whole seconds since 1970, hashes and ids are text.
+struct Statement {
+  Statement(const char* text) : sql(text) {}  // NOLINT: both stores
+  Statement(const char* text, bool postgresOnly) : sql(text), onlyPostgres(postgresOnly) {}
+  const char* sql;
+  bool onlyPostgres = false;
+};
+constexpr bool kPostgresOnly = true;
+
+const std::vector<std::vector<Statement>> kMigrations = {
     {
         "CREATE TABLE accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
         " created_at BIGINT NOT NULL)",
@@ -50,6 +58,21 @@ const std::vector<std::vector<const char*>> kMigrations = {
         " created_at BIGINT NOT NULL, last_used BIGINT NOT NULL)",
         "CREATE INDEX device_keys_by_account ON device_keys (account_id, last_used)",
         "CREATE INDEX device_keys_by_use ON device_keys (last_used)",
+    },
+    {
+        // A sign-in attempt is counted as a failure before its password is
+        // checked; one that turns out right takes its count back, and these
+        // are what the key held before it, for that.
+        "ALTER TABLE signin_failures ADD COLUMN prev_last_failure BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE signin_failures ADD COLUMN prev_blocked_until BIGINT NOT NULL DEFAULT 0",
+        // The sweeps find old rows by these instead of reading whole tables.
+        "CREATE INDEX signin_failures_by_age ON signin_failures (last_failure)",
+        "CREATE INDEX rate_windows_by_age ON rate_windows (window_start)",
+        "CREATE INDEX reset_tokens_by_expiry ON reset_tokens (expires_at)",
+        // Counters of requests need no durability: a crash of the database
+        // empties them (a fresh window for everyone), and in return a
+        // counted request writes nothing to the write-ahead log.
+        {"ALTER TABLE rate_windows SET UNLOGGED", kPostgresOnly},
     },
 };
 
@@ -318,7 +341,8 @@ std::unique_ptr<Database> Database::Open(const std::string& url, int poolSize, s
                           std::to_string(CurrentSchemaVersion()) + "; run a newer orbshrine-cloud",
                       false);
       for (int v = version; v < CurrentSchemaVersion(); ++v) {
-        for (const char* sql : kMigrations[static_cast<size_t>(v)]) c.Exec(sql);
+        for (const Statement& st : kMigrations[static_cast<size_t>(v)])
+          if (!st.onlyPostgres || c.postgres()) c.Exec(st.sql);
       }
       c.Exec("UPDATE schema_version SET version = $1", {int64_t{CurrentSchemaVersion()}});
       db->schemaVersion_ = CurrentSchemaVersion();

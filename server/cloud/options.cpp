@@ -111,6 +111,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       s.allowedOrigins.push_back(v);
     } else if (a == "--session-hours") {
       if (!ParseInt(v, 1, 24 * 365, &s.sessionHours)) return fail("--session-hours takes 1 to 8760");
+    } else if (a == "--sweep-seconds") {
+      if (!ParseInt(v, 1, 86400, &s.sweepSeconds)) return fail("--sweep-seconds takes 1 to 86400");
     } else if (a == "--reset-minutes") {
       if (!ParseInt(v, 1, 7 * 24 * 60, &s.resetLinkMinutes)) return fail("--reset-minutes takes 1 to 10080");
     } else {
@@ -157,6 +159,8 @@ std::string UsageText() {
          "                           forwarded; the other one is ignored\n"
          "  --session-hours N        sign-in lifetime (default 24)\n"
          "  --reset-minutes N        lifetime of a password-reset link (default 60)\n"
+         "  --sweep-seconds S        drop expired sessions, links and old counters every S seconds\n"
+         "                           (default 60)\n"
          "  --workers N              handler threads (default 4)\n"
          "  --header-timeout S       request line and headers must arrive within S seconds (default 10)\n"
          "  --body-timeout S         the body within S seconds of the headers (default 20)\n"

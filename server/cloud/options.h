@@ -20,6 +20,7 @@ struct ServiceOptions {
   std::vector<std::string> allowedOrigins;  // browser origins; empty: loopback ones
   int sessionHours = 24;
   int resetLinkMinutes = 60;
+  int sweepSeconds = 60;  // how often old sessions, links and counters are dropped
 };
 
 struct ParsedOptions {
