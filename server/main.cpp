@@ -2,6 +2,7 @@
 // and the backup records, on one router.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,8 +18,10 @@
 
 #include "cloud/accounts.h"
 #include "cloud/db.h"
+#include "cloud/health.h"
 #include "cloud/mail.h"
 #include "cloud/options.h"
+#include "cloud/passwords.h"
 #include "cloud/router.h"
 #include "cloud/server.h"
 #include "cloud/time_routes.h"
@@ -46,6 +49,16 @@ std::string UtcStamp() {
 
 int main(int argc, char** argv) {
   using namespace orb::cloud;
+  // A hashing worker the service started (see passwords.h): nothing else.
+  if (argc == 2 && std::string(argv[1]) == kHashWorkerFlag) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(3, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_SEQPACKET) {
+      std::fprintf(stderr, "orbshrine-cloud: %s is started by the service itself\n", kHashWorkerFlag);
+      return 2;
+    }
+    return RunHashWorker(3);
+  }
   const ParsedOptions parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.help) {
     std::fputs(UsageText().c_str(), stdout);
@@ -71,7 +84,13 @@ int main(int argc, char** argv) {
   const ServiceOptions& svc = parsed.service;
   std::string error;
 
-  std::unique_ptr<db::Database> store = db::Database::Open(svc.dbUrl, opt.workers, &error);
+  // The workers start before any thread does.
+  std::unique_ptr<PasswordHasher> hasher = MakeProcessHasher({"/proc/self/exe", "orbshrine-cloud", kHashWorkerFlag}, svc.hashProcesses, &error);
+  if (!hasher) {
+    LogLine("orbshrine-cloud: " + error);
+    return 1;
+  }
+  std::unique_ptr<db::Database> store = db::Database::Open(svc.dbUrl, opt.workers + opt.hashThreads, &error);
   if (!store) {
     LogLine("orbshrine-cloud: " + error);
     return 1;
@@ -96,6 +115,8 @@ int main(int argc, char** argv) {
 
   Router router;
   AddTimeRoutes(router, SystemUnixTime);
+  Readiness readiness(*store);
+  readiness.AddRoutes(router);
   CorsPolicy cors;
   cors.origins = svc.allowedOrigins;
   router.SetCors(cors);
@@ -112,7 +133,8 @@ int main(int argc, char** argv) {
   const std::string base = std::string(server.tls() ? "https://" : "http://") + host + ":" + std::to_string(server.port());
   accounts.publicUrl = svc.publicUrl.empty() ? base : svc.publicUrl;
   AccountService service(*store, *mailer, accounts, [] { return static_cast<int64_t>(SystemUnixTime()); },
-                         [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); });
+                         [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); },
+                         hasher.get());
   service.Sweep();
   service.StartSweeping(svc.sweepSeconds);
   // Routes are complete before the first request reaches a handler thread.
@@ -128,6 +150,13 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     if (sig == SIGUSR1) return;
     LogLine(std::string("orbshrine-cloud: stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+    // The balancer sees /readyz fail and sends nothing new; what it sent
+    // before still gets its answer.
+    readiness.Drain();
+    if (svc.drainSeconds > 0) {
+      LogLine("orbshrine-cloud: not ready any more; stopping in " + std::to_string(svc.drainSeconds) + " s");
+      std::this_thread::sleep_for(std::chrono::seconds(svc.drainSeconds));
+    }
     // The listener may not have started yet; keep asking until it has ended.
     while (!served) {
       server.Stop();
@@ -136,7 +165,8 @@ int main(int argc, char** argv) {
   });
 
   LogLine("orbshrine-cloud: store " + store->description() + ", mail " +
-          (svc.smtpUrl.empty() ? "into " + svc.outboxDir : "through " + db::RedactUrl(svc.smtpUrl)));
+          (svc.smtpUrl.empty() ? "into " + svc.outboxDir : "through " + db::RedactUrl(svc.smtpUrl)) + ", " +
+          std::to_string(svc.hashProcesses) + " hashing processes");
   LogLine("orbshrine-cloud listening on " + base + " (pid " + std::to_string(getpid()) + ")");
   const bool ok = server.Run();
   served = true;

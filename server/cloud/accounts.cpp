@@ -15,6 +15,7 @@
 #include "cloud/answers.h"
 #include "cloud/db.h"
 #include "cloud/mail.h"
+#include "cloud/passwords.h"
 #include "cloud/records.h"
 
 namespace orb::cloud {
@@ -78,18 +79,6 @@ std::string NewAccountId() {
   unsigned char raw[12];
   randombytes_buf(raw, sizeof raw);
   return Hex(raw, sizeof raw);
-}
-
-std::string HashPassword(const std::string& pw) {
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-    throw std::runtime_error("out of memory while hashing");
-  return out;
-}
-
-bool VerifyPassword(const std::string& hash, const std::string& pw) {
-  return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
 }
 
 std::string Query(const Request& r, const char* name) {
@@ -395,12 +384,18 @@ std::string CheckRecordShape(const std::string& body, int maxValues, int maxDept
   return counter.why();
 }
 
-AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log)
+AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log,
+                               PasswordHasher* hasher)
     : store_(store), mailer_(mailer), config_(std::move(config)), now_(std::move(now)), log_(std::move(log)) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  if (!hasher) {
+    ownHasher_ = MakeInlineHasher();
+    hasher = ownHasher_.get();
+  }
+  hasher_ = hasher;
   unsigned char junk[16];
   randombytes_buf(junk, sizeof junk);
-  dummyHash_ = HashPassword(Hex(junk, sizeof junk));
+  dummyHash_ = HashPasswordHere(Hex(junk, sizeof junk));
 }
 
 AccountService::~AccountService() {
@@ -436,16 +431,21 @@ void AccountService::AddRoutes(Router& router) {
       } catch (const db::DbError& e) {
         Log("store error on " + r.method + " " + r.path + ": " + e.what());
         return Unavailable();
+      } catch (const HashError& e) {
+        Log("password hashing failed on " + r.method + " " + r.path + ": " + e.what());
+        return Unavailable();
       }
     };
   };
-  router.Add("POST", "/v1/accounts", bind(&AccountService::SignUp));
-  router.Add("POST", "/v1/sessions", bind(&AccountService::SignIn));
+  // Whatever checks or makes a password hash runs on the hashing lane, so
+  // that no other request waits behind a hash.
+  router.Add("POST", "/v1/accounts", bind(&AccountService::SignUp), Lane::kHash);
+  router.Add("POST", "/v1/sessions", bind(&AccountService::SignIn), Lane::kHash);
   router.Add("DELETE", "/v1/sessions/current", bind(&AccountService::SignOut));
   router.Add("POST", "/v1/password-resets", bind(&AccountService::RequestReset));
   router.Add("GET", "/reset", bind(&AccountService::ResetPage));
-  router.Add("POST", "/reset", bind(&AccountService::ResetSubmit));
-  router.Add("DELETE", "/v1/account", bind(&AccountService::DeleteAccount));
+  router.Add("POST", "/reset", bind(&AccountService::ResetSubmit), Lane::kHash);
+  router.Add("DELETE", "/v1/account", bind(&AccountService::DeleteAccount), Lane::kHash);
   router.Add("GET", "/v1/record", bind(&AccountService::ReadRecord));
   router.Add("PUT", "/v1/record", bind(&AccountService::WriteRecord));
   router.Add("PATCH", "/v1/record", bind(&AccountService::PatchRecord));
@@ -515,7 +515,7 @@ Response AccountService::SignUp(const Request& r) {
   int64_t wait = 0;
   if (!Allow("signup:" + r.clientAddress, 20, 3600, &wait)) return TooMany(wait, "too many new accounts, try later");
   const std::string id = NewAccountId();
-  const std::string hash = HashPassword(password);
+  const std::string hash = hasher_->Hash(password);
   bool created = false;
   store_.Transaction([&](Connection& c) {
     const auto res = c.Exec(
@@ -654,7 +654,7 @@ Response AccountService::SignIn(const Request& r) {
   });
 
   // An unknown address costs the same hash as a known one.
-  const bool ok = VerifyPassword(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
+  const bool ok = hasher_->Verify(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
   if (!ok) {
     LogFailure(attempt, id);
     return Error(401, "wrong e-mail address or password");
@@ -680,9 +680,8 @@ Response AccountService::SignIn(const Request& r) {
            "ORDER BY last_used DESC, created_at DESC LIMIT $3)",
            {id, HashToken(device), int64_t{kDeviceKeysPerAccount - 1}});
   });
-  if (crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    const std::string fresh = HashPassword(password);
+  if (NeedsRehash(hash)) {
+    const std::string fresh = hasher_->Hash(password);
     store_.WithConnection([&](Connection& c) {
       c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, fresh});
     });
@@ -726,7 +725,7 @@ Response AccountService::DeleteAccount(const Request& r) {
   const SlowDownKeys& keys = attempt.keys;
   const int64_t wait = BeginAttempt(&attempt, false);
   if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
-  if (!VerifyPassword(hash, password)) {
+  if (!hasher_->Verify(hash, password)) {
     LogFailure(attempt, id);
     return Error(403, "wrong password");
   }
@@ -836,7 +835,7 @@ Response AccountService::ResetSubmit(const Request& r) {
   if (pw != pw2) return Page(400, lang, ResetForm(lang, token, t.mismatch));
   if (!IsValidNewPassword(pw)) return Page(400, lang, ResetForm(lang, token, t.rule));
 
-  const std::string hash = HashPassword(pw);
+  const std::string hash = hasher_->Hash(pw);
   bool used = false;
   store_.Transaction([&](Connection& c) {
     // Taking the token and changing the password are one step: of two

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@ class Connection;
 class Database;
 }
 class Mailer;
+class PasswordHasher;
 
 struct AccountConfig {
   int64_t sessionSeconds = 24 * 3600;
@@ -40,8 +42,10 @@ class AccountService {
   using Now = std::function<int64_t()>;  // seconds since 1970
   using LogSink = std::function<void(const std::string&)>;
 
-  // The store, the mailer and the log must outlive the service.
-  AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log);
+  // The store, the mailer, the log and the hasher must outlive the service.
+  // Without a hasher, passwords are hashed on the handler's own thread.
+  AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log,
+                 PasswordHasher* hasher = nullptr);
   ~AccountService();
   AccountService(const AccountService&) = delete;
   AccountService& operator=(const AccountService&) = delete;
@@ -108,6 +112,8 @@ class AccountService {
   AccountConfig config_;
   Now now_;
   LogSink log_;
+  std::unique_ptr<PasswordHasher> ownHasher_;
+  PasswordHasher* hasher_ = nullptr;
   std::string dummyHash_;  // verified against for unknown addresses, so timing says nothing
   std::mutex sweepMutex_;
   std::condition_variable sweepCv_;

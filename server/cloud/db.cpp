@@ -367,6 +367,18 @@ void Database::WithConnection(const std::function<void(Connection&)>& fn) {
   pool_->Release(std::move(c));
 }
 
+bool Database::Ping() {
+  std::lock_guard<std::mutex> lock(pingMutex_);
+  try {
+    if (!pingConnection_ || !pingConnection_->healthy()) pingConnection_ = pool_->open();
+    pingConnection_->Exec("SELECT 1");
+    return true;
+  } catch (const std::exception&) {
+    pingConnection_.reset();
+    return false;
+  }
+}
+
 void Database::Transaction(const std::function<void(Connection&)>& fn) {
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<Connection> c = pool_->Acquire();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,12 +67,18 @@ class Database {
   void Transaction(const std::function<void(Connection&)>& fn);
   // Runs fn outside a transaction (each statement commits on its own).
   void WithConnection(const std::function<void(Connection&)>& fn);
+  // Whether the store answers a trivial statement, on a connection of its
+  // own beside the pool (so that a busy pool does not look like a lost
+  // store); reconnects when that connection was lost.
+  bool Ping();
 
   struct Pool;
 
  private:
   Database() = default;
   std::unique_ptr<Pool> pool_;
+  std::mutex pingMutex_;
+  std::unique_ptr<Connection> pingConnection_;
   std::string description_;
   bool postgres_ = false;
   int schemaVersion_ = 0;

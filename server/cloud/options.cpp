@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 namespace orb::cloud {
 namespace {
@@ -47,6 +48,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
   ServerOptions& o = out.options;
   ServiceOptions& s = out.service;
+  int hashQueue = 0;
   auto fail = [&out](std::string message) {
     out.error = std::move(message);
     return out;
@@ -111,6 +113,12 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       s.allowedOrigins.push_back(v);
     } else if (a == "--session-hours") {
       if (!ParseInt(v, 1, 24 * 365, &s.sessionHours)) return fail("--session-hours takes 1 to 8760");
+    } else if (a == "--drain-seconds") {
+      if (!ParseInt(v, 0, 3600, &s.drainSeconds)) return fail("--drain-seconds takes 0 to 3600");
+    } else if (a == "--hash-processes") {
+      if (!ParseInt(v, 1, 1024, &s.hashProcesses)) return fail("--hash-processes takes 1 to 1024");
+    } else if (a == "--hash-queue") {
+      if (!ParseInt(v, 1, 1000000, &hashQueue)) return fail("--hash-queue takes 1 to 1000000");
     } else if (a == "--sweep-seconds") {
       if (!ParseInt(v, 1, 86400, &s.sweepSeconds)) return fail("--sweep-seconds takes 1 to 86400");
     } else if (a == "--reset-minutes") {
@@ -134,6 +142,11 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   if (s.dataDir.empty() && (s.dbUrl.empty() || s.outboxDir.empty()))
     return fail("no data folder: give --data-dir (or set XDG_DATA_HOME or HOME)");
   if (s.dbUrl.empty()) s.dbUrl = "sqlite:" + s.dataDir + "/cloud.db";
+  if (s.hashProcesses == 0) s.hashProcesses = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // A few more threads than workers, so that a worker never idles while
+  // its thread does the request's database work.
+  o.hashThreads = s.hashProcesses + std::max(2, s.hashProcesses / 2);
+  o.hashQueueLimit = hashQueue > 0 ? hashQueue : 16 * s.hashProcesses;
   if (s.outboxDir.empty()) s.outboxDir = s.dataDir + "/outbox";
   return out;
 }
@@ -161,13 +174,18 @@ std::string UsageText() {
          "  --reset-minutes N        lifetime of a password-reset link (default 60)\n"
          "  --sweep-seconds S        drop expired sessions, links and old counters every S seconds\n"
          "                           (default 60)\n"
-         "  --workers N              handler threads (default 4)\n"
+         "  --workers N              handler threads for everything but password hashing (default 4)\n"
+         "  --hash-processes N       password-hashing worker processes (default: one per core)\n"
+         "  --hash-queue N           sign-ins and sign-ups waiting for a hash before the answer is 503\n"
+         "                           (default 16 per hashing process)\n"
          "  --header-timeout S       request line and headers must arrive within S seconds (default 10)\n"
          "  --body-timeout S         the body within S seconds of the headers (default 20)\n"
          "  --idle-timeout S         a connection silent for S seconds is closed (default 15)\n"
          "  --max-connections N      open connections in all (default 2000)\n"
          "  --per-address N          open connections per client address, 0 for no cap (default 32)\n"
          "  --max-body KIB           largest request body (default 256)\n"
+         "  --drain-seconds S        on a stop signal, answer /readyz with 503 for S seconds first\n"
+         "                           (default 0)\n"
          "Stops cleanly on SIGTERM or SIGINT. Each request is logged to stderr.\n"
          "A PostgreSQL password belongs in ~/.pgpass or PGPASSFILE, not in the URL.\n";
 }

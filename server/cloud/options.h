@@ -21,6 +21,8 @@ struct ServiceOptions {
   int sessionHours = 24;
   int resetLinkMinutes = 60;
   int sweepSeconds = 60;  // how often old sessions, links and counters are dropped
+  int drainSeconds = 0;   // on a stop signal, /readyz fails this long before the listener closes
+  int hashProcesses = 0;  // password-hashing worker processes; 0 until parsed: one per core
 };
 
 struct ParsedOptions {

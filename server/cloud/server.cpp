@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -282,6 +283,7 @@ struct Exchange {
   Request request;
   bool tooLarge = false;
   bool dispatched = false;
+  bool counted = false;  // handed to a lane, so in `inflight`
   bool answered = false;
   Response response;
   int status = 0;  // what was sent, for the log
@@ -299,12 +301,19 @@ struct CloudServer::Impl {
   std::set<Conn*> conns;
   std::map<std::string, int> perAddress;
 
-  // Handler threads and their queue of complete requests.
-  std::mutex jobMutex;
-  std::condition_variable jobCv;
-  std::deque<Exchange*> jobs;
-  bool jobsClosed = false;
-  std::vector<std::thread> workers;
+  // Handler threads and their queues of complete requests: one lane for
+  // password hashing, one for everything else.
+  struct WorkLane {
+    int threads = 1;
+    int limit = 256;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Exchange*> jobs;
+    bool closed = false;
+    std::vector<std::thread> workers;
+    std::atomic<double> averageSeconds{0.05};  // a handler's time, smoothed
+  };
+  WorkLane general, hashing;
   std::atomic<int> inflight{0};  // requests handed to the handlers and not yet fully answered
 
   void Log(const std::string& line) const {
@@ -317,28 +326,41 @@ struct CloudServer::Impl {
     return false;
   }
 
-  void WorkerLoop() {
+  WorkLane& LaneFor(const Request& r) {
+    return owner->router_.LaneOf(r) == Lane::kHash && options.hashThreads > 0 ? hashing : general;
+  }
+
+  void WorkerLoop(WorkLane& lane) {
     for (;;) {
       Exchange* ex = nullptr;
       {
-        std::unique_lock<std::mutex> lock(jobMutex);
-        jobCv.wait(lock, [&] { return jobsClosed || !jobs.empty(); });
-        if (jobs.empty()) return;
-        ex = jobs.front();
-        jobs.pop_front();
+        std::unique_lock<std::mutex> lock(lane.mutex);
+        lane.cv.wait(lock, [&] { return lane.closed || !lane.jobs.empty(); });
+        if (lane.jobs.empty()) return;
+        ex = lane.jobs.front();
+        lane.jobs.pop_front();
       }
+      const auto start = SteadyClock::now();
       ex->response = owner->router_.Dispatch(ex->request);
+      const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
+      lane.averageSeconds = 0.9 * lane.averageSeconds + 0.1 * took;
       ex->answered = true;
       MHD_resume_connection(ex->conn->mhd);
     }
   }
 
-  // False when the queue is full or closed; the caller answers at once.
-  bool Submit(Exchange* ex) {
-    std::lock_guard<std::mutex> lock(jobMutex);
-    if (jobsClosed || static_cast<int>(jobs.size()) >= options.queueLimit) return false;
-    jobs.push_back(ex);
-    jobCv.notify_one();
+  // False when the queue is full or closed; the caller answers at once,
+  // with the seconds after which the queue should have room.
+  bool Submit(WorkLane& lane, Exchange* ex, int* retryAfter) {
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    if (lane.closed || static_cast<int>(lane.jobs.size()) >= lane.limit) {
+      const double drain = (static_cast<double>(lane.jobs.size()) + lane.threads) * lane.averageSeconds /
+                           std::max(1, lane.threads);
+      *retryAfter = std::max(1, static_cast<int>(std::ceil(drain)));
+      return false;
+    }
+    lane.jobs.push_back(ex);
+    lane.cv.notify_one();
     return true;
   }
 
@@ -427,17 +449,25 @@ struct CloudServer::Impl {
     if (ex->tooLarge) return Queue(connection, ex, JsonError(413, "request body too large"));
     if (ex->dispatched) return MHD_YES;
     ex->dispatched = true;
+    if (owner->router_.LaneOf(ex->request) == Lane::kInline) {
+      // No I/O and no waiting: answered here, ahead of anything queued.
+      ex->response = owner->router_.Dispatch(ex->request);
+      ex->answered = true;
+      return Queue(connection, ex, ex->response);
+    }
     ++inflight;
+    ex->counted = true;
     {
       std::lock_guard<std::mutex> lock(connMutex);
       ex->conn->phase = Conn::kHandling;
     }
     // Suspend before the handler can resume; both happen under MHD's own lock.
     MHD_suspend_connection(connection);
-    if (!Submit(ex)) {
+    int retryAfter = 1;
+    if (!Submit(LaneFor(ex->request), ex, &retryAfter)) {
       MHD_resume_connection(connection);
       ex->response = JsonError(503, "busy, try again shortly");
-      ex->response.headers.emplace_back("Retry-After", "1");
+      ex->response.headers.emplace_back("Retry-After", std::to_string(retryAfter));
       ex->answered = true;
     }
     return MHD_YES;
@@ -461,7 +491,7 @@ struct CloudServer::Impl {
     }
     Log(UtcStamp() + " " + EscapeForLog(ex->request.method) + " " + EscapeForLog(ex->request.path) + " " + status +
         " " + ex->request.peer);
-    if (ex->dispatched) --inflight;
+    if (ex->counted) --inflight;
     delete ex;
   }
 
@@ -546,25 +576,29 @@ struct CloudServer::Impl {
   }
 
   void StopWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(jobMutex);
-      jobsClosed = true;
+    for (WorkLane* lane : {&general, &hashing}) {
+      {
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        lane->closed = true;
+      }
+      lane->cv.notify_all();
     }
-    jobCv.notify_all();
-    for (auto& t : workers)
-      if (t.joinable()) t.join();
-    workers.clear();
-    // Without handlers (a stop before Run) queued requests still get an answer,
-    // and no connection stays parked.
-    std::deque<Exchange*> left;
-    {
-      std::lock_guard<std::mutex> lock(jobMutex);
-      left.swap(jobs);
-    }
-    for (Exchange* ex : left) {
-      ex->response = JsonError(503, "shutting down");
-      ex->answered = true;
-      MHD_resume_connection(ex->conn->mhd);
+    for (WorkLane* lane : {&general, &hashing}) {
+      for (auto& t : lane->workers)
+        if (t.joinable()) t.join();
+      lane->workers.clear();
+      // Without handlers (a stop before Run) queued requests still get an
+      // answer, and no connection stays parked.
+      std::deque<Exchange*> left;
+      {
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        left.swap(lane->jobs);
+      }
+      for (Exchange* ex : left) {
+        ex->response = JsonError(503, "shutting down");
+        ex->answered = true;
+        MHD_resume_connection(ex->conn->mhd);
+      }
     }
   }
 };
@@ -652,6 +686,10 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   Impl& m = *impl_;
   m.owner = this;
   m.options = options;
+  m.general.threads = std::max(1, options.workers);
+  m.general.limit = options.queueLimit;
+  m.hashing.threads = std::max(0, options.hashThreads);
+  m.hashing.limit = options.hashQueueLimit;
   if (!options.certFile.empty()) {
     if (!ReadFile(options.certFile, &m.certPem) || !ReadFile(options.keyFile, &m.keyPem) || m.certPem.empty() ||
         m.keyPem.empty()) {
@@ -706,8 +744,10 @@ bool CloudServer::Run() {
   // Run() (more routes, say) is in place before the first request runs.
   // Requests that arrived meanwhile have waited in the queue.
   Impl& m = *impl_;
-  if (!stopRequested_)
-    for (int i = 0; i < std::max(1, m.options.workers); ++i) m.workers.emplace_back([&m] { m.WorkerLoop(); });
+  if (!stopRequested_) {
+    for (int i = 0; i < m.general.threads; ++i) m.general.workers.emplace_back([&m] { m.WorkerLoop(m.general); });
+    for (int i = 0; i < m.hashing.threads; ++i) m.hashing.workers.emplace_back([&m] { m.WorkerLoop(m.hashing); });
+  }
   {
     std::unique_lock<std::mutex> lock(stopMutex_);
     while (!stopRequested_) {

@@ -2,17 +2,20 @@
 // The HTTP(S) listener of orbshrine-cloud.
 //
 // One event thread (libmicrohttpd on epoll) reads every connection; a slow or
-// idle client costs a socket and a little memory, never a thread. Only a
-// request that has fully arrived goes to the small pool of handler threads,
-// which is where database work and password hashing happen; its connection is
-// parked meanwhile and woken with the answer. Guards against clients that
-// hold connections open:
+// idle client costs a socket and a little memory, never a thread. A request
+// that has fully arrived is answered on that thread when its route does no
+// I/O (the time, the health checks), and otherwise goes to a lane of handler
+// threads: password hashing has its own threads and queue, apart from the
+// handlers of everything else, so that no record request waits behind a
+// hash. Its connection is parked meanwhile and woken with the answer. A full
+// queue answers 503 at once, with Retry-After from how fast it drains.
+// Guards against clients that hold connections open:
 //   - the request line and headers must arrive within headerTimeout seconds of
 //     the connection's start (or of the previous answer on a kept-alive one),
 //   - the body within bodyTimeout seconds of the headers,
 //   - a connection silent for idleTimeout seconds is closed, even mid-answer,
 //   - at most perAddressConnections connections per client address and
-//     maxConnections in all; a full handler queue answers 503 at once.
+//     maxConnections in all.
 // Each request is logged as one line (time, method, path, status, peer) with
 // control characters escaped; the query string is left out because the reset
 // page carries its one-time token there.
@@ -37,6 +40,10 @@ struct ServerOptions {
   std::string pidFile;             // written once listening, removed on a clean stop
   int workers = 4;                 // handler threads
   int queueLimit = 256;            // complete requests waiting for a handler
+  // Threads for the routes on the hashing lane, and their queue; 0 threads
+  // sends those routes to the handler threads.
+  int hashThreads = 4;
+  int hashQueueLimit = 64;
   int headerTimeout = 10;          // seconds
   int bodyTimeout = 20;            // seconds
   int idleTimeout = 15;            // seconds without a byte either way

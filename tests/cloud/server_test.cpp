@@ -46,6 +46,18 @@ class LiveServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       return Response{};
     });
+    // What a sign-in is to the server: a handler on the hashing lane that
+    // takes a while.
+    router_.Add(
+        "POST", "/hash",
+        [this](const Request&) {
+          ++hashers;
+          std::this_thread::sleep_for(std::chrono::milliseconds(800));
+          return Response{};
+        },
+        Lane::kHash);
+    router_.Add(
+        "GET", "/healthz", [](const Request&) { return Response{}; }, Lane::kInline);
     opt.port = 0;
     std::string error;
     bound_ = server_.Bind(opt, &error);
@@ -58,6 +70,7 @@ class LiveServer {
   }
   int port() const { return server_.port(); }
   std::atomic<int> sleepers{0};  // /sleep handlers that have started
+  std::atomic<int> hashers{0};   // /hash handlers that have started
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
@@ -240,6 +253,41 @@ TEST(CloudServerUnderSlowClients, SlowHandlersDoNotHoldUpTheEventThread) {
   EXPECT_LT(r.seconds, 0.7);  // failure bound: it did not wait for a sleeper
   a.join();
   b.join();
+}
+
+TEST(CloudServerLanes, AFullHashingLaneAnswers503WhileEverythingElseIsServed) {
+  ServerOptions opt = TightOptions();
+  opt.workers = 2;
+  opt.hashThreads = 2;
+  opt.hashQueueLimit = 2;
+  opt.perAddressConnections = 0;
+  LiveServer server(opt);
+  // Two hashing now, two waiting: the lane is full.
+  std::vector<std::thread> held;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 4; ++i)
+    held.emplace_back([&] { answered += RawRequest(server.port(), "POST", "/hash", "", "x", "127.0.0.1", 8000).status == 200; });
+  for (int i = 0; i < 500 && server.hashers < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other two reach the queue
+  ASSERT_EQ(server.hashers, 2);
+  const auto refused = RawRequest(server.port(), "POST", "/hash", "", "x");
+  EXPECT_EQ(refused.status, 503) << refused.head;
+  EXPECT_NE(refused.head.find("\r\nRetry-After: "), std::string::npos) << refused.head;
+  // The general handlers are all asleep too; the time and the health check
+  // are still answered, on the event thread, and a general request gets
+  // the next free handler, not a hashing one.
+  std::thread a([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
+  std::thread b([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
+  for (int i = 0; i < 500 && server.sleepers < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (const char* path : {"/php/getTime.php", "/healthz", "/no/such/path"}) {
+    const auto r = RawRequest(server.port(), "GET", path);
+    EXPECT_EQ(r.status, std::string(path) == "/no/such/path" ? 404 : 200) << path;
+    EXPECT_LT(r.seconds, 0.5) << path;  // failure bound: it waited for no handler
+  }
+  a.join();
+  b.join();
+  for (auto& t : held) t.join();
+  EXPECT_EQ(answered, 4);  // the queued ones were served in their turn
 }
 
 TEST(CloudServerUnderSlowClients, StopsWithRequestsInHand) {
