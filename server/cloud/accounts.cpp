@@ -395,7 +395,8 @@ AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfi
   hasher_ = hasher;
   unsigned char junk[16];
   randombytes_buf(junk, sizeof junk);
-  dummyHash_ = HashPasswordHere(Hex(junk, sizeof junk));
+  // Through the hasher too: the service's own process never holds Argon2's memory.
+  dummyHash_ = hasher_->Hash(Hex(junk, sizeof junk));
 }
 
 AccountService::~AccountService() {

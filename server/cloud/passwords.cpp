@@ -236,7 +236,11 @@ bool NeedsRehash(const std::string& hash) {
                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
 }
 
-std::unique_ptr<PasswordHasher> MakeInlineHasher() { return std::make_unique<InlineHasher>(); }
+std::unique_ptr<PasswordHasher> MakeInlineHasher() {
+  // libsodium picks the fastest Argon2 code for this CPU here.
+  if (sodium_init() < 0) throw HashError("libsodium cannot start");
+  return std::make_unique<InlineHasher>();
+}
 
 std::unique_ptr<PasswordHasher> MakeProcessHasher(const std::vector<std::string>& command, int processes,
                                                   std::string* error) {
