@@ -76,7 +76,7 @@ void RunLoad(benchmark::State& state, const std::string& kind) {
   }
   auto mailer = MakeOutboxMailer((temp.dir() / "outbox").string(), "bench@orbshrine.invalid");
   Router router;
-  AccountService service(*store, *mailer, AccountConfig{}, [] { return static_cast<int64_t>(time(nullptr)); }, nullptr);
+  AccountService service(*store, *mailer, AccountConfig{}, nullptr);
   service.AddRoutes(router);
   CloudServer server(router, nullptr);
   ServerOptions opt;

@@ -90,7 +90,12 @@ int main(int argc, char** argv) {
     LogLine("orbshrine-cloud: " + error);
     return 1;
   }
-  std::unique_ptr<db::Database> store = db::Database::Open(svc.dbUrl, opt.workers + opt.hashThreads, &error);
+  db::Options storeOptions;
+  storeOptions.poolSize = opt.workers + opt.hashThreads;
+  storeOptions.connectTimeout = svc.dbConnectTimeout;
+  storeOptions.statementTimeout = svc.dbStatementTimeout;
+  storeOptions.tcpTimeout = svc.dbTcpTimeout;
+  std::unique_ptr<db::Database> store = db::Database::Open(svc.dbUrl, storeOptions, &error);
   if (!store) {
     LogLine("orbshrine-cloud: " + error);
     return 1;
@@ -114,7 +119,8 @@ int main(int argc, char** argv) {
   }
 
   Router router;
-  AddTimeRoutes(router, SystemUnixTime);
+  // The store's clock, so that every copy tells the game the same time.
+  AddTimeRoutes(router, [&store] { return store->NowSeconds(); });
   Readiness readiness(*store);
   readiness.AddRoutes(router);
   CorsPolicy cors;
@@ -132,8 +138,7 @@ int main(int argc, char** argv) {
   const std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
   const std::string base = std::string(server.tls() ? "https://" : "http://") + host + ":" + std::to_string(server.port());
   accounts.publicUrl = svc.publicUrl.empty() ? base : svc.publicUrl;
-  AccountService service(*store, *mailer, accounts, [] { return static_cast<int64_t>(SystemUnixTime()); },
-                         [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); },
+  AccountService service(*store, *mailer, accounts, [](const std::string& line) { LogLine(UtcStamp() + " " + EscapeForLog(line)); },
                          hasher.get());
   service.Sweep();
   service.StartSweeping(svc.sweepSeconds);

@@ -384,9 +384,9 @@ std::string CheckRecordShape(const std::string& body, int maxValues, int maxDept
   return counter.why();
 }
 
-AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log,
+AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, LogSink log,
                                PasswordHasher* hasher)
-    : store_(store), mailer_(mailer), config_(std::move(config)), now_(std::move(now)), log_(std::move(log)) {
+    : store_(store), mailer_(mailer), config_(std::move(config)), log_(std::move(log)) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   if (!hasher) {
     ownHasher_ = MakeInlineHasher();
@@ -456,7 +456,7 @@ void AccountService::AddRoutes(Router& router) {
 }
 
 bool AccountService::Allow(const std::string& key, int limit, int64_t window, int64_t* retryAfter) {
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   int64_t hits = 0, start = now;
   store_.WithConnection([&](Connection& c) {
     const auto r = c.Exec(
@@ -487,7 +487,7 @@ std::string AccountService::Authenticate(const Request& r, const char* what) {
       const auto res = c.Exec(
           "SELECT s.account_id, a.id FROM sessions s LEFT JOIN accounts a ON a.id = s.account_id "
           "WHERE s.token_hash = $1 AND s.expires_at > $2",
-          {HashToken(token), now_()});
+          {HashToken(token), store_.Now()});
       if (res.rows.empty()) return;
       if (res.rows[0][1]) {
         account = res.rows[0][0].value_or("");
@@ -522,7 +522,7 @@ Response AccountService::SignUp(const Request& r) {
     const auto res = c.Exec(
         "INSERT INTO accounts (id, email, password_hash, created_at) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (email) DO NOTHING",
-        {id, email, hash, now_()});
+        {id, email, hash, store_.Now()});
     created = res.changed == 1;
   });
   if (!created) return Error(409, "an account with this e-mail address exists");
@@ -545,7 +545,7 @@ struct Held {
 }  // namespace
 
 int64_t AccountService::BeginAttempt(Attempt* attempt, bool deviceKnown) {
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   attempt->at = now;
   const SlowDownKeys& keys = attempt->keys;
   try {
@@ -629,7 +629,7 @@ Response AccountService::SignIn(const Request& r) {
   // A device key that is not this account's, or not one at all, is no key.
   const std::string deviceKey =
       in.contains("deviceKey") && in["deviceKey"].is_string() ? in["deviceKey"].get<std::string>() : "";
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   Attempt attempt;
   attempt.keys = KeysFor(email, r.clientAddress);
   const SlowDownKeys& keys = attempt.keys;
@@ -770,7 +770,7 @@ Response AccountService::RequestReset(const Request& r) {
   if (!Allow("reset-account:" + id, 3, 3600, &wait)) return TooMany(wait, "a reset mail was sent recently");
 
   const std::string token = NewToken();
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   store_.WithConnection([&](Connection& c) {
     c.Exec("INSERT INTO reset_tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
            {HashToken(token), id, now + config_.resetLinkSeconds});
@@ -800,7 +800,7 @@ Response AccountService::ResetPage(const Request& r) {
   if (LooksLikeToken(token)) {
     store_.WithConnection([&](Connection& c) {
       valid = !c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
-                      {HashToken(token), now_()})
+                      {HashToken(token), store_.Now()})
                    .rows.empty();
     });
   }
@@ -828,7 +828,7 @@ Response AccountService::ResetSubmit(const Request& r) {
   std::string id;
   store_.WithConnection([&](Connection& c) {
     const auto res = c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
-                            {tokenHash, now_()});
+                            {tokenHash, store_.Now()});
     if (!res.rows.empty()) id = res.rows[0][0].value_or("");
   });
   if (id.empty()) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
@@ -841,7 +841,7 @@ Response AccountService::ResetSubmit(const Request& r) {
   store_.Transaction([&](Connection& c) {
     // Taking the token and changing the password are one step: of two
     // submissions racing with the same link only one gets through.
-    if (c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2", {tokenHash, now_()}).changed != 1)
+    if (c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2", {tokenHash, store_.Now()}).changed != 1)
       return;
     used = true;
     c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, hash});
@@ -862,7 +862,7 @@ Response AccountService::ResetSubmit(const Request& r) {
 }
 
 void AccountService::Sweep() {
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   // Each statement finds its rows through the index on its time column
   // and deletes a thousand at most; the loop goes on while batches are full.
   struct Batch {

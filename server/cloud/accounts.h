@@ -39,12 +39,13 @@ struct AccountConfig {
 
 class AccountService {
  public:
-  using Now = std::function<int64_t()>;  // seconds since 1970
   using LogSink = std::function<void(const std::string&)>;
 
   // The store, the mailer, the log and the hasher must outlive the service.
   // Without a hasher, passwords are hashed on the handler's own thread.
-  AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log,
+  // Every time the service keeps or compares is the store's clock
+  // (db::Database::Now), so copies whose clocks differ agree on what expired.
+  AccountService(db::Database& store, Mailer& mailer, AccountConfig config, LogSink log,
                  PasswordHasher* hasher = nullptr);
   ~AccountService();
   AccountService(const AccountService&) = delete;
@@ -110,7 +111,6 @@ class AccountService {
   db::Database& store_;
   Mailer& mailer_;
   AccountConfig config_;
-  Now now_;
   LogSink log_;
   std::unique_ptr<PasswordHasher> ownHasher_;
   PasswordHasher* hasher_ = nullptr;

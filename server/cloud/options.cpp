@@ -113,6 +113,12 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       s.allowedOrigins.push_back(v);
     } else if (a == "--session-hours") {
       if (!ParseInt(v, 1, 24 * 365, &s.sessionHours)) return fail("--session-hours takes 1 to 8760");
+    } else if (a == "--db-connect-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbConnectTimeout)) return fail("--db-connect-timeout takes 0 to 3600");
+    } else if (a == "--db-statement-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbStatementTimeout)) return fail("--db-statement-timeout takes 0 to 3600");
+    } else if (a == "--db-tcp-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbTcpTimeout)) return fail("--db-tcp-timeout takes 0 to 3600");
     } else if (a == "--drain-seconds") {
       if (!ParseInt(v, 0, 3600, &s.drainSeconds)) return fail("--drain-seconds takes 0 to 3600");
     } else if (a == "--hash-processes") {
@@ -159,6 +165,10 @@ std::string UsageText() {
          "  --pid-file FILE          write the process id here once listening; removed on a clean stop\n"
          "  --data-dir DIR           the backend's folder (default $XDG_DATA_HOME/orbshrine-cloud)\n"
          "  --db URL                 sqlite:PATH (default sqlite:DIR/cloud.db) or postgresql://...\n"
+         "  --db-connect-timeout S   PostgreSQL: give up connecting after S seconds (default 5)\n"
+         "  --db-statement-timeout S PostgreSQL: cancel a statement unanswered after S seconds (default 10)\n"
+         "  --db-tcp-timeout S       PostgreSQL: drop a connection whose data goes unacknowledged for\n"
+         "                           S seconds, and probe idle ones (default 10); 0 turns any of these off\n"
          "  --outbox DIR             mails are written here as files (default DIR/outbox)\n"
          "  --smtp-url URL           send mails through smtp://HOST:PORT or smtps://HOST:PORT instead\n"
          "  --smtp-user NAME --smtp-password-file FILE\n"

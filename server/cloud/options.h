@@ -22,7 +22,11 @@ struct ServiceOptions {
   int resetLinkMinutes = 60;
   int sweepSeconds = 60;  // how often old sessions, links and counters are dropped
   int drainSeconds = 0;   // on a stop signal, /readyz fails this long before the listener closes
-  int hashProcesses = 0;  // password-hashing worker processes; 0 until parsed: one per core
+  int hashProcesses = 0;
+  // PostgreSQL's connect, statement and TCP timeouts, in seconds (0: none).
+  int dbConnectTimeout = 5;
+  int dbStatementTimeout = 10;
+  int dbTcpTimeout = 10;  // password-hashing worker processes; 0 until parsed: one per core
 };
 
 struct ParsedOptions {

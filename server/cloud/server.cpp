@@ -762,6 +762,13 @@ bool CloudServer::Run() {
   return true;
 }
 
+int CloudServer::Queued(Lane lane) const {
+  if (!impl_ || lane == Lane::kInline) return 0;
+  Impl::WorkLane& l = lane == Lane::kHash ? impl_->hashing : impl_->general;
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return static_cast<int>(l.jobs.size());
+}
+
 void CloudServer::Stop() {
   {
     std::lock_guard<std::mutex> lock(stopMutex_);

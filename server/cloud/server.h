@@ -81,6 +81,8 @@ class CloudServer {
   bool Run();
   // Safe from any thread; may be called repeatedly.
   void Stop();
+  // Requests waiting in a lane's queue (kInline: none ever wait).
+  int Queued(Lane lane) const;
 
   struct Impl;
 

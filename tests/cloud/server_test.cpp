@@ -52,7 +52,7 @@ class LiveServer {
         "POST", "/hash",
         [this](const Request&) {
           ++hashers;
-          std::this_thread::sleep_for(std::chrono::milliseconds(800));
+          for (int i = 0; i < 5000 && !hashGate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           return Response{};
         },
         Lane::kHash);
@@ -71,6 +71,8 @@ class LiveServer {
   int port() const { return server_.port(); }
   std::atomic<int> sleepers{0};  // /sleep handlers that have started
   std::atomic<int> hashers{0};   // /hash handlers that have started
+  std::atomic<bool> hashGate{false};  // /hash handlers return once it opens
+  const CloudServer& server() const { return server_; }
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
@@ -265,11 +267,22 @@ TEST(CloudServerLanes, AFullHashingLaneAnswers503WhileEverythingElseIsServed) {
   // Two hashing now, two waiting: the lane is full.
   std::vector<std::thread> held;
   std::atomic<int> answered{0};
-  for (int i = 0; i < 4; ++i)
+  auto hold = [&] {
     held.emplace_back([&] { answered += RawRequest(server.port(), "POST", "/hash", "", "x", "127.0.0.1", 8000).status == 200; });
-  for (int i = 0; i < 500 && server.hashers < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other two reach the queue
+  };
+  // One after the other: requests that arrive together may all find the
+  // queue full before a handler has taken any.
+  for (int i = 0; i < 2; ++i) {
+    hold();
+    for (int k = 0; k < 2500 && server.hashers <= i; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   ASSERT_EQ(server.hashers, 2);
+  for (int i = 0; i < 2; ++i) {
+    hold();
+    for (int k = 0; k < 2500 && server.server().Queued(Lane::kHash) <= i; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(server.server().Queued(Lane::kHash), 2);
   const auto refused = RawRequest(server.port(), "POST", "/hash", "", "x");
   EXPECT_EQ(refused.status, 503) << refused.head;
   EXPECT_NE(refused.head.find("\r\nRetry-After: "), std::string::npos) << refused.head;
@@ -286,6 +299,7 @@ TEST(CloudServerLanes, AFullHashingLaneAnswers503WhileEverythingElseIsServed) {
   }
   a.join();
   b.join();
+  server.hashGate = true;
   for (auto& t : held) t.join();
   EXPECT_EQ(answered, 4);  // the queued ones were served in their turn
 }
