@@ -20,6 +20,7 @@
 #include "cloud/db.h"
 #include "cloud/health.h"
 #include "cloud/mail.h"
+#include "cloud/metrics.h"
 #include "cloud/options.h"
 #include "cloud/passwords.h"
 #include "cloud/router.h"
@@ -142,6 +143,46 @@ int main(int argc, char** argv) {
                          hasher.get());
   service.Sweep();
   service.StartSweeping(svc.sweepSeconds);
+
+  // What operators watch, on a listener of its own.
+  Metrics metrics;
+  server.SetMetrics(&metrics);
+  service.SetMetrics(&metrics);
+  metrics.AddGauge("orbshrine_hash_queue_length", "Sign-ins and sign-ups waiting for a password check.",
+                   [&server] { return server.Queued(Lane::kHash); });
+  metrics.AddGauge("orbshrine_hash_queue_limit", "The length at which the hashing queue answers 503.",
+                   [&opt] { return opt.hashQueueLimit; });
+  metrics.AddGauge("orbshrine_queue_length", "Other requests waiting for a handler thread.",
+                   [&server] { return server.Queued(Lane::kGeneral); });
+  metrics.AddGauge("orbshrine_hash_processes", "Password-hashing worker processes.", [&svc] { return svc.hashProcesses; });
+  metrics.AddCounter("orbshrine_password_checks_total", "Password hashes made or checked by the workers.",
+                     [&hasher] { return static_cast<double>(hasher->totals().checks); });
+  metrics.AddCounter("orbshrine_password_check_seconds_total", "Time the workers took for them, in all.",
+                     [&hasher] { return hasher->totals().seconds; });
+  metrics.AddGauge("orbshrine_db_connections_open", "Connections of the store's pool open now.",
+                   [&store] { return store->poolStats().open; });
+  metrics.AddGauge("orbshrine_db_connections_in_use", "Of those, the ones a request holds.",
+                   [&store] { return store->poolStats().inUse; });
+  metrics.AddGauge("orbshrine_db_connections_limit", "The pool's size.", [&store] { return store->poolStats().limit; });
+  metrics.AddCounter("orbshrine_db_connection_waits_total", "Times a request found every connection taken.",
+                     [&store] { return static_cast<double>(store->poolStats().waits); });
+  metrics.AddCounter("orbshrine_db_connection_wait_seconds_total", "How long those requests waited, in all.",
+                     [&store] { return store->poolStats().waitSeconds; });
+  metrics.AddGauge("orbshrine_ready", "1 while /readyz answers 200.", [&readiness] { return readiness.ready() ? 1 : 0; });
+  Router metricsRouter;
+  metrics.AddRoute(metricsRouter);
+  CloudServer metricsServer(metricsRouter, LogLine);
+  if (svc.metricsPort >= 0) {
+    ServerOptions mo;
+    mo.host = svc.metricsHost;
+    mo.port = svc.metricsPort;
+    mo.workers = 1;
+    mo.hashThreads = 0;
+    if (!metricsServer.Bind(mo, &error)) {
+      LogLine("orbshrine-cloud: metrics: " + error + " (give --metrics-listen HOST:PORT, or off)");
+      return 1;
+    }
+  }
   // Routes are complete before the first request reaches a handler thread.
   service.AddRoutes(router);
   if (!opt.pidFile.empty() && !WritePidFile(opt.pidFile, static_cast<long>(getpid()), &error)) {
@@ -172,8 +213,16 @@ int main(int argc, char** argv) {
   LogLine("orbshrine-cloud: store " + store->description() + ", mail " +
           (svc.smtpUrl.empty() ? "into " + svc.outboxDir : "through " + db::RedactUrl(svc.smtpUrl)) + ", " +
           std::to_string(svc.hashProcesses) + " hashing processes");
+  std::thread metricsThread;
+  if (svc.metricsPort >= 0) {
+    metricsThread = std::thread([&metricsServer] { metricsServer.Run(); });
+    const std::string mhost = svc.metricsHost.find(':') != std::string::npos ? "[" + svc.metricsHost + "]" : svc.metricsHost;
+    LogLine("orbshrine-cloud: metrics on http://" + mhost + ":" + std::to_string(metricsServer.port()) + "/metrics");
+  }
   LogLine("orbshrine-cloud listening on " + base + " (pid " + std::to_string(getpid()) + ")");
   const bool ok = server.Run();
+  metricsServer.Stop();
+  if (metricsThread.joinable()) metricsThread.join();
   served = true;
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();

@@ -15,6 +15,7 @@
 #include "cloud/answers.h"
 #include "cloud/db.h"
 #include "cloud/mail.h"
+#include "cloud/metrics.h"
 #include "cloud/passwords.h"
 #include "cloud/records.h"
 
@@ -471,6 +472,11 @@ bool AccountService::Allow(const std::string& key, int limit, int64_t window, in
   });
   if (hits <= limit) return true;
   *retryAfter = start + window - now;
+  if (metrics_) {
+    std::string name = key.substr(0, key.find(':'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    metrics_->CountRefusal(name);
+  }
   return false;
 }
 
@@ -578,6 +584,7 @@ int64_t AccountService::BeginAttempt(Attempt* attempt, bool deviceKnown) {
       attempt->account = count(keys.account, kFreeAccountFailures, !deviceKnown);
     });
   } catch (const Held& held) {
+    if (metrics_) metrics_->CountRefusal("signin");
     return held.wait;
   }
   return 0;

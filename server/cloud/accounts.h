@@ -25,6 +25,7 @@ class Connection;
 class Database;
 }
 class Mailer;
+class Metrics;
 class PasswordHasher;
 
 struct AccountConfig {
@@ -59,6 +60,8 @@ class AccountService {
   // Sweeps every `seconds` on a thread of its own until the service is
   // destroyed, so that no request ever waits for a sweep.
   void StartSweeping(int seconds);
+  // Where refusals by a limit are counted; set before the first request.
+  void SetMetrics(Metrics* metrics) { metrics_ = metrics; }
 
  private:
   struct Ctx;
@@ -112,6 +115,7 @@ class AccountService {
   Mailer& mailer_;
   AccountConfig config_;
   LogSink log_;
+  Metrics* metrics_ = nullptr;
   std::unique_ptr<PasswordHasher> ownHasher_;
   PasswordHasher* hasher_ = nullptr;
   std::string dummyHash_;  // verified against for unknown addresses, so timing says nothing

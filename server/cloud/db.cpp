@@ -386,15 +386,23 @@ class PgConnection : public Connection {
 struct Database::Pool {
   std::function<std::unique_ptr<Connection>()> open;
   int limit = 4;
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::condition_variable cv;
   std::vector<std::unique_ptr<Connection>> idle;
   int open_count = 0;
 
+  long long waits = 0;
+  double waitSeconds = 0;
+
   std::unique_ptr<Connection> Acquire() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      cv.wait(lock, [&] { return !idle.empty() || open_count < limit; });
+      if (idle.empty() && open_count >= limit) {
+        const auto start = std::chrono::steady_clock::now();
+        cv.wait(lock, [&] { return !idle.empty() || open_count < limit; });
+        ++waits;
+        waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
       if (idle.empty()) break;
       auto c = std::move(idle.back());
       idle.pop_back();
@@ -543,6 +551,17 @@ double Database::NowSeconds() const {
 int64_t Database::Now() const {
   if (options_.clock) return options_.clock();
   return static_cast<int64_t>(std::floor(NowSeconds()));
+}
+
+Database::PoolStats Database::poolStats() const {
+  std::lock_guard<std::mutex> lock(pool_->mutex);
+  PoolStats s;
+  s.open = pool_->open_count;
+  s.inUse = pool_->open_count - static_cast<int>(pool_->idle.size());
+  s.limit = pool_->limit;
+  s.waits = pool_->waits;
+  s.waitSeconds = pool_->waitSeconds;
+  return s;
 }
 
 bool Database::Ping() {

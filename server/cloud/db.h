@@ -101,6 +101,14 @@ class Database {
   // Reads the store's clock again on the way.
   bool Ping();
 
+  // The pool's connections, for the metrics.
+  struct PoolStats {
+    int open = 0, inUse = 0, limit = 0;
+    long long waits = 0;        // times a caller found every connection taken
+    double waitSeconds = 0;     // and how long such callers waited in all
+  };
+  PoolStats poolStats() const;
+
   struct Pool;
 
  private:

@@ -119,6 +119,17 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       if (!ParseInt(v, 0, 3600, &s.dbStatementTimeout)) return fail("--db-statement-timeout takes 0 to 3600");
     } else if (a == "--db-tcp-timeout") {
       if (!ParseInt(v, 0, 3600, &s.dbTcpTimeout)) return fail("--db-tcp-timeout takes 0 to 3600");
+    } else if (a == "--metrics-listen") {
+      if (v == "off") {
+        s.metricsPort = -1;
+      } else {
+        const auto colon = v.rfind(':');
+        std::string host = colon == std::string::npos ? "" : v.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, &s.metricsPort))
+          return fail("--metrics-listen takes HOST:PORT (or off), got \"" + v + "\"");
+        s.metricsHost = host;
+      }
     } else if (a == "--drain-seconds") {
       if (!ParseInt(v, 0, 3600, &s.drainSeconds)) return fail("--drain-seconds takes 0 to 3600");
     } else if (a == "--hash-processes") {
@@ -148,6 +159,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   if (s.dataDir.empty() && (s.dbUrl.empty() || s.outboxDir.empty()))
     return fail("no data folder: give --data-dir (or set XDG_DATA_HOME or HOME)");
   if (s.dbUrl.empty()) s.dbUrl = "sqlite:" + s.dataDir + "/cloud.db";
+  if (s.metricsPort == -2) s.metricsPort = o.port == 0 || o.port == 65535 ? 0 : o.port + 1;
   if (s.hashProcesses == 0) s.hashProcesses = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // A few more threads than workers, so that a worker never idles while
   // its thread does the request's database work.
@@ -194,6 +206,8 @@ std::string UsageText() {
          "  --max-connections N      open connections in all (default 2000)\n"
          "  --per-address N          open connections per client address, 0 for no cap (default 32)\n"
          "  --max-body KIB           largest request body (default 256)\n"
+         "  --metrics-listen HOST:PORT  serve GET /metrics (Prometheus) there, or off (default\n"
+         "                           127.0.0.1 on the port after --port; a free one with --port 0)\n"
          "  --drain-seconds S        on a stop signal, answer /readyz with 503 for S seconds first\n"
          "                           (default 0)\n"
          "Stops cleanly on SIGTERM or SIGINT. Each request is logged to stderr.\n"

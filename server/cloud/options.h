@@ -22,6 +22,10 @@ struct ServiceOptions {
   int resetLinkMinutes = 60;
   int sweepSeconds = 60;  // how often old sessions, links and counters are dropped
   int drainSeconds = 0;   // on a stop signal, /readyz fails this long before the listener closes
+  // The metrics' own listener (never the public one); metricsPort -1: none.
+  // Unless given, loopback on the port after --port (a free one with --port 0).
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = -2;  // -2 until parsed
   int hashProcesses = 0;
   // PostgreSQL's connect, statement and TCP timeouts, in seconds (0: none).
   int dbConnectTimeout = 5;

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+#include "cloud/metrics.h"
+
 namespace orb::cloud {
 namespace {
 
@@ -280,6 +282,8 @@ struct Conn {
 // One HTTP request, owned by libmicrohttpd's request context.
 struct Exchange {
   Conn* conn = nullptr;
+  SteadyClock::time_point start = SteadyClock::now();  // the headers arrived
+  SteadyClock::time_point queued;
   Request request;
   bool tooLarge = false;
   bool dispatched = false;
@@ -304,6 +308,7 @@ struct CloudServer::Impl {
   // Handler threads and their queues of complete requests: one lane for
   // password hashing, one for everything else.
   struct WorkLane {
+    const char* name = "";
     int threads = 1;
     int limit = 256;
     std::mutex mutex;
@@ -341,6 +346,7 @@ struct CloudServer::Impl {
         lane.jobs.pop_front();
       }
       const auto start = SteadyClock::now();
+      if (Metrics* m = owner->metrics_) m->CountQueueWait(lane.name, std::chrono::duration<double>(start - ex->queued).count());
       ex->response = owner->router_.Dispatch(ex->request);
       const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
       lane.averageSeconds = 0.9 * lane.averageSeconds + 0.1 * took;
@@ -359,6 +365,7 @@ struct CloudServer::Impl {
       *retryAfter = std::max(1, static_cast<int>(std::ceil(drain)));
       return false;
     }
+    ex->queued = SteadyClock::now();
     lane.jobs.push_back(ex);
     lane.cv.notify_one();
     return true;
@@ -491,6 +498,9 @@ struct CloudServer::Impl {
     }
     Log(UtcStamp() + " " + EscapeForLog(ex->request.method) + " " + EscapeForLog(ex->request.path) + " " + status +
         " " + ex->request.peer);
+    if (Metrics* m = owner->metrics_)
+      m->CountRequest(owner->router_.RouteName(ex->request.path), ex->request.method, ex->status,
+                      std::chrono::duration<double>(SteadyClock::now() - ex->start).count());
     if (ex->counted) --inflight;
     delete ex;
   }
@@ -686,6 +696,8 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   Impl& m = *impl_;
   m.owner = this;
   m.options = options;
+  m.general.name = "general";
+  m.hashing.name = "hash";
   m.general.threads = std::max(1, options.workers);
   m.general.limit = options.queueLimit;
   m.hashing.threads = std::max(0, options.hashThreads);

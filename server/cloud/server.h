@@ -31,6 +31,8 @@
 
 namespace orb::cloud {
 
+class Metrics;
+
 enum class ProxyHeader { kXForwardedFor, kForwarded };
 
 struct ServerOptions {
@@ -83,6 +85,10 @@ class CloudServer {
   void Stop();
   // Requests waiting in a lane's queue (kInline: none ever wait).
   int Queued(Lane lane) const;
+  // Where each answered request and each wait in a queue is counted; set
+  // before Run(), and outliving the server.
+  void SetMetrics(Metrics* metrics) { metrics_ = metrics; }
+  Metrics* metrics() const { return metrics_; }
 
   struct Impl;
 
@@ -90,6 +96,7 @@ class CloudServer {
   const Router& router_;
   LogSink log_;
   std::unique_ptr<Impl> impl_;
+  Metrics* metrics_ = nullptr;
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
   std::atomic<bool> stopRequested_{false};
