@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   db::Options storeOptions;
-  storeOptions.poolSize = opt.workers + opt.hashThreads;
+  storeOptions.poolSize = svc.dbConnections;
   storeOptions.connectTimeout = svc.dbConnectTimeout;
   storeOptions.statementTimeout = svc.dbStatementTimeout;
   storeOptions.tcpTimeout = svc.dbTcpTimeout;

@@ -393,15 +393,25 @@ struct Database::Pool {
 
   long long waits = 0;
   double waitSeconds = 0;
+  int waitLimitSeconds = 0;
 
   std::unique_ptr<Connection> Acquire() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       if (idle.empty() && open_count >= limit) {
+        // Handlers may outnumber connections: they take turns, but a store
+        // that holds every connection (statements hanging) fails the
+        // request rather than holding its thread for ever.
         const auto start = std::chrono::steady_clock::now();
-        cv.wait(lock, [&] { return !idle.empty() || open_count < limit; });
+        const auto ready = [&] { return !idle.empty() || open_count < limit; };
+        bool got = true;
+        if (waitLimitSeconds > 0)
+          got = cv.wait_for(lock, std::chrono::seconds(waitLimitSeconds), ready);
+        else
+          cv.wait(lock, ready);
         ++waits;
         waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!got) throw DbError("no store connection free within " + std::to_string(waitLimitSeconds) + " s", false);
       }
       if (idle.empty()) break;
       auto c = std::move(idle.back());
@@ -456,6 +466,7 @@ std::unique_ptr<Database> Database::Open(const std::string& url, const Options& 
   db->options_ = options;
   db->pool_ = std::make_unique<Pool>();
   db->pool_->limit = std::max(1, options.poolSize);
+  db->pool_->waitLimitSeconds = options.statementTimeout;
   db->description_ = RedactUrl(url);
   if (url.rfind("sqlite:", 0) == 0) {
     std::string path = url.substr(7);

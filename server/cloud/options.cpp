@@ -113,6 +113,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       s.allowedOrigins.push_back(v);
     } else if (a == "--session-hours") {
       if (!ParseInt(v, 1, 24 * 365, &s.sessionHours)) return fail("--session-hours takes 1 to 8760");
+    } else if (a == "--db-connections") {
+      if (!ParseInt(v, 1, 1000, &s.dbConnections)) return fail("--db-connections takes 1 to 1000");
     } else if (a == "--db-connect-timeout") {
       if (!ParseInt(v, 0, 3600, &s.dbConnectTimeout)) return fail("--db-connect-timeout takes 0 to 3600");
     } else if (a == "--db-statement-timeout") {
@@ -177,6 +179,8 @@ std::string UsageText() {
          "  --pid-file FILE          write the process id here once listening; removed on a clean stop\n"
          "  --data-dir DIR           the backend's folder (default $XDG_DATA_HOME/orbshrine-cloud)\n"
          "  --db URL                 sqlite:PATH (default sqlite:DIR/cloud.db) or postgresql://...\n"
+         "  --db-connections N       the store's connection pool, apart from the handler threads\n"
+         "                           (default 8; one more for the readiness probe)\n"
          "  --db-connect-timeout S   PostgreSQL: give up connecting after S seconds (default 5)\n"
          "  --db-statement-timeout S PostgreSQL: cancel a statement unanswered after S seconds (default 10)\n"
          "  --db-tcp-timeout S       PostgreSQL: drop a connection whose data goes unacknowledged for\n"

@@ -28,6 +28,7 @@ struct ServiceOptions {
   int metricsPort = -2;  // -2 until parsed
   int hashProcesses = 0;
   // PostgreSQL's connect, statement and TCP timeouts, in seconds (0: none).
+  int dbConnections = 8;  // the store's pool, whatever the handler threads
   int dbConnectTimeout = 5;
   int dbStatementTimeout = 10;
   int dbTcpTimeout = 10;  // password-hashing worker processes; 0 until parsed: one per core
