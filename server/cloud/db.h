@@ -57,7 +57,9 @@ struct Options {
   int poolSize = 4;  // connections at most, beside the readiness probe's
   // PostgreSQL only, in seconds; 0 turns one off. Settings of the same name
   // in the URL win. A statement that outlasts its time is cancelled and its
-  // connection dropped: the caller sees a DbError, not a hang.
+  // connection dropped: the caller sees a DbError, not a hang. The statement
+  // timeout is also the longest a caller waits for a free connection (both
+  // stores).
   int connectTimeout = 5;
   int statementTimeout = 10;
   int tcpTimeout = 10;  // unacknowledged data (TCP_USER_TIMEOUT), and keepalives on idle connections
