@@ -497,7 +497,7 @@ void RunRestoreReads(benchmark::State& state) {
 void BM_SignInsPostgres(benchmark::State& state) { RunSignIns(state, "postgres"); }
 void BM_SignInsSqlite(benchmark::State& state) { RunSignIns(state, "sqlite"); }
 void BM_RestoreReadsBesideSignIns(benchmark::State& state) { RunRestoreReads(state); }
-BENCHMARK(BM_SignInsPostgres)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SignInsPostgres)->Arg(4)->Arg(8)->Arg(15)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SignInsSqlite)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 // 256 readers; each copy's hashing pool of 2 processes (three copies on one machine share its cores).
 BENCHMARK(BM_RestoreReadsBesideSignIns)->Args({256, 2})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,6 +261,10 @@ int RunHashWorker(int fd) {
   signal(SIGINT, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  // A little behind the service's own threads (and a database on the same
+  // machine): with every core hashing, the event thread still gets one the
+  // moment a request arrives, and the handlers keep the workers fed.
+  setpriority(PRIO_PROCESS, 0, 3);
   if (sodium_init() < 0) return 1;
   char buf[kMaxMessage];
   for (;;) {
