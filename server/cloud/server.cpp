@@ -696,6 +696,9 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   Impl& m = *impl_;
   m.owner = this;
   m.options = options;
+  // Compared as the peer's address is written: canonically.
+  for (std::string& t : m.options.trustedProxies)
+    if (!CanonicalAddress(t).empty()) t = CanonicalAddress(t);
   m.general.name = "general";
   m.hashing.name = "hash";
   m.general.threads = std::max(1, options.workers);
