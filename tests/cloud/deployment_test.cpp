@@ -77,13 +77,14 @@ struct Answer {
   std::string body, etag;
 };
 
-// One player's HTTPS client, from 127.0.0.2: an address that is not the
-// balancer's, as a player's is.
+// One player's HTTPS client, from an address that is not the balancer's,
+// as a player's is.
 class Client {
  public:
-  Client(std::string base, const std::string& ca) : base_(std::move(base)), curl_(curl_easy_init()) {
+  Client(std::string base, const std::string& ca, const std::string& from = "127.0.0.2")
+      : base_(std::move(base)), from_("host!" + from), curl_(curl_easy_init()) {
     curl_easy_setopt(curl_, CURLOPT_CAINFO, ca.c_str());
-    curl_easy_setopt(curl_, CURLOPT_INTERFACE, "host!127.0.0.2");
+    curl_easy_setopt(curl_, CURLOPT_INTERFACE, from_.c_str());
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 15L);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Client::Body);
@@ -132,7 +133,7 @@ class Client {
     }
     return size * n;
   }
-  std::string base_, token_;
+  std::string base_, from_, token_;
   CURL* curl_;
 };
 
@@ -185,12 +186,11 @@ TEST(DeploymentBehindHaproxy, ACopyKilledInTheMiddleLosesNoBackupAnsweredAsSaved
       for (int r = 0; r < kRounds; ++r) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60 + 7 * p));
         const bool afterKill = killed;
-        c.SetToken("");
         json again = json::parse(creds);
         again["deviceKey"] = device;
         const Answer signIn = c.Call("POST", "/v1/sessions", again.dump());
         if (signIn.status != 200) {
-          ++me.failed;
+          ++me.failed;  // the session of the round before stays
           continue;
         }
         c.SetToken(json::parse(signIn.body)["token"]);
@@ -234,9 +234,9 @@ TEST(DeploymentBehindHaproxy, ACopyKilledInTheMiddleLosesNoBackupAnsweredAsSaved
   std::atomic<bool> done{false};
   std::atomic<int> busySignIns{0}, busyLost{0};
   std::vector<std::thread> busy;
-  for (int b = 0; b < 6; ++b) {
+  for (int b = 0; b < 12; ++b) {
     busy.emplace_back([&, b] {
-      Client c(url, ca);
+      Client c(url, ca, "127.0.0.3");  // sign-ups count per address: theirs is another
       const std::string creds = json{{"email", "busy" + std::to_string(b) + "@example.com"}, {"password", "deploy1"}}.dump();
       c.Call("POST", "/v1/accounts", creds);
       while (!done) (c.Call("POST", "/v1/sessions", creds).status == 200 ? busySignIns : busyLost)++;
@@ -246,6 +246,15 @@ TEST(DeploymentBehindHaproxy, ACopyKilledInTheMiddleLosesNoBackupAnsweredAsSaved
   // (its hashing workers with it).
   while (savedInAll < kPlayers * kRounds / 3 && Clock::now() - start < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // At a moment it has sign-ins waiting for a hash, so that requests die in its hands.
+  Client metrics(d.env("ORB_COPY2_METRICS"), ca, "127.0.0.1");
+  int waiting = 0;
+  for (int i = 0; i < 600 && waiting == 0; ++i) {
+    const std::string text = metrics.Call("GET", "").body;
+    const auto at = text.find("\norbshrine_hash_queue_length ");
+    waiting = at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 29);
+    if (waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   const pid_t victim = static_cast<pid_t>(std::atol(d.env("ORB_COPY2_PID").c_str()));
   ASSERT_GT(victim, 0);
   ASSERT_EQ(kill(victim, SIGKILL), 0);
@@ -263,8 +272,9 @@ TEST(DeploymentBehindHaproxy, ACopyKilledInTheMiddleLosesNoBackupAnsweredAsSaved
     saved += static_cast<int>(me.saved.size());
     failed += me.failed;
   }
-  std::printf("%d backups answered as saved, %d rounds not; %d sign-ins beside, %d not answered\n", saved, failed,
-              busySignIns.load(), busyLost.load());
+  std::printf("killed with %d sign-ins waiting there; %d backups answered as saved, %d rounds not; %d sign-ins beside, "
+              "%d not answered\n",
+              waiting, saved, failed, busySignIns.load(), busyLost.load());
   EXPECT_GE(saved, kPlayers * kRounds * 3 / 4);
   // haproxy saw the copy go, by its health check.
   Client stats(d.env("ORB_STATS"), ca);
