@@ -189,7 +189,9 @@ start() {
   mkdir -p "$CLOUD_DIR"
   chmod 700 "$CLOUD_DIR"
   rm -f "$PID_FILE"
+  # The metrics on a free loopback port: the one after the game's may be taken.
   nohup "$BIN" --host "$host" --port "$port" --pid-file "$PID_FILE" --data-dir "$CLOUD_DIR" "${tls[@]}" \
+    --metrics-listen 127.0.0.1:0 \
     >>"$LOG_FILE" 2>&1 </dev/null &
   local child=$!
   for _ in $(seq 100); do

@@ -3,7 +3,9 @@
 # only those that are missing. Runs apt-get as root, or through sudo.
 #
 #   scripts/setup.sh             what building and playing need
-#   scripts/setup.sh --tests     also the PostgreSQL server the backend's tests start
+#   scripts/setup.sh --tests     also the PostgreSQL server the backend's tests start, and
+#                                haproxy and pgbouncer for the test of the deployment
+#                                (scripts/loopback_deployment.sh)
 #   scripts/setup.sh --web       also the browser build: emscripten, and the
 #                                source-package entries (deb-src) its libraries
 #                                are built from
@@ -25,7 +27,7 @@ web_test=0
 for a in "$@"; do
   case $a in
     # The server binaries only; the tests make and remove their own cluster.
-    --tests) PACKAGES+=(postgresql-15) ;;
+    --tests) PACKAGES+=(postgresql-15 haproxy pgbouncer) ;;
     --web) web=1 ;;
     --web-test) web=1; web_test=1 ;;
     # Xvfb with Mesa's llvmpipe: a display without a GPU (docs/performance.md).

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "cloud/answers.h"
 #include "cloud/db.h"
 #include "cloud/mail.h"
+#include "cloud/metrics.h"
+#include "cloud/passwords.h"
 #include "cloud/records.h"
 
 namespace orb::cloud {
@@ -77,18 +80,6 @@ std::string NewAccountId() {
   unsigned char raw[12];
   randombytes_buf(raw, sizeof raw);
   return Hex(raw, sizeof raw);
-}
-
-std::string HashPassword(const std::string& pw) {
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
-    throw std::runtime_error("out of memory while hashing");
-  return out;
-}
-
-bool VerifyPassword(const std::string& hash, const std::string& pw) {
-  return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
 }
 
 std::string Query(const Request& r, const char* name) {
@@ -394,12 +385,40 @@ std::string CheckRecordShape(const std::string& body, int maxValues, int maxDept
   return counter.why();
 }
 
-AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, Now now, LogSink log)
-    : store_(store), mailer_(mailer), config_(std::move(config)), now_(std::move(now)), log_(std::move(log)) {
+AccountService::AccountService(db::Database& store, Mailer& mailer, AccountConfig config, LogSink log,
+                               PasswordHasher* hasher)
+    : store_(store), mailer_(mailer), config_(std::move(config)), log_(std::move(log)) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  if (!hasher) {
+    ownHasher_ = MakeInlineHasher();
+    hasher = ownHasher_.get();
+  }
+  hasher_ = hasher;
   unsigned char junk[16];
   randombytes_buf(junk, sizeof junk);
-  dummyHash_ = HashPassword(Hex(junk, sizeof junk));
+  // Through the hasher too: the service's own process never holds Argon2's memory.
+  dummyHash_ = hasher_->Hash(Hex(junk, sizeof junk));
+}
+
+AccountService::~AccountService() {
+  {
+    std::lock_guard<std::mutex> lock(sweepMutex_);
+    stopSweeping_ = true;
+  }
+  sweepCv_.notify_all();
+  if (sweeper_.joinable()) sweeper_.join();
+}
+
+void AccountService::StartSweeping(int seconds) {
+  if (sweeper_.joinable() || seconds <= 0) return;
+  sweeper_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> lock(sweepMutex_);
+    while (!sweepCv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopSweeping_; })) {
+      lock.unlock();
+      Sweep();
+      lock.lock();
+    }
+  });
 }
 
 void AccountService::Log(const std::string& line) const {
@@ -409,22 +428,26 @@ void AccountService::Log(const std::string& line) const {
 void AccountService::AddRoutes(Router& router) {
   auto bind = [this](Response (AccountService::*fn)(const Request&)) {
     return [this, fn](const Request& r) {
-      MaybeSweep();
       try {
         return (this->*fn)(r);
       } catch (const db::DbError& e) {
         Log("store error on " + r.method + " " + r.path + ": " + e.what());
         return Unavailable();
+      } catch (const HashError& e) {
+        Log("password hashing failed on " + r.method + " " + r.path + ": " + e.what());
+        return Unavailable();
       }
     };
   };
-  router.Add("POST", "/v1/accounts", bind(&AccountService::SignUp));
-  router.Add("POST", "/v1/sessions", bind(&AccountService::SignIn));
+  // Whatever checks or makes a password hash runs on the hashing lane, so
+  // that no other request waits behind a hash.
+  router.Add("POST", "/v1/accounts", bind(&AccountService::SignUp), Lane::kHash);
+  router.Add("POST", "/v1/sessions", bind(&AccountService::SignIn), Lane::kHash);
   router.Add("DELETE", "/v1/sessions/current", bind(&AccountService::SignOut));
   router.Add("POST", "/v1/password-resets", bind(&AccountService::RequestReset));
   router.Add("GET", "/reset", bind(&AccountService::ResetPage));
-  router.Add("POST", "/reset", bind(&AccountService::ResetSubmit));
-  router.Add("DELETE", "/v1/account", bind(&AccountService::DeleteAccount));
+  router.Add("POST", "/reset", bind(&AccountService::ResetSubmit), Lane::kHash);
+  router.Add("DELETE", "/v1/account", bind(&AccountService::DeleteAccount), Lane::kHash);
   router.Add("GET", "/v1/record", bind(&AccountService::ReadRecord));
   router.Add("PUT", "/v1/record", bind(&AccountService::WriteRecord));
   router.Add("PATCH", "/v1/record", bind(&AccountService::PatchRecord));
@@ -434,7 +457,7 @@ void AccountService::AddRoutes(Router& router) {
 }
 
 bool AccountService::Allow(const std::string& key, int limit, int64_t window, int64_t* retryAfter) {
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   int64_t hits = 0, start = now;
   store_.WithConnection([&](Connection& c) {
     const auto r = c.Exec(
@@ -449,6 +472,11 @@ bool AccountService::Allow(const std::string& key, int limit, int64_t window, in
   });
   if (hits <= limit) return true;
   *retryAfter = start + window - now;
+  if (metrics_) {
+    std::string name = key.substr(0, key.find(':'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    metrics_->CountRefusal(name);
+  }
   return false;
 }
 
@@ -465,7 +493,7 @@ std::string AccountService::Authenticate(const Request& r, const char* what) {
       const auto res = c.Exec(
           "SELECT s.account_id, a.id FROM sessions s LEFT JOIN accounts a ON a.id = s.account_id "
           "WHERE s.token_hash = $1 AND s.expires_at > $2",
-          {HashToken(token), now_()});
+          {HashToken(token), store_.Now()});
       if (res.rows.empty()) return;
       if (res.rows[0][1]) {
         account = res.rows[0][0].value_or("");
@@ -494,13 +522,13 @@ Response AccountService::SignUp(const Request& r) {
   int64_t wait = 0;
   if (!Allow("signup:" + r.clientAddress, 20, 3600, &wait)) return TooMany(wait, "too many new accounts, try later");
   const std::string id = NewAccountId();
-  const std::string hash = HashPassword(password);
+  const std::string hash = hasher_->Hash(password);
   bool created = false;
   store_.Transaction([&](Connection& c) {
     const auto res = c.Exec(
         "INSERT INTO accounts (id, email, password_hash, created_at) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (email) DO NOTHING",
-        {id, email, hash, now_()});
+        {id, email, hash, store_.Now()});
     created = res.changed == 1;
   });
   if (!created) return Error(409, "an account with this e-mail address exists");
@@ -513,41 +541,89 @@ AccountService::SlowDownKeys AccountService::KeysFor(const std::string& email, c
   return {"pair:" + address + "|" + email, "addr:" + address, "acct:" + email};
 }
 
-int64_t AccountService::SignInWait(const SlowDownKeys& keys, bool deviceKnown) {
-  const int64_t now = now_();
-  int64_t until = 0;
-  store_.WithConnection([&](Connection& c) {
-    const auto res = c.Exec("SELECT key, blocked_until FROM signin_failures WHERE key IN ($1, $2, $3)",
-                            {keys.pair, keys.address, keys.account});
-    for (const auto& row : res.rows)
-      if (!(deviceKnown && row[0] == keys.account)) until = std::max(until, Int(row[1]));
-  });
-  return until > now ? until - now : 0;
+namespace {
+
+// Thrown inside the counting transaction to undo it: a wait applies.
+struct Held {
+  int64_t wait;
+};
+
+}  // namespace
+
+int64_t AccountService::BeginAttempt(Attempt* attempt, bool deviceKnown) {
+  const int64_t now = store_.Now();
+  attempt->at = now;
+  const SlowDownKeys& keys = attempt->keys;
+  try {
+    store_.Transaction([&](Connection& c) {
+      // The keys in one order in every attempt, so two transactions never
+      // wait for each other's rows in a circle.
+      auto count = [&](const std::string& key, int free, bool mayWait) {
+        const auto res = c.Exec(
+            std::string("INSERT INTO signin_failures (key, failures, last_failure, blocked_until, prev_last_failure,"
+                        " prev_blocked_until) VALUES ($1, 1, $2, 0, 0, 0) "
+                        "ON CONFLICT (key) DO UPDATE SET "
+                        "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1"
+                        " ELSE signin_failures.failures + 1 END, "
+                        "prev_last_failure = signin_failures.last_failure, "
+                        "prev_blocked_until = signin_failures.blocked_until, last_failure = $2") +
+                // As a number: text a database tool left there is no wait.
+                (mayWait ? " WHERE CAST(signin_failures.blocked_until AS BIGINT) <= $2" : "") + " RETURNING failures",
+            {key, now, now - kForgetFailuresAfter});
+        if (res.rows.empty()) {
+          const auto held = c.Exec("SELECT blocked_until FROM signin_failures WHERE key = $1", {key});
+          throw Held{held.rows.empty() ? 1 : std::max<int64_t>(1, Int(held.rows[0][0]) - now)};
+        }
+        const int64_t failures = Int(res.rows[0][0], 1);
+        const int64_t wait = SlowDown(failures, free);
+        if (wait > 0) c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
+        return failures;
+      };
+      attempt->pair = count(keys.pair, kFreePairFailures, true);
+      attempt->address = count(keys.address, kFreeAddressFailures, true);
+      attempt->account = count(keys.account, kFreeAccountFailures, !deviceKnown);
+    });
+  } catch (const Held& held) {
+    if (metrics_) metrics_->CountRefusal("signin");
+    return held.wait;
+  }
+  return 0;
 }
 
-void AccountService::CountFailedSignIn(const SlowDownKeys& keys, const std::string& account) {
-  const int64_t now = now_();
-  int64_t pair = 0, address = 0, all = 0;
-  store_.Transaction([&](Connection& c) {
-    auto count = [&](const std::string& key, int free) {
-      const auto res = c.Exec(
-          "INSERT INTO signin_failures (key, failures, last_failure, blocked_until) VALUES ($1, 1, $2, 0) "
-          "ON CONFLICT (key) DO UPDATE SET "
-          "failures = CASE WHEN signin_failures.last_failure <= $3 THEN 1 ELSE signin_failures.failures + 1 END, "
-          "last_failure = $2 RETURNING failures",
-          {key, now, now - kForgetFailuresAfter});
-      const int64_t failures = Int(res.rows.at(0).at(0), 1);
-      const int64_t wait = SlowDown(failures, free);
-      if (wait > 0) c.Exec("UPDATE signin_failures SET blocked_until = $2 WHERE key = $1", {key, now + wait});
-      return failures;
-    };
-    pair = count(keys.pair, kFreePairFailures);
-    address = count(keys.address, kFreeAddressFailures);
-    all = count(keys.account, kFreeAccountFailures);
-  });
+void AccountService::TakeBack(Connection& c, const Attempt& attempt) {
+  auto takeBack = [&](const std::string& key, int64_t mine, int free) {
+    const auto res =
+        c.Exec(std::string("SELECT failures, last_failure, prev_last_failure FROM signin_failures WHERE key = $1") +
+                   (c.postgres() ? " FOR UPDATE" : ""),
+               {key});
+    if (res.rows.empty()) return;
+    const int64_t failures = Int(res.rows[0][0]);
+    if (failures <= 0) return;
+    if (failures == mine && Int(res.rows[0][1]) == attempt.at) {
+      // Nothing was counted since: the key is as it was before, which for
+      // the key of a first attempt is no row at all.
+      if (failures == 1 && Int(res.rows[0][2]) == 0) {
+        c.Exec("DELETE FROM signin_failures WHERE key = $1", {key});
+        return;
+      }
+      c.Exec("UPDATE signin_failures SET failures = failures - 1, last_failure = prev_last_failure, "
+             "blocked_until = prev_blocked_until WHERE key = $1",
+             {key});
+      return;
+    }
+    // Later attempts were counted on top of this one: one failure less,
+    // and the wait that leaves, from the latest of them.
+    c.Exec("UPDATE signin_failures SET failures = $2, blocked_until = last_failure + $3 WHERE key = $1",
+           {key, failures - 1, SlowDown(failures - 1, free)});
+  };
+  takeBack(attempt.keys.address, attempt.address, kFreeAddressFailures);
+  takeBack(attempt.keys.account, attempt.account, kFreeAccountFailures);
+}
+
+void AccountService::LogFailure(const Attempt& attempt, const std::string& account) const {
   Log("wrong password for " + (account.empty() ? std::string("an unknown address") : "account " + account) + " from " +
-      keys.address.substr(5) + " (" + std::to_string(pair) + " in a row from there, " + std::to_string(address) +
-      " from the address, " + std::to_string(all) + " for the account)");
+      attempt.keys.address.substr(5) + " (" + std::to_string(attempt.pair) + " in a row from there, " +
+      std::to_string(attempt.address) + " from the address, " + std::to_string(attempt.account) + " for the account)");
 }
 
 Response AccountService::SignIn(const Request& r) {
@@ -560,8 +636,10 @@ Response AccountService::SignIn(const Request& r) {
   // A device key that is not this account's, or not one at all, is no key.
   const std::string deviceKey =
       in.contains("deviceKey") && in["deviceKey"].is_string() ? in["deviceKey"].get<std::string>() : "";
-  const int64_t now = now_();
-  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
+  const int64_t now = store_.Now();
+  Attempt attempt;
+  attempt.keys = KeysFor(email, r.clientAddress);
+  const SlowDownKeys& keys = attempt.keys;
 
   bool deviceKnown = false;
   if (LooksLikeToken(deviceKey)) {
@@ -572,7 +650,7 @@ Response AccountService::SignIn(const Request& r) {
                          .rows.empty();
     });
   }
-  const int64_t wait = SignInWait(keys, deviceKnown);
+  const int64_t wait = BeginAttempt(&attempt, deviceKnown);
   if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
   std::string id, hash;
   store_.WithConnection([&](Connection& c) {
@@ -584,9 +662,9 @@ Response AccountService::SignIn(const Request& r) {
   });
 
   // An unknown address costs the same hash as a known one.
-  const bool ok = VerifyPassword(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
+  const bool ok = hasher_->Verify(hash.empty() ? dummyHash_ : hash, password) && !hash.empty();
   if (!ok) {
-    CountFailedSignIn(keys, id);
+    LogFailure(attempt, id);
     return Error(401, "wrong e-mail address or password");
   }
 
@@ -594,7 +672,9 @@ Response AccountService::SignIn(const Request& r) {
   const std::string device = deviceKnown ? deviceKey : NewToken();
   const int64_t expires = now + config_.sessionSeconds;
   store_.Transaction([&](Connection& c) {
+    // The keys in the order BeginAttempt takes them.
     c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.pair});
+    TakeBack(c, attempt);
     c.Exec("INSERT INTO sessions (token_hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
            {HashToken(token), id, now, expires});
     if (deviceKnown) {
@@ -608,9 +688,8 @@ Response AccountService::SignIn(const Request& r) {
            "ORDER BY last_used DESC, created_at DESC LIMIT $3)",
            {id, HashToken(device), int64_t{kDeviceKeysPerAccount - 1}});
   });
-  if (crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    const std::string fresh = HashPassword(password);
+  if (NeedsRehash(hash)) {
+    const std::string fresh = hasher_->Hash(password);
     store_.WithConnection([&](Connection& c) {
       c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, fresh});
     });
@@ -649,11 +728,13 @@ Response AccountService::DeleteAccount(const Request& r) {
   if (hash.empty()) return Error(401, "sign in first");
   // The password asked again is a sign-in like any other, slowed down alike:
   // a session that fell into other hands does not open a side door for guesses.
-  const SlowDownKeys keys = KeysFor(email, r.clientAddress);
-  const int64_t wait = SignInWait(keys, false);
+  Attempt attempt;
+  attempt.keys = KeysFor(email, r.clientAddress);
+  const SlowDownKeys& keys = attempt.keys;
+  const int64_t wait = BeginAttempt(&attempt, false);
   if (wait > 0) return TooMany(wait, "too many failed sign-ins, wait a little");
-  if (!VerifyPassword(hash, password)) {
-    CountFailedSignIn(keys, id);
+  if (!hasher_->Verify(hash, password)) {
+    LogFailure(attempt, id);
     return Error(403, "wrong password");
   }
   bool deleted = false;
@@ -665,7 +746,9 @@ Response AccountService::DeleteAccount(const Request& r) {
     // where they are off is left as clean.
     for (const char* table : {"record_history", "records", "device_keys", "sessions", "reset_tokens"})
       c.Exec(std::string("DELETE FROM ") + table + " WHERE account_id = $1", {id});
-    c.Exec("DELETE FROM signin_failures WHERE key IN ($1, $2)", {keys.account, keys.pair});
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.pair});
+    TakeBack(c, attempt);
+    c.Exec("DELETE FROM signin_failures WHERE key = $1", {keys.account});
     c.Exec("DELETE FROM rate_windows WHERE key IN ($1, $2)", {"record:" + id, "reset-account:" + id});
   });
   if (!deleted) return Error(403, "wrong password");
@@ -694,7 +777,7 @@ Response AccountService::RequestReset(const Request& r) {
   if (!Allow("reset-account:" + id, 3, 3600, &wait)) return TooMany(wait, "a reset mail was sent recently");
 
   const std::string token = NewToken();
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
   store_.WithConnection([&](Connection& c) {
     c.Exec("INSERT INTO reset_tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
            {HashToken(token), id, now + config_.resetLinkSeconds});
@@ -724,7 +807,7 @@ Response AccountService::ResetPage(const Request& r) {
   if (LooksLikeToken(token)) {
     store_.WithConnection([&](Connection& c) {
       valid = !c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
-                      {HashToken(token), now_()})
+                      {HashToken(token), store_.Now()})
                    .rows.empty();
     });
   }
@@ -752,7 +835,7 @@ Response AccountService::ResetSubmit(const Request& r) {
   std::string id;
   store_.WithConnection([&](Connection& c) {
     const auto res = c.Exec("SELECT account_id FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2",
-                            {tokenHash, now_()});
+                            {tokenHash, store_.Now()});
     if (!res.rows.empty()) id = res.rows[0][0].value_or("");
   });
   if (id.empty()) return Page(404, lang, "<p>" + HtmlEscape(t.invalid) + "</p>");
@@ -760,12 +843,12 @@ Response AccountService::ResetSubmit(const Request& r) {
   if (pw != pw2) return Page(400, lang, ResetForm(lang, token, t.mismatch));
   if (!IsValidNewPassword(pw)) return Page(400, lang, ResetForm(lang, token, t.rule));
 
-  const std::string hash = HashPassword(pw);
+  const std::string hash = hasher_->Hash(pw);
   bool used = false;
   store_.Transaction([&](Connection& c) {
     // Taking the token and changing the password are one step: of two
     // submissions racing with the same link only one gets through.
-    if (c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2", {tokenHash, now_()}).changed != 1)
+    if (c.Exec("DELETE FROM reset_tokens WHERE token_hash = $1 AND expires_at > $2", {tokenHash, store_.Now()}).changed != 1)
       return;
     used = true;
     c.Exec("UPDATE accounts SET password_hash = $2 WHERE id = $1", {id, hash});
@@ -785,21 +868,37 @@ Response AccountService::ResetSubmit(const Request& r) {
   return Page(200, lang, "<p>" + HtmlEscape(t.done) + "</p>");
 }
 
-void AccountService::MaybeSweep() {
-  if (++requests_ % 1000 == 0) Sweep();
-}
-
 void AccountService::Sweep() {
-  const int64_t now = now_();
+  const int64_t now = store_.Now();
+  // Each statement finds its rows through the index on its time column
+  // and deletes a thousand at most; the loop goes on while batches are full.
+  struct Batch {
+    const char* sql;
+    std::vector<Value> params;
+  };
+  const Batch batches[] = {
+      {"DELETE FROM sessions WHERE token_hash IN "
+       "(SELECT token_hash FROM sessions WHERE expires_at <= $1 LIMIT 1000)",
+       {now}},
+      {"DELETE FROM reset_tokens WHERE token_hash IN "
+       "(SELECT token_hash FROM reset_tokens WHERE expires_at <= $1 LIMIT 1000)",
+       {now}},
+      {"DELETE FROM device_keys WHERE key_hash IN "
+       "(SELECT key_hash FROM device_keys WHERE last_used <= $1 LIMIT 1000)",
+       {now - kDeviceKeyLifetime}},
+      {"DELETE FROM signin_failures WHERE key IN (SELECT key FROM signin_failures "
+       "WHERE last_failure <= $1 AND blocked_until <= $2 LIMIT 1000)",
+       {now - kForgetFailuresAfter, now}},
+      {"DELETE FROM rate_windows WHERE key IN (SELECT key FROM rate_windows WHERE window_start <= $1 LIMIT 1000)",
+       {now - 86400}},
+  };
   try {
-    store_.WithConnection([&](Connection& c) {
-      c.Exec("DELETE FROM sessions WHERE expires_at <= $1", {now});
-      c.Exec("DELETE FROM reset_tokens WHERE expires_at <= $1", {now});
-      c.Exec("DELETE FROM device_keys WHERE last_used <= $1", {now - kDeviceKeyLifetime});
-      c.Exec("DELETE FROM signin_failures WHERE last_failure <= $1 AND blocked_until <= $2",
-             {now - kForgetFailuresAfter, now});
-      c.Exec("DELETE FROM rate_windows WHERE window_start <= $1", {now - 86400});
-    });
+    for (const Batch& b : batches) {
+      int64_t removed = 0;
+      do {
+        store_.WithConnection([&](Connection& c) { removed = c.Exec(b.sql, b.params).changed; });
+      } while (removed >= 1000);
+    }
   } catch (const db::DbError& e) {
     Log(std::string("store error while sweeping: ") + e.what());
   }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 namespace orb::cloud {
 namespace {
@@ -47,6 +48,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
   ServerOptions& o = out.options;
   ServiceOptions& s = out.service;
+  int hashQueue = 0;
   auto fail = [&out](std::string message) {
     out.error = std::move(message);
     return out;
@@ -76,7 +78,15 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       if (!ParseInt(v, 1, 1 << 20, &kib)) return fail("--max-body takes KiB from 1 to 1048576, got \"" + v + "\"");
       o.maxBodyBytes = static_cast<size_t>(kib) * 1024;
     } else if (a == "--trusted-proxy") {
-      o.trustedProxies.push_back(v);
+      if (CanonicalAddress(v).empty()) return fail("--trusted-proxy takes an IPv4 or IPv6 address, got \"" + v + "\"");
+      o.trustedProxies.push_back(CanonicalAddress(v));
+    } else if (a == "--proxy-header") {
+      if (v == "x-forwarded-for")
+        o.proxyHeader = ProxyHeader::kXForwardedFor;
+      else if (v == "forwarded")
+        o.proxyHeader = ProxyHeader::kForwarded;
+      else
+        return fail("--proxy-header takes x-forwarded-for or forwarded, got \"" + v + "\"");
     } else if (a == "--data-dir") {
       if (v.empty()) return fail("--data-dir must not be empty");
       s.dataDir = v;
@@ -103,6 +113,33 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
       s.allowedOrigins.push_back(v);
     } else if (a == "--session-hours") {
       if (!ParseInt(v, 1, 24 * 365, &s.sessionHours)) return fail("--session-hours takes 1 to 8760");
+    } else if (a == "--db-connections") {
+      if (!ParseInt(v, 1, 1000, &s.dbConnections)) return fail("--db-connections takes 1 to 1000");
+    } else if (a == "--db-connect-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbConnectTimeout)) return fail("--db-connect-timeout takes 0 to 3600");
+    } else if (a == "--db-statement-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbStatementTimeout)) return fail("--db-statement-timeout takes 0 to 3600");
+    } else if (a == "--db-tcp-timeout") {
+      if (!ParseInt(v, 0, 3600, &s.dbTcpTimeout)) return fail("--db-tcp-timeout takes 0 to 3600");
+    } else if (a == "--metrics-listen") {
+      if (v == "off") {
+        s.metricsPort = -1;
+      } else {
+        const auto colon = v.rfind(':');
+        std::string host = colon == std::string::npos ? "" : v.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.empty() || !ParseInt(v.substr(colon + 1), 0, 65535, &s.metricsPort))
+          return fail("--metrics-listen takes HOST:PORT (or off), got \"" + v + "\"");
+        s.metricsHost = host;
+      }
+    } else if (a == "--drain-seconds") {
+      if (!ParseInt(v, 0, 3600, &s.drainSeconds)) return fail("--drain-seconds takes 0 to 3600");
+    } else if (a == "--hash-processes") {
+      if (!ParseInt(v, 1, 1024, &s.hashProcesses)) return fail("--hash-processes takes 1 to 1024");
+    } else if (a == "--hash-queue") {
+      if (!ParseInt(v, 1, 1000000, &hashQueue)) return fail("--hash-queue takes 1 to 1000000");
+    } else if (a == "--sweep-seconds") {
+      if (!ParseInt(v, 1, 86400, &s.sweepSeconds)) return fail("--sweep-seconds takes 1 to 86400");
     } else if (a == "--reset-minutes") {
       if (!ParseInt(v, 1, 7 * 24 * 60, &s.resetLinkMinutes)) return fail("--reset-minutes takes 1 to 10080");
     } else {
@@ -124,6 +161,12 @@ ParsedOptions ParseServerOptions(const std::vector<std::string>& args) {
   if (s.dataDir.empty() && (s.dbUrl.empty() || s.outboxDir.empty()))
     return fail("no data folder: give --data-dir (or set XDG_DATA_HOME or HOME)");
   if (s.dbUrl.empty()) s.dbUrl = "sqlite:" + s.dataDir + "/cloud.db";
+  if (s.metricsPort == -2) s.metricsPort = o.port == 0 || o.port == 65535 ? 0 : o.port + 1;
+  if (s.hashProcesses == 0) s.hashProcesses = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // A few more threads than workers, so that a worker never idles while
+  // its thread does the request's database work.
+  o.hashThreads = s.hashProcesses + std::max(2, s.hashProcesses / 2);
+  o.hashQueueLimit = hashQueue > 0 ? hashQueue : 16 * s.hashProcesses;
   if (s.outboxDir.empty()) s.outboxDir = s.dataDir + "/outbox";
   return out;
 }
@@ -136,6 +179,12 @@ std::string UsageText() {
          "  --pid-file FILE          write the process id here once listening; removed on a clean stop\n"
          "  --data-dir DIR           the backend's folder (default $XDG_DATA_HOME/orbshrine-cloud)\n"
          "  --db URL                 sqlite:PATH (default sqlite:DIR/cloud.db) or postgresql://...\n"
+         "  --db-connections N       the store's connection pool, apart from the handler threads\n"
+         "                           (default 8; one more for the readiness probe)\n"
+         "  --db-connect-timeout S   PostgreSQL: give up connecting after S seconds (default 5)\n"
+         "  --db-statement-timeout S PostgreSQL: cancel a statement unanswered after S seconds (default 10)\n"
+         "  --db-tcp-timeout S       PostgreSQL: drop a connection whose data goes unacknowledged for\n"
+         "                           S seconds, and probe idle ones (default 10); 0 turns any of these off\n"
          "  --outbox DIR             mails are written here as files (default DIR/outbox)\n"
          "  --smtp-url URL           send mails through smtp://HOST:PORT or smtps://HOST:PORT instead\n"
          "  --smtp-user NAME --smtp-password-file FILE\n"
@@ -144,16 +193,27 @@ std::string UsageText() {
          "  --public-url URL         base of the links in mails (default the listening address)\n"
          "  --allow-origin ORIGIN    a browser origin allowed to call the API (repeatable;\n"
          "                           default: http(s)://localhost, 127.0.0.1 and [::1] on any port)\n"
-         "  --trusted-proxy ADDR     a load balancer whose X-Forwarded-For is believed (repeatable)\n"
+         "  --trusted-proxy ADDR     a load balancer whose forwarding header is believed (repeatable)\n"
+         "  --proxy-header NAME      the header those proxies write: x-forwarded-for (default) or\n"
+         "                           forwarded; the other one is ignored\n"
          "  --session-hours N        sign-in lifetime (default 24)\n"
          "  --reset-minutes N        lifetime of a password-reset link (default 60)\n"
-         "  --workers N              handler threads (default 4)\n"
+         "  --sweep-seconds S        drop expired sessions, links and old counters every S seconds\n"
+         "                           (default 60)\n"
+         "  --workers N              handler threads for everything but password hashing (default 4)\n"
+         "  --hash-processes N       password-hashing worker processes (default: one per core)\n"
+         "  --hash-queue N           sign-ins and sign-ups waiting for a hash before the answer is 503\n"
+         "                           (default 16 per hashing process)\n"
          "  --header-timeout S       request line and headers must arrive within S seconds (default 10)\n"
          "  --body-timeout S         the body within S seconds of the headers (default 20)\n"
          "  --idle-timeout S         a connection silent for S seconds is closed (default 15)\n"
          "  --max-connections N      open connections in all (default 2000)\n"
          "  --per-address N          open connections per client address, 0 for no cap (default 32)\n"
          "  --max-body KIB           largest request body (default 256)\n"
+         "  --metrics-listen HOST:PORT  serve GET /metrics (Prometheus) there, or off (default\n"
+         "                           127.0.0.1 on the port after --port; a free one with --port 0)\n"
+         "  --drain-seconds S        on a stop signal, answer /readyz with 503 for S seconds first\n"
+         "                           (default 0)\n"
          "Stops cleanly on SIGTERM or SIGINT. Each request is logged to stderr.\n"
          "A PostgreSQL password belongs in ~/.pgpass or PGPASSFILE, not in the URL.\n";
 }

@@ -20,6 +20,18 @@ struct ServiceOptions {
   std::vector<std::string> allowedOrigins;  // browser origins; empty: loopback ones
   int sessionHours = 24;
   int resetLinkMinutes = 60;
+  int sweepSeconds = 60;  // how often old sessions, links and counters are dropped
+  int drainSeconds = 0;   // on a stop signal, /readyz fails this long before the listener closes
+  // The metrics' own listener (never the public one); metricsPort -1: none.
+  // Unless given, loopback on the port after --port (a free one with --port 0).
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = -2;  // -2 until parsed
+  int hashProcesses = 0;
+  // PostgreSQL's connect, statement and TCP timeouts, in seconds (0: none).
+  int dbConnections = 8;  // the store's pool, whatever the handler threads
+  int dbConnectTimeout = 5;
+  int dbStatementTimeout = 10;
+  int dbTcpTimeout = 10;  // password-hashing worker processes; 0 until parsed: one per core
 };
 
 struct ParsedOptions {

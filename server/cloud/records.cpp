@@ -269,7 +269,7 @@ Response AccountService::WriteRecord(const Request& r) {
       return;
     }
     const int64_t fresh = NextRevision(c, id);
-    const int64_t now = now_();
+    const int64_t now = store_.Now();
     // Kept as the text it came as: the field order is part of the record.
     if (!cur.exists) {
       c.Exec("INSERT INTO records (account_id, body, updated_at, revision, first_revision) VALUES ($1, $2, $3, $4, $4)",

@@ -31,23 +31,42 @@ bool CorsPolicy::Allows(const std::string& origin) const {
   return false;
 }
 
-void Router::Add(const std::string& method, const std::string& path, Handler handler) {
-  routes_[path][method] = std::move(handler);
+void Router::Add(const std::string& method, const std::string& path, Handler handler, Lane lane) {
+  routes_[path][method] = Route{std::move(handler), lane};
 }
 
-void Router::AddUnder(const std::string& method, const std::string& parent, Handler handler) {
-  below_[parent + "/"][method] = std::move(handler);
+void Router::AddUnder(const std::string& method, const std::string& parent, Handler handler, Lane lane) {
+  below_[parent + "/"][method] = Route{std::move(handler), lane};
 }
 
-const Router::Methods* Router::Find(const std::string& path) const {
+const Router::Methods* Router::Find(const std::string& path, std::string* name) const {
   auto exact = routes_.find(path);
-  if (exact != routes_.end()) return &exact->second;
+  if (exact != routes_.end()) {
+    if (name) *name = path;
+    return &exact->second;
+  }
   for (const auto& [prefix, methods] : below_) {
     if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-        path.find('/', prefix.size()) == std::string::npos)
+        path.find('/', prefix.size()) == std::string::npos) {
+      if (name) *name = prefix + "*";
       return &methods;
+    }
   }
   return nullptr;
+}
+
+std::string Router::RouteName(const std::string& path) const {
+  std::string name = "unknown";
+  Find(path, &name);
+  return name;
+}
+
+Lane Router::LaneOf(const Request& request) const {
+  const Methods* methods = Find(request.path);
+  if (!methods) return Lane::kInline;
+  auto it = methods->find(request.method);
+  if (it == methods->end() && request.method == "HEAD") it = methods->find("GET");
+  return it == methods->end() ? Lane::kInline : it->second.lane;
 }
 
 Response Router::Dispatch(const Request& request) const {
@@ -70,7 +89,7 @@ Response Router::Dispatch(const Request& request) const {
   if (!found) return markCors(JsonError(404, "not found"));
   const Methods& methods = *found;
   std::string allow;
-  for (const auto& [m, h] : methods) allow += (allow.empty() ? "" : ", ") + m;
+  for (const auto& [m, route] : methods) allow += (allow.empty() ? "" : ", ") + m;
 
   if (request.method == "OPTIONS" && !methods.count("OPTIONS") && !header("access-control-request-method").empty()) {
     if (!corsAllowed) return markCors(JsonError(403, "origin not allowed"));
@@ -91,7 +110,7 @@ Response Router::Dispatch(const Request& request) const {
     return markCors(std::move(r));
   }
   try {
-    return markCors(it->second(request));
+    return markCors(it->second.handler(request));
   } catch (const std::exception&) {
     // The reason may carry internals; the log line of the request still shows the 500.
     return markCors(JsonError(500, "internal error"));

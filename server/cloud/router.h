@@ -38,14 +38,28 @@ struct CorsPolicy {
   bool Allows(const std::string& origin) const;
 };
 
+// Where the server runs a route's handler.
+enum class Lane {
+  kGeneral,  // the handler threads (--workers)
+  kHash,     // handlers that hash a password: threads and a queue of their own
+  kInline,   // the event thread itself: for handlers that do no I/O and never wait
+};
+
 class Router {
  public:
   using Handler = std::function<Response(const Request&)>;
 
-  void Add(const std::string& method, const std::string& path, Handler handler);
+  void Add(const std::string& method, const std::string& path, Handler handler, Lane lane = Lane::kGeneral);
   // Paths one segment below `parent` ("/v1/record/revisions/7"); the handler
   // reads the segment from the path, and must check it.
-  void AddUnder(const std::string& method, const std::string& parent, Handler handler);
+  void AddUnder(const std::string& method, const std::string& parent, Handler handler, Lane lane = Lane::kGeneral);
+  // The lane of the handler Dispatch would run; kInline when it runs none
+  // (an unknown path or method, a preflight).
+  Lane LaneOf(const Request& request) const;
+  // The route's name for counting: its path, or its parent's with "/*" for
+  // paths below one; "unknown" for any other path, so that what a client
+  // makes up never becomes a name of its own.
+  std::string RouteName(const std::string& path) const;
   // Answers preflights (OPTIONS with Access-Control-Request-Method) for known
   // paths and marks answers to allowed origins; other origins get no CORS
   // headers, so a browser keeps their pages from reading the answer.
@@ -55,8 +69,12 @@ class Router {
   Response Dispatch(const Request& request) const;
 
  private:
-  using Methods = std::map<std::string, Handler>;
-  const Methods* Find(const std::string& path) const;
+  struct Route {
+    Handler handler;
+    Lane lane = Lane::kGeneral;
+  };
+  using Methods = std::map<std::string, Route>;
+  const Methods* Find(const std::string& path, std::string* name = nullptr) const;
 
   // path -> (method -> handler)
   std::map<std::string, Methods> routes_;

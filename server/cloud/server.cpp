@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +20,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "cloud/metrics.h"
 
 namespace orb::cloud {
 namespace {
@@ -138,32 +142,128 @@ std::string EscapeForLog(const std::string& text) {
   return out;
 }
 
-std::string ClientAddress(const std::string& peerAddress, const std::string& forwardedFor,
+std::string CanonicalAddress(const std::string& text) {
+  unsigned char buf[sizeof(in6_addr)];
+  char out[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, text.c_str(), buf) == 1) return inet_ntop(AF_INET, buf, out, sizeof out) ? out : "";
+  if (inet_pton(AF_INET6, text.c_str(), buf) != 1) return "";
+  in6_addr a;
+  std::memcpy(&a, buf, sizeof a);
+  if (IN6_IS_ADDR_V4MAPPED(&a)) return inet_ntop(AF_INET, &buf[12], out, sizeof out) ? out : "";
+  return inet_ntop(AF_INET6, buf, out, sizeof out) ? out : "";
+}
+
+namespace {
+
+std::string TrimSpace(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Splits at `sep` outside quoted strings (a quoted string may hold either
+// separator, and backslash-escapes).
+std::vector<std::string> SplitOutsideQuotes(const std::string& text, char sep) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (c == sep && !quoted) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+// An address as a proxy writes it: bare, "[v6]", "a.b.c.d:port" or
+// "[v6]:port". "" when it is none (RFC 7239's "unknown" and hidden names
+// included).
+std::string NodeAddress(std::string node) {
+  if (node.size() >= 2 && node.front() == '"' && node.back() == '"') {
+    std::string unquoted;
+    for (size_t i = 1; i + 1 < node.size(); ++i) {
+      if (node[i] == '\\' && i + 2 < node.size()) ++i;
+      unquoted += node[i];
+    }
+    node = unquoted;
+  }
+  auto isPort = [](const std::string& p) {
+    return !p.empty() && p.size() <= 5 && p.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!node.empty() && node.front() == '[') {
+    const auto close = node.find(']');
+    if (close == std::string::npos) return "";
+    const std::string rest = node.substr(close + 1);
+    if (!rest.empty() && !(rest[0] == ':' && isPort(rest.substr(1)))) return "";
+    const std::string inside = node.substr(1, close - 1);
+    return inside.find(':') == std::string::npos ? "" : CanonicalAddress(inside);
+  }
+  const auto colon = node.find(':');
+  if (colon != std::string::npos && node.find(':', colon + 1) == std::string::npos) {
+    // One colon: an IPv4 address with its port.
+    if (!isPort(node.substr(colon + 1))) return "";
+    const std::string host = node.substr(0, colon);
+    return host.find('.') == std::string::npos ? "" : CanonicalAddress(host);
+  }
+  return CanonicalAddress(node);
+}
+
+// The hops the list names, left to right; an entry that names no address
+// stays as "".
+std::vector<std::string> Hops(const std::vector<std::string>& lines, ProxyHeader kind) {
+  std::vector<std::string> hops;
+  for (const std::string& line : lines) {
+    for (const std::string& raw : SplitOutsideQuotes(line, ',')) {
+      const std::string item = TrimSpace(raw);
+      // Empty list elements are allowed and mean nothing.
+      if (item.empty()) continue;
+      if (kind == ProxyHeader::kXForwardedFor) {
+        hops.push_back(NodeAddress(item));
+        continue;
+      }
+      std::string address;
+      for (const std::string& pair : SplitOutsideQuotes(item, ';')) {
+        const std::string p = TrimSpace(pair);
+        const auto eq = p.find('=');
+        if (eq == std::string::npos) continue;
+        if (Lower(TrimSpace(p.substr(0, eq))) == "for") address = NodeAddress(TrimSpace(p.substr(eq + 1)));
+      }
+      hops.push_back(address);
+    }
+  }
+  return hops;
+}
+
+}  // namespace
+
+std::string ClientAddress(const std::string& peerAddress, const std::vector<std::string>& lines, ProxyHeader kind,
                           const std::vector<std::string>& trustedProxies) {
   auto trusted = [&](const std::string& a) {
     for (const auto& t : trustedProxies)
-      if (t == a) return true;
+      if (t == a || CanonicalAddress(t) == a) return true;
     return false;
   };
-  if (!trusted(peerAddress) || forwardedFor.empty()) return peerAddress;
+  const std::string peer = CanonicalAddress(peerAddress).empty() ? peerAddress : CanonicalAddress(peerAddress);
+  if (!trusted(peer)) return peer;
   // Walk from the right: each trusted hop vouches for the one before it; the
   // first untrusted address is the client. Anything further left was written
-  // by the client itself and proves nothing.
-  std::vector<std::string> hops;
-  std::stringstream list(forwardedFor);
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    const auto b = item.find_first_not_of(" \t");
-    const auto e = item.find_last_not_of(" \t");
-    hops.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
-  }
+  // by the client itself and proves nothing, however many lines it sent.
+  std::string last = peer;
+  const std::vector<std::string> hops = Hops(lines, kind);
   for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
-    unsigned char buf[sizeof(in6_addr)];
-    const bool isAddress = inet_pton(AF_INET, it->c_str(), buf) == 1 || inet_pton(AF_INET6, it->c_str(), buf) == 1;
-    if (!isAddress) return peerAddress;  // garbage in the chain: count the proxy itself
+    if (it->empty()) return last;  // garbage in the chain: count the hop that passed it on
     if (!trusted(*it)) return *it;
+    last = *it;
   }
-  return peerAddress;
+  return last;
 }
 
 // ---------------------------------------------------------------------------
@@ -182,9 +282,12 @@ struct Conn {
 // One HTTP request, owned by libmicrohttpd's request context.
 struct Exchange {
   Conn* conn = nullptr;
+  SteadyClock::time_point start = SteadyClock::now();  // the headers arrived
+  SteadyClock::time_point queued;
   Request request;
   bool tooLarge = false;
   bool dispatched = false;
+  bool counted = false;  // handed to a lane, so in `inflight`
   bool answered = false;
   Response response;
   int status = 0;  // what was sent, for the log
@@ -202,12 +305,20 @@ struct CloudServer::Impl {
   std::set<Conn*> conns;
   std::map<std::string, int> perAddress;
 
-  // Handler threads and their queue of complete requests.
-  std::mutex jobMutex;
-  std::condition_variable jobCv;
-  std::deque<Exchange*> jobs;
-  bool jobsClosed = false;
-  std::vector<std::thread> workers;
+  // Handler threads and their queues of complete requests: one lane for
+  // password hashing, one for everything else.
+  struct WorkLane {
+    const char* name = "";
+    int threads = 1;
+    int limit = 256;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Exchange*> jobs;
+    bool closed = false;
+    std::vector<std::thread> workers;
+    std::atomic<double> averageSeconds{0.05};  // a handler's time, smoothed
+  };
+  WorkLane general, hashing;
   std::atomic<int> inflight{0};  // requests handed to the handlers and not yet fully answered
 
   void Log(const std::string& line) const {
@@ -220,28 +331,43 @@ struct CloudServer::Impl {
     return false;
   }
 
-  void WorkerLoop() {
+  WorkLane& LaneFor(const Request& r) {
+    return owner->router_.LaneOf(r) == Lane::kHash && options.hashThreads > 0 ? hashing : general;
+  }
+
+  void WorkerLoop(WorkLane& lane) {
     for (;;) {
       Exchange* ex = nullptr;
       {
-        std::unique_lock<std::mutex> lock(jobMutex);
-        jobCv.wait(lock, [&] { return jobsClosed || !jobs.empty(); });
-        if (jobs.empty()) return;
-        ex = jobs.front();
-        jobs.pop_front();
+        std::unique_lock<std::mutex> lock(lane.mutex);
+        lane.cv.wait(lock, [&] { return lane.closed || !lane.jobs.empty(); });
+        if (lane.jobs.empty()) return;
+        ex = lane.jobs.front();
+        lane.jobs.pop_front();
       }
+      const auto start = SteadyClock::now();
+      if (Metrics* m = owner->metrics_) m->CountQueueWait(lane.name, std::chrono::duration<double>(start - ex->queued).count());
       ex->response = owner->router_.Dispatch(ex->request);
+      const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
+      lane.averageSeconds = 0.9 * lane.averageSeconds + 0.1 * took;
       ex->answered = true;
       MHD_resume_connection(ex->conn->mhd);
     }
   }
 
-  // False when the queue is full or closed; the caller answers at once.
-  bool Submit(Exchange* ex) {
-    std::lock_guard<std::mutex> lock(jobMutex);
-    if (jobsClosed || static_cast<int>(jobs.size()) >= options.queueLimit) return false;
-    jobs.push_back(ex);
-    jobCv.notify_one();
+  // False when the queue is full or closed; the caller answers at once,
+  // with the seconds after which the queue should have room.
+  bool Submit(WorkLane& lane, Exchange* ex, int* retryAfter) {
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    if (lane.closed || static_cast<int>(lane.jobs.size()) >= lane.limit) {
+      const double drain = (static_cast<double>(lane.jobs.size()) + lane.threads) * lane.averageSeconds /
+                           std::max(1, lane.threads);
+      *retryAfter = std::max(1, static_cast<int>(std::ceil(drain)));
+      return false;
+    }
+    ex->queued = SteadyClock::now();
+    lane.jobs.push_back(ex);
+    lane.cv.notify_one();
     return true;
   }
 
@@ -290,8 +416,15 @@ struct CloudServer::Impl {
       MHD_get_connection_values(connection, MHD_HEADER_KIND, &OnHeader, &r.headers);
       MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &OnQuery, &r.query);
       r.peer = conn->peer;
-      auto fwd = r.headers.find("x-forwarded-for");
-      r.clientAddress = ClientAddress(conn->address, fwd == r.headers.end() ? "" : fwd->second, options.trustedProxies);
+      if (conn->countsAgainstAddress) {
+        r.clientAddress = conn->address;
+      } else {
+        std::vector<std::string> lines;
+        const auto [from, to] = r.headers.equal_range(
+            options.proxyHeader == ProxyHeader::kForwarded ? "forwarded" : "x-forwarded-for");
+        for (auto it = from; it != to; ++it) lines.push_back(it->second);
+        r.clientAddress = ClientAddress(conn->address, lines, options.proxyHeader, options.trustedProxies);
+      }
       auto len = r.headers.find("content-length");
       if (len != r.headers.end()) {
         const std::string& v = len->second;
@@ -323,17 +456,25 @@ struct CloudServer::Impl {
     if (ex->tooLarge) return Queue(connection, ex, JsonError(413, "request body too large"));
     if (ex->dispatched) return MHD_YES;
     ex->dispatched = true;
+    if (owner->router_.LaneOf(ex->request) == Lane::kInline) {
+      // No I/O and no waiting: answered here, ahead of anything queued.
+      ex->response = owner->router_.Dispatch(ex->request);
+      ex->answered = true;
+      return Queue(connection, ex, ex->response);
+    }
     ++inflight;
+    ex->counted = true;
     {
       std::lock_guard<std::mutex> lock(connMutex);
       ex->conn->phase = Conn::kHandling;
     }
     // Suspend before the handler can resume; both happen under MHD's own lock.
     MHD_suspend_connection(connection);
-    if (!Submit(ex)) {
+    int retryAfter = 1;
+    if (!Submit(LaneFor(ex->request), ex, &retryAfter)) {
       MHD_resume_connection(connection);
       ex->response = JsonError(503, "busy, try again shortly");
-      ex->response.headers.emplace_back("Retry-After", "1");
+      ex->response.headers.emplace_back("Retry-After", std::to_string(retryAfter));
       ex->answered = true;
     }
     return MHD_YES;
@@ -357,7 +498,10 @@ struct CloudServer::Impl {
     }
     Log(UtcStamp() + " " + EscapeForLog(ex->request.method) + " " + EscapeForLog(ex->request.path) + " " + status +
         " " + ex->request.peer);
-    if (ex->dispatched) --inflight;
+    if (Metrics* m = owner->metrics_)
+      m->CountRequest(owner->router_.RouteName(ex->request.path), ex->request.method, ex->status,
+                      std::chrono::duration<double>(SteadyClock::now() - ex->start).count());
+    if (ex->counted) --inflight;
     delete ex;
   }
 
@@ -442,25 +586,29 @@ struct CloudServer::Impl {
   }
 
   void StopWorkers() {
-    {
-      std::lock_guard<std::mutex> lock(jobMutex);
-      jobsClosed = true;
+    for (WorkLane* lane : {&general, &hashing}) {
+      {
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        lane->closed = true;
+      }
+      lane->cv.notify_all();
     }
-    jobCv.notify_all();
-    for (auto& t : workers)
-      if (t.joinable()) t.join();
-    workers.clear();
-    // Without handlers (a stop before Run) queued requests still get an answer,
-    // and no connection stays parked.
-    std::deque<Exchange*> left;
-    {
-      std::lock_guard<std::mutex> lock(jobMutex);
-      left.swap(jobs);
-    }
-    for (Exchange* ex : left) {
-      ex->response = JsonError(503, "shutting down");
-      ex->answered = true;
-      MHD_resume_connection(ex->conn->mhd);
+    for (WorkLane* lane : {&general, &hashing}) {
+      for (auto& t : lane->workers)
+        if (t.joinable()) t.join();
+      lane->workers.clear();
+      // Without handlers (a stop before Run) queued requests still get an
+      // answer, and no connection stays parked.
+      std::deque<Exchange*> left;
+      {
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        left.swap(lane->jobs);
+      }
+      for (Exchange* ex : left) {
+        ex->response = JsonError(503, "shutting down");
+        ex->answered = true;
+        MHD_resume_connection(ex->conn->mhd);
+      }
     }
   }
 };
@@ -548,6 +696,15 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
   Impl& m = *impl_;
   m.owner = this;
   m.options = options;
+  // Compared as the peer's address is written: canonically.
+  for (std::string& t : m.options.trustedProxies)
+    if (!CanonicalAddress(t).empty()) t = CanonicalAddress(t);
+  m.general.name = "general";
+  m.hashing.name = "hash";
+  m.general.threads = std::max(1, options.workers);
+  m.general.limit = options.queueLimit;
+  m.hashing.threads = std::max(0, options.hashThreads);
+  m.hashing.limit = options.hashQueueLimit;
   if (!options.certFile.empty()) {
     if (!ReadFile(options.certFile, &m.certPem) || !ReadFile(options.keyFile, &m.keyPem) || m.certPem.empty() ||
         m.keyPem.empty()) {
@@ -602,8 +759,10 @@ bool CloudServer::Run() {
   // Run() (more routes, say) is in place before the first request runs.
   // Requests that arrived meanwhile have waited in the queue.
   Impl& m = *impl_;
-  if (!stopRequested_)
-    for (int i = 0; i < std::max(1, m.options.workers); ++i) m.workers.emplace_back([&m] { m.WorkerLoop(); });
+  if (!stopRequested_) {
+    for (int i = 0; i < m.general.threads; ++i) m.general.workers.emplace_back([&m] { m.WorkerLoop(m.general); });
+    for (int i = 0; i < m.hashing.threads; ++i) m.hashing.workers.emplace_back([&m] { m.WorkerLoop(m.hashing); });
+  }
   {
     std::unique_lock<std::mutex> lock(stopMutex_);
     while (!stopRequested_) {
@@ -616,6 +775,13 @@ bool CloudServer::Run() {
   // Requests in hand get their answers, then every connection closes.
   impl_->Shutdown();
   return true;
+}
+
+int CloudServer::Queued(Lane lane) const {
+  if (!impl_ || lane == Lane::kInline) return 0;
+  Impl::WorkLane& l = lane == Lane::kHash ? impl_->hashing : impl_->general;
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return static_cast<int>(l.jobs.size());
 }
 
 void CloudServer::Stop() {

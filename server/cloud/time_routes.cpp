@@ -17,7 +17,7 @@ void AddTimeRoutes(Router& router, UnixClock clock) {
     // A cached time is a wrong time.
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
-  });
+  }, Lane::kInline);
 }
 
 }  // namespace orb::cloud

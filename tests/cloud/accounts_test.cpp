@@ -608,6 +608,35 @@ TEST_P(Accounts, RowsADatabaseToolWroteDoNotBreakTheService) {
   EXPECT_EQ(Call("GET", "/v1/record", "", t).body, "{\"a\":3}");
 }
 
+TEST_P(Accounts, OldRowsAreSweptByAThreadOfTheirOwnOutsideRequests) {
+  SignUp("sweep@example.com", "sweep1");
+  ASSERT_FALSE(SignIn("sweep@example.com", "sweep1").empty());
+  Call("POST", "/v1/sessions", R"({"email":"sweep@example.com","password":"wrong1"})");
+  auto rows = [&](const char* table) {
+    int64_t n = -1;
+    a_->store->WithConnection([&](db::Connection& c) {
+      n = std::stoll(c.Exec(std::string("SELECT COUNT(*) FROM ") + table).rows.at(0).at(0).value_or("-1"));
+    });
+    return n;
+  };
+  if (GetParam() == "postgres") {
+    // The request counters write no WAL.
+    a_->store->WithConnection([&](db::Connection& c) {
+      EXPECT_EQ(c.Exec("SELECT relpersistence FROM pg_class WHERE relname = 'rate_windows'").rows.at(0).at(0), "u");
+    });
+  }
+  ASSERT_EQ(rows("sessions"), 1);
+  ASSERT_GT(rows("signin_failures"), 0);
+  ASSERT_GT(rows("rate_windows"), 0);
+  clock_ += 2 * 86400;
+  a_->service->StartSweeping(1);
+  for (int i = 0; i < 100 && rows("sessions") + rows("signin_failures") + rows("rate_windows") > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rows("sessions"), 0);
+  EXPECT_EQ(rows("signin_failures"), 0);
+  EXPECT_EQ(rows("rate_windows"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachStore, Accounts, ::testing::Values("sqlite", "postgres"), fixture::StoreName);
 
 TEST(AccountRules, EmailAddresses) {

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -177,6 +181,169 @@ TEST(CloudBinary, PreflightsKnowEveryPathAndMethodOfTheRecord) {
     EXPECT_NE(pre.head.find(std::string("Access-Control-Allow-Methods: ") + c.methods), std::string::npos)
         << c.path << "\n" << pre.head;
   }
+}
+
+TEST(CloudBinary, BehindATrustedProxyAForgedForwardedForMakesNoNewSignUpAddress) {
+  TempStore store("sqlite");
+  CloudProcess p(store.dir() / "proxy.log", {"--data-dir", store.dir().string(), "--trusted-proxy", "127.0.0.1"});
+  const int port = p.Port();
+  ASSERT_GT(port, 0) << p.Log();
+  auto signUp = [&](int n, const std::string& source, const std::string& headers) {
+    const std::string body = "{\"email\":\"p" + std::to_string(n) + "@example.com\",\"password\":\"proxy1\"}";
+    return RawRequest(port, "POST", "/v1/accounts", JsonHeader() + headers, body, source).status;
+  };
+  // Through the proxy (127.0.0.1), one player who writes a new address of
+  // their own into every request: the proxy's line, appended last, is the
+  // one counted, so 20 accounts an hour and no more.
+  int created = 0, refused = 0, n = 0;
+  for (int i = 0; i < 25; ++i) {
+    const std::string forged = "X-Forwarded-For: 203.0.113." + std::to_string(i + 1) + "\r\n";
+    const int status = signUp(++n, "127.0.0.1", forged + "X-Forwarded-For: 198.51.100.7\r\n");
+    created += status == 201;
+    refused += status == 429;
+  }
+  EXPECT_EQ(created, 20);
+  EXPECT_EQ(refused, 5);
+  // Another player behind the proxy has their own count...
+  EXPECT_EQ(signUp(++n, "127.0.0.1", "X-Forwarded-For: 198.51.100.8\r\n"), 201);
+  // ...and a peer that is no proxy is counted as itself, whatever it names.
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.9\r\n"), 201) << i;
+  EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.10\r\n"), 429);
+  EXPECT_EQ(signUp(++n, "127.0.0.1", "X-Forwarded-For: 198.51.100.9\r\n"), 201);
+}
+
+// Prometheus's text format, read strictly: every sample belongs to a family
+// declared with # TYPE before it, names and labels are well formed, values
+// are numbers.
+struct Scrape {
+  std::map<std::string, std::string> types;  // family -> type
+  std::map<std::string, double> samples;     // name{labels as sent} -> value
+  std::vector<std::string> errors;
+  double Get(const std::string& key) const {
+    auto it = samples.find(key);
+    return it == samples.end() ? -1 : it->second;
+  }
+};
+
+Scrape ParseMetrics(const std::string& text) {
+  Scrape s;
+  const std::regex sample(R"re(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{(.*)\})? (\S+)$)re");
+  const std::regex label(R"re(^([a-zA-Z_][a-zA-Z0-9_]*)="((?:[^"\\]|\\.)*)"(,|$))re");
+  const std::regex type(R"re(^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram|summary|untyped)$)re");
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (line.rfind("# HELP ", 0) == 0) continue;
+    if (line.rfind("# TYPE ", 0) == 0) {
+      if (std::regex_match(line, m, type)) s.types[m[1]] = m[2];
+      else s.errors.push_back("bad TYPE line: " + line);
+      continue;
+    }
+    if (!std::regex_match(line, m, sample)) {
+      s.errors.push_back("bad sample: " + line);
+      continue;
+    }
+    std::string name = m[1], family = name;
+    for (const char* suffix : {"_bucket", "_sum", "_count"}) {
+      const std::string f = name.substr(0, name.size() - std::strlen(suffix));
+      if (name.size() > std::strlen(suffix) && name.compare(f.size(), std::string::npos, suffix) == 0 &&
+          s.types.count(f) && s.types[f] == "histogram")
+        family = f;
+    }
+    if (!s.types.count(family)) s.errors.push_back("no TYPE before " + name);
+    std::string labels = m[3];
+    while (!labels.empty()) {
+      std::smatch l;
+      if (!std::regex_search(labels, l, label)) {
+        s.errors.push_back("bad labels: " + line);
+        break;
+      }
+      labels = labels.substr(static_cast<size_t>(l.length(0)));
+    }
+    const std::string value = m[4];
+    char* end = nullptr;
+    const double v = value == "+Inf" ? HUGE_VAL : std::strtod(value.c_str(), &end);
+    if (value != "+Inf" && (end == value.c_str() || *end)) s.errors.push_back("bad value: " + line);
+    s.samples[name + (m[2].matched ? std::string(m[2]) : "")] = v;
+  }
+  return s;
+}
+
+TEST(CloudBinary, CountsRequestsHashingAndRefusalsForPrometheusOnAListenerOfItsOwn) {
+  TempStore store("sqlite");
+  CloudProcess p(store.dir() / "metrics.log", {"--data-dir", store.dir().string(), "--hash-processes", "2",
+                                               "--metrics-listen", "127.0.0.1:0"});
+  const int port = p.Port();
+  ASSERT_GT(port, 0) << p.Log();
+  std::smatch m;
+  const std::string log = p.Log();
+  ASSERT_TRUE(std::regex_search(log, m, std::regex("metrics on http://127\\.0\\.0\\.1:([0-9]+)/metrics"))) << log;
+  const int metricsPort = std::stoi(m[1]);
+  ASSERT_NE(metricsPort, port);
+
+  ASSERT_EQ(RawRequest(port, "POST", "/v1/accounts", JsonHeader(), R"({"email":"m@example.com","password":"right1"})")
+                .status,
+            201);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(RawRequest(port, "POST", "/v1/sessions", JsonHeader(), R"({"email":"m@example.com","password":"wrong1"})")
+                  .status,
+              401);
+  EXPECT_EQ(
+      RawRequest(port, "POST", "/v1/sessions", JsonHeader(), R"({"email":"m@example.com","password":"right1"})").status,
+      429);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(RawRequest(port, "GET", "/php/getTime.php").status, 200);
+  EXPECT_EQ(RawRequest(port, "GET", "/made/up\"path").status, 404);
+  // Not on the public listener.
+  EXPECT_EQ(RawRequest(port, "GET", "/metrics").status, 404);
+
+  const auto scraped = RawRequest(metricsPort, "GET", "/metrics");
+  ASSERT_EQ(scraped.status, 200);
+  EXPECT_NE(scraped.head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos) << scraped.head;
+  const Scrape s = ParseMetrics(scraped.body);
+  for (const std::string& e : s.errors) ADD_FAILURE() << e;
+  struct Expect {
+    const char* sample;
+    double value;
+  };
+  const Expect expected[] = {
+      {R"(orbshrine_requests_total{route="/v1/accounts",method="POST",status="201"})", 1},
+      {R"(orbshrine_requests_total{route="/v1/sessions",method="POST",status="401"})", 6},
+      {R"(orbshrine_requests_total{route="/v1/sessions",method="POST",status="429"})", 1},
+      {R"(orbshrine_requests_total{route="/php/getTime.php",method="GET",status="200"})", 3},
+      // A path a client made up is no name of its own.
+      {R"(orbshrine_requests_total{route="unknown",method="GET",status="404"})", 2},
+      {R"(orbshrine_request_duration_seconds_count{route="/v1/sessions"})", 7},
+      {R"(orbshrine_request_duration_seconds_bucket{route="/v1/sessions",le="+Inf"})", 7},
+      {R"(orbshrine_queue_wait_seconds_count{lane="hash"})", 8},
+      {R"(orbshrine_limit_refusals_total{limit="signin"})", 1},
+      {R"(orbshrine_limit_refusals_total{limit="signup"})", 0},
+      {"orbshrine_hash_processes", 2},
+      {"orbshrine_hash_queue_length", 0},
+      {"orbshrine_db_connections_in_use", 0},
+      {"orbshrine_ready", 1},
+  };
+  for (const Expect& e : expected) EXPECT_EQ(s.Get(e.sample), e.value) << e.sample;
+  // The sign-in, the sign-up, the six wrong passwords and the one for unknown addresses.
+  EXPECT_GE(s.Get("orbshrine_password_checks_total"), 8);
+  EXPECT_GT(s.Get("orbshrine_password_check_seconds_total"), 0);
+  EXPECT_GT(s.Get("orbshrine_db_connections_limit"), 0);
+  EXPECT_EQ(s.types.at("orbshrine_request_duration_seconds"), "histogram");
+  // Buckets count up to the total.
+  double previous = 0;
+  int buckets = 0;
+  for (const auto& [key, value] : s.samples) {
+    if (key.rfind(R"(orbshrine_request_duration_seconds_bucket{route="/v1/accounts",)", 0) != 0) continue;
+    ++buckets;
+    if (key.find("+Inf") == std::string::npos) {
+      EXPECT_GE(value, 0) << key;
+      EXPECT_LE(value, 1) << key;
+    }
+    previous = std::max(previous, value);
+  }
+  EXPECT_GT(buckets, 5);
+  EXPECT_EQ(previous, 1);
 }
 
 TEST(CloudBinary, AStoreItCannotReachStopsItWithoutShowingThePassword) {

@@ -63,6 +63,7 @@ class CloudProcess {
     return exited_;
   }
   int code() const { return code_; }
+  pid_t pid() const { return pid_; }
   std::string Log() const { return testing::ReadFileText(log_); }
 
  private:

@@ -320,8 +320,12 @@ TEST_P(Records, ABackupIsNamedOnlyByARevisionOfTheAccountsOwn) {
 // still in it, the way a store made by an older server looks.
 void DowngradeToTheFirstSchema(db::Database& store) {
   store.Transaction([](db::Connection& c) {
+    if (c.postgres()) c.Exec("ALTER TABLE rate_windows SET LOGGED");
     for (const char* sql :
-         {"DROP TABLE record_history", "DROP TABLE device_keys", "ALTER TABLE records DROP COLUMN revision",
+         {"DROP INDEX signin_failures_by_age", "DROP INDEX rate_windows_by_age", "DROP INDEX reset_tokens_by_expiry",
+          "ALTER TABLE signin_failures DROP COLUMN prev_last_failure",
+          "ALTER TABLE signin_failures DROP COLUMN prev_blocked_until", "DROP TABLE record_history",
+          "DROP TABLE device_keys", "ALTER TABLE records DROP COLUMN revision",
           "ALTER TABLE records DROP COLUMN first_revision", "ALTER TABLE accounts DROP COLUMN last_revision",
           "UPDATE schema_version SET version = 1"})
       c.Exec(sql);

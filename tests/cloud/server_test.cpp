@@ -35,11 +35,29 @@ class LiveServer {
       out.contentType = "text/plain";
       return out;
     });
+    router_.Add("GET", "/whoami", [](const Request& r) {
+      Response out;
+      out.body = r.clientAddress;
+      out.contentType = "text/plain";
+      return out;
+    });
     router_.Add("GET", "/sleep", [this](const Request&) {
       ++sleepers;
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
       return Response{};
     });
+    // What a sign-in is to the server: a handler on the hashing lane that
+    // takes a while.
+    router_.Add(
+        "POST", "/hash",
+        [this](const Request&) {
+          ++hashers;
+          for (int i = 0; i < 5000 && !hashGate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return Response{};
+        },
+        Lane::kHash);
+    router_.Add(
+        "GET", "/healthz", [](const Request&) { return Response{}; }, Lane::kInline);
     opt.port = 0;
     std::string error;
     bound_ = server_.Bind(opt, &error);
@@ -52,6 +70,9 @@ class LiveServer {
   }
   int port() const { return server_.port(); }
   std::atomic<int> sleepers{0};  // /sleep handlers that have started
+  std::atomic<int> hashers{0};   // /hash handlers that have started
+  std::atomic<bool> hashGate{false};  // /hash handlers return once it opens
+  const CloudServer& server() const { return server_; }
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
@@ -236,6 +257,53 @@ TEST(CloudServerUnderSlowClients, SlowHandlersDoNotHoldUpTheEventThread) {
   b.join();
 }
 
+TEST(CloudServerLanes, AFullHashingLaneAnswers503WhileEverythingElseIsServed) {
+  ServerOptions opt = TightOptions();
+  opt.workers = 2;
+  opt.hashThreads = 2;
+  opt.hashQueueLimit = 2;
+  opt.perAddressConnections = 0;
+  LiveServer server(opt);
+  // Two hashing now, two waiting: the lane is full.
+  std::vector<std::thread> held;
+  std::atomic<int> answered{0};
+  auto hold = [&] {
+    held.emplace_back([&] { answered += RawRequest(server.port(), "POST", "/hash", "", "x", "127.0.0.1", 8000).status == 200; });
+  };
+  // One after the other: requests that arrive together may all find the
+  // queue full before a handler has taken any.
+  for (int i = 0; i < 2; ++i) {
+    hold();
+    for (int k = 0; k < 2500 && server.hashers <= i; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(server.hashers, 2);
+  for (int i = 0; i < 2; ++i) {
+    hold();
+    for (int k = 0; k < 2500 && server.server().Queued(Lane::kHash) <= i; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(server.server().Queued(Lane::kHash), 2);
+  const auto refused = RawRequest(server.port(), "POST", "/hash", "", "x");
+  EXPECT_EQ(refused.status, 503) << refused.head;
+  EXPECT_NE(refused.head.find("\r\nRetry-After: "), std::string::npos) << refused.head;
+  // The general handlers are all asleep too; the time and the health check
+  // are still answered, on the event thread, and a general request gets
+  // the next free handler, not a hashing one.
+  std::thread a([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
+  std::thread b([&] { EXPECT_EQ(RawRequest(server.port(), "GET", "/sleep").status, 200); });
+  for (int i = 0; i < 500 && server.sleepers < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (const char* path : {"/php/getTime.php", "/healthz", "/no/such/path"}) {
+    const auto r = RawRequest(server.port(), "GET", path);
+    EXPECT_EQ(r.status, std::string(path) == "/no/such/path" ? 404 : 200) << path;
+    EXPECT_LT(r.seconds, 0.5) << path;  // failure bound: it waited for no handler
+  }
+  a.join();
+  b.join();
+  server.hashGate = true;
+  for (auto& t : held) t.join();
+  EXPECT_EQ(answered, 4);  // the queued ones were served in their turn
+}
+
 TEST(CloudServerUnderSlowClients, StopsWithRequestsInHand) {
   auto server = std::make_unique<LiveServer>(TightOptions());
   std::atomic<int> status{-1};
@@ -258,6 +326,39 @@ TEST(CloudServerUnderSlowClients, LogsTheRawPathEscaped) {
   EXPECT_NE(log.find("GET /x\\x0a2026-01-01T00:00:00Z GET /forged 200\\x1b[2J 404 127.0.0.1:"), std::string::npos)
       << log;
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST(CloudServerBehindAProxy, CountsTheAddressTheTrustedProxyAddedWhateverTheClientWrote) {
+  ServerOptions opt = TightOptions();
+  opt.trustedProxies = {"127.0.0.1"};
+  LiveServer xff(opt);
+  opt.proxyHeader = ProxyHeader::kForwarded;
+  LiveServer fwd(opt);
+  struct Case {
+    LiveServer* server;
+    const char* source;  // 127.0.0.1 is the proxy
+    std::string headers;
+    const char* counted;
+  };
+  const Case cases[] = {
+      // The client's own line comes first; the proxy appends its own.
+      {&xff, "127.0.0.1", "X-Forwarded-For: 203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+      {&xff, "127.0.0.1", "X-Forwarded-For: 203.0.113.66, 203.0.113.67\r\nX-Forwarded-For: 198.51.100.7\r\n",
+       "198.51.100.7"},
+      // A Forwarded header the proxy did not write changes nothing.
+      {&xff, "127.0.0.1", "Forwarded: for=203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "198.51.100.7"},
+      {&fwd, "127.0.0.1", "Forwarded: for=203.0.113.66\r\nForwarded: for=198.51.100.7;proto=https\r\n",
+       "198.51.100.7"},
+      {&fwd, "127.0.0.1", "X-Forwarded-For: 203.0.113.66\r\nForwarded: for=198.51.100.7\r\n", "198.51.100.7"},
+      // From a peer that is not a trusted proxy, every such header is the client's word.
+      {&xff, "127.0.0.2", "X-Forwarded-For: 203.0.113.66\r\nX-Forwarded-For: 198.51.100.7\r\n", "127.0.0.2"},
+      {&fwd, "127.0.0.2", "Forwarded: for=198.51.100.7\r\n", "127.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    const auto a = RawRequest(c.server->port(), "GET", "/whoami", c.headers, "", c.source);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, c.counted) << c.source << "\n" << c.headers;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,11 +25,18 @@ namespace orb::cloud::fixture {
 
 inline constexpr int64_t kStart = 1767225600;  // 2026-01-01
 
-// One copy of the service on a store.
+// One copy of the service on a store. With `storeClock` the store's clock
+// is the test's (time moves when the test says); without, it is the
+// database's own, and `localClock` is what this copy's clock reads.
 struct Service {
-  Service(const std::string& url, const std::filesystem::path& outbox, std::atomic<int64_t>* clock) {
+  Service(const std::string& url, const std::filesystem::path& outbox, std::atomic<int64_t>* storeClock,
+          std::function<double()> localClock = nullptr) {
     std::string error;
-    store = db::Database::Open(url, 4, &error);
+    db::Options options;
+    options.poolSize = 4;
+    if (storeClock) options.clock = [storeClock] { return storeClock->load(); };
+    options.localClock = std::move(localClock);
+    store = db::Database::Open(url, options, &error);
     EXPECT_NE(store, nullptr) << error;
     if (!store) return;
     mailer = MakeOutboxMailer(outbox.string(), "Orb Shrine <no-reply@orbshrine.test>");
@@ -37,7 +45,7 @@ struct Service {
     config.sessionSeconds = 3600;
     config.resetLinkSeconds = 1800;
     service = std::make_unique<AccountService>(
-        *store, *mailer, config, [clock] { return clock->load(); },
+        *store, *mailer, config,
         [this](const std::string& l) {
           std::lock_guard<std::mutex> lock(logMutex);
           log += l + "\n";

@@ -95,7 +95,7 @@ TEST(CloudOptions, Parse) {
       {"--host", "::1", "--port", "0", "--cert", "c.pem", "--key", "k.pem", "--pid-file", "/tmp/p",
        "--data-dir", "/d", "--db", "postgresql://orb@db.internal/orb", "--per-address", "0", "--header-timeout", "3",
        "--trusted-proxy", "10.0.0.2", "--trusted-proxy", "10.0.0.3", "--public-url", "https://cloud.example/",
-       "--max-body", "64"});
+       "--max-body", "64", "--trusted-proxy", "::FFFF:10.0.0.4", "--proxy-header", "forwarded"});
   EXPECT_TRUE(all.error.empty()) << all.error;
   EXPECT_EQ(all.options.host, "::1");
   EXPECT_EQ(all.options.port, 0);
@@ -105,7 +105,9 @@ TEST(CloudOptions, Parse) {
   EXPECT_EQ(all.service.dbUrl, "postgresql://orb@db.internal/orb");
   EXPECT_EQ(all.options.perAddressConnections, 0);
   EXPECT_EQ(all.options.headerTimeout, 3);
-  EXPECT_EQ(all.options.trustedProxies, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+  EXPECT_EQ(all.options.trustedProxies, (std::vector<std::string>{"10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+  EXPECT_EQ(all.options.proxyHeader, ProxyHeader::kForwarded);
+  EXPECT_EQ(d.options.proxyHeader, ProxyHeader::kXForwardedFor);
   EXPECT_EQ(all.service.publicUrl, "https://cloud.example");
   EXPECT_EQ(all.options.maxBodyBytes, 64u * 1024);
 
@@ -116,6 +118,7 @@ TEST(CloudOptions, Parse) {
       {"--key", "k.pem"}, {"--verbose"},     {"--host", ""},  {"8787"},
       {"--data-dir", ""}, {"--workers", "0"}, {"--header-timeout", "-1"}, {"--smtp-url", "http://mail"},
       {"--smtp-user", "u"}, {"--public-url", "ftp://x"}, {"--max-body", "0"},
+      {"--trusted-proxy", "lb.internal"}, {"--proxy-header", "x-real-ip"},
   };
   for (auto args : bad) {
     args.insert(args.end(), {"--data-dir", "/d"});
@@ -141,25 +144,53 @@ TEST(CloudLog, ControlCharactersCannotForgeLinesOrEscapeTheTerminal) {
   for (const Case& c : cases) EXPECT_EQ(EscapeForLog(c.raw), c.logged) << c.logged;
 }
 
-TEST(CloudClientAddress, ForwardedForIsBelievedOnlyFromTrustedProxies) {
-  const std::vector<std::string> proxies = {"10.0.0.2", "10.0.0.3"};
+TEST(CloudClientAddress, TheProxiesHeaderIsWalkedFromTheRightOverEveryLine) {
+  const std::vector<std::string> proxies = {"10.0.0.2", "10.0.0.3", "2001:db8::9"};
+  using Lines = std::vector<std::string>;
+  constexpr ProxyHeader kXff = ProxyHeader::kXForwardedFor, kFwd = ProxyHeader::kForwarded;
   struct Case {
     const char* peer;
-    const char* forwarded;
+    Lines lines;
+    ProxyHeader kind;
     const char* client;
   };
   const Case cases[] = {
-      {"203.0.113.9", "198.51.100.1", "203.0.113.9"},        // a client cannot name itself
-      {"10.0.0.2", "", "10.0.0.2"},                          // the proxy's own request
-      {"10.0.0.2", "198.51.100.1", "198.51.100.1"},          // one hop
-      {"10.0.0.2", "1.2.3.4, 198.51.100.1", "198.51.100.1"}, // the client prepended a lie
-      {"10.0.0.2", "198.51.100.1, 10.0.0.3", "198.51.100.1"},// two trusted hops
-      {"10.0.0.2", "10.0.0.3", "10.0.0.2"},                  // only proxies in the chain
-      {"10.0.0.2", "garbage", "10.0.0.2"},
-      {"10.0.0.2", "2001:db8::1", "2001:db8::1"},
+      {"203.0.113.9", {"198.51.100.1"}, kXff, "203.0.113.9"},          // a client cannot name itself
+      {"203.0.113.9", {"for=198.51.100.1"}, kFwd, "203.0.113.9"},
+      {"10.0.0.2", {}, kXff, "10.0.0.2"},                              // the proxy's own request
+      {"10.0.0.2", {"198.51.100.1"}, kXff, "198.51.100.1"},            // one hop
+      {"10.0.0.2", {"1.2.3.4, 198.51.100.1"}, kXff, "198.51.100.1"},   // the client prepended a lie
+      // The client's forged line first, the proxy's own line after it: one list.
+      {"10.0.0.2", {"1.2.3.4", "198.51.100.1"}, kXff, "198.51.100.1"},
+      {"10.0.0.2", {"1.2.3.4, 5.6.7.8", "198.51.100.1, 10.0.0.3"}, kXff, "198.51.100.1"},
+      {"10.0.0.2", {"198.51.100.1, 10.0.0.3"}, kXff, "198.51.100.1"},  // two trusted hops
+      {"10.0.0.2", {"10.0.0.3"}, kXff, "10.0.0.3"},                    // only proxies in the chain
+      {"10.0.0.2", {"garbage"}, kXff, "10.0.0.2"},
+      {"10.0.0.2", {"1.2.3.4, garbage, 10.0.0.3"}, kXff, "10.0.0.3"},  // counted at the hop that passed it on
+      {"10.0.0.2", {"198.51.100.1,,", ""}, kXff, "198.51.100.1"},      // empty elements mean nothing
+      {"10.0.0.2", {"2001:db8::1"}, kXff, "2001:db8::1"},
+      {"10.0.0.2", {"2001:DB8:0::1"}, kXff, "2001:db8::1"},            // compared canonically
+      {"10.0.0.2", {"::ffff:198.51.100.1"}, kXff, "198.51.100.1"},
+      {"10.0.0.2", {"198.51.100.1:4711"}, kXff, "198.51.100.1"},       // a port some proxies add
+      {"::ffff:10.0.0.2", {"198.51.100.1"}, kXff, "198.51.100.1"},     // a v4-mapped peer is the proxy
+      {"2001:db8::9", {"198.51.100.1"}, kXff, "198.51.100.1"},
+      // Forwarded (RFC 7239): elements, parameters, quoted IPv6 with ports.
+      {"10.0.0.2", {"for=1.2.3.4", "for=198.51.100.1;proto=https;by=10.0.0.2"}, kFwd, "198.51.100.1"},
+      {"10.0.0.2", {"for=1.2.3.4, For=\"[2001:db8::1]:4711\""}, kFwd, "2001:db8::1"},
+      {"10.0.0.2", {"for=\"198.51.100.1:80\", for=10.0.0.3"}, kFwd, "198.51.100.1"},
+      {"10.0.0.2", {"for=\"x,for=1.2.3.4\""}, kFwd, "10.0.0.2"},       // a comma inside quotes splits nothing
+      {"10.0.0.2", {"for=unknown"}, kFwd, "10.0.0.2"},
+      {"10.0.0.2", {"for=_hidden, for=10.0.0.3"}, kFwd, "10.0.0.3"},
+      {"10.0.0.2", {"proto=https"}, kFwd, "10.0.0.2"},                  // an element without for=
+      // Each header only where it was chosen: the other kind's syntax is garbage.
+      {"10.0.0.2", {"for=198.51.100.1"}, kXff, "10.0.0.2"},
+      {"10.0.0.2", {"198.51.100.1"}, kFwd, "10.0.0.2"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ClientAddress(c.peer, c.forwarded, proxies), c.client) << c.peer << " / " << c.forwarded;
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& l : c.lines) shown += "[" + l + "]";
+    EXPECT_EQ(ClientAddress(c.peer, c.lines, c.kind, proxies), c.client) << c.peer << " / " << shown;
+  }
 }
 
 }  // namespace
