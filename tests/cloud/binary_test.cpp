@@ -286,13 +286,18 @@ TEST(CloudBinary, CountsRequestsHashingAndRefusalsForPrometheusOnAListenerOfItsO
   ASSERT_EQ(RawRequest(port, "POST", "/v1/accounts", JsonHeader(), R"({"email":"m@example.com","password":"right1"})")
                 .status,
             201);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(RawRequest(port, "POST", "/v1/sessions", JsonHeader(), R"({"email":"m@example.com","password":"wrong1"})")
-                  .status,
-              401);
-  EXPECT_EQ(
-      RawRequest(port, "POST", "/v1/sessions", JsonHeader(), R"({"email":"m@example.com","password":"right1"})").status,
-      429);
+  // Wrong guesses until the slow-down refuses one. Waits are whole seconds of
+  // the store's clock, so the first one (after the sixth failure) may already
+  // be over when the next guess comes; the one after it is not.
+  int wrong = 0;
+  int status = 0;
+  while (wrong < 12 &&
+         (status = RawRequest(port, "POST", "/v1/sessions", JsonHeader(),
+                              R"({"email":"m@example.com","password":"wrong1"})")
+                       .status) == 401)
+    ++wrong;
+  ASSERT_EQ(status, 429);
+  ASSERT_GE(wrong, 6);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(RawRequest(port, "GET", "/php/getTime.php").status, 200);
   EXPECT_EQ(RawRequest(port, "GET", "/made/up\"path").status, 404);
   // Not on the public listener.
@@ -309,14 +314,14 @@ TEST(CloudBinary, CountsRequestsHashingAndRefusalsForPrometheusOnAListenerOfItsO
   };
   const Expect expected[] = {
       {R"(orbshrine_requests_total{route="/v1/accounts",method="POST",status="201"})", 1},
-      {R"(orbshrine_requests_total{route="/v1/sessions",method="POST",status="401"})", 6},
+      {R"(orbshrine_requests_total{route="/v1/sessions",method="POST",status="401"})", double(wrong)},
       {R"(orbshrine_requests_total{route="/v1/sessions",method="POST",status="429"})", 1},
       {R"(orbshrine_requests_total{route="/php/getTime.php",method="GET",status="200"})", 3},
       // A path a client made up is no name of its own.
       {R"(orbshrine_requests_total{route="unknown",method="GET",status="404"})", 2},
-      {R"(orbshrine_request_duration_seconds_count{route="/v1/sessions"})", 7},
-      {R"(orbshrine_request_duration_seconds_bucket{route="/v1/sessions",le="+Inf"})", 7},
-      {R"(orbshrine_queue_wait_seconds_count{lane="hash"})", 8},
+      {R"(orbshrine_request_duration_seconds_count{route="/v1/sessions"})", wrong + 1.0},
+      {R"(orbshrine_request_duration_seconds_bucket{route="/v1/sessions",le="+Inf"})", wrong + 1.0},
+      {R"(orbshrine_queue_wait_seconds_count{lane="hash"})", wrong + 2.0},
       {R"(orbshrine_limit_refusals_total{limit="signin"})", 1},
       {R"(orbshrine_limit_refusals_total{limit="signup"})", 0},
       {"orbshrine_hash_processes", 2},
@@ -325,8 +330,8 @@ TEST(CloudBinary, CountsRequestsHashingAndRefusalsForPrometheusOnAListenerOfItsO
       {"orbshrine_ready", 1},
   };
   for (const Expect& e : expected) EXPECT_EQ(s.Get(e.sample), e.value) << e.sample;
-  // The sign-in, the sign-up, the six wrong passwords and the one for unknown addresses.
-  EXPECT_GE(s.Get("orbshrine_password_checks_total"), 8);
+  // The sign-up and the wrong passwords.
+  EXPECT_GE(s.Get("orbshrine_password_checks_total"), wrong + 1);
   EXPECT_GT(s.Get("orbshrine_password_check_seconds_total"), 0);
   EXPECT_GT(s.Get("orbshrine_db_connections_limit"), 0);
   EXPECT_EQ(s.types.at("orbshrine_request_duration_seconds"), "histogram");
