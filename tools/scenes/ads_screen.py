@@ -28,13 +28,20 @@ def banner_strip():
     return strip
 
 
-def share_button():
-    """The play screen's share button: shares the main character with a screenshot."""
-    return picture("ButtonShare", 626, 258, 84, 84, "Images/btn_share", button={},
-                   behaviours=[{"type": "SNSCtrl", "fields": {"gameManager": "GameManager"}}],
-                   on={"click": "SNSCtrl.TweetMainScreen"},
-                   children=[label("Caption", -12, 80, 108, 30, "シェア", size=20, color="#fff7e0",
-                                   parent=(84, 84), en="Share", cs="分享", outline=2, outline_color="#5a1a0a")])
+def share_button(x=626, y=258, handler="SNSCtrl.TweetMainScreen", fields=None, parent=None, name="ButtonShare",
+                 caption_color="#fff7e0", caption_outline="#5a1a0a"):
+    """A share button with its caption below it: by default the play screen's, which shares the main
+    character with a screenshot; the character dialog places its own (another handler, its key label)."""
+    f = {"gameManager": "GameManager"}
+    f.update(fields or {})
+    extra = {"parent": parent} if parent else {}
+    return picture(name, x, y, 84, 84, "Images/btn_share", button={},
+                   behaviours=[{"type": "SNSCtrl", "fields": f}],
+                   on={"click": handler},
+                   children=[label("Caption", -12, 80, 108, 30, "シェア", size=20, color=caption_color,
+                                   parent=(84, 84), en="Share", cs="分享", outline=2 if caption_outline else 0,
+                                   outline_color=caption_outline or "#5a1a0a")],
+                   **extra)
 
 
 def orb_count(name, x, pic, text_name, parent):

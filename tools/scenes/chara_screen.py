@@ -6,6 +6,7 @@ button), the detail dialog "CanvasDialog", and the play screen's pieces of the m
 Texts are laid out in Japanese with English and Chinese variants, sized for the longest of the
 three (checked on screenshots in ja_JP, en_US and zh_CN)."""
 from layout import CANVAS_H, CANVAS_W, label, obj, panel, picture
+from ads_screen import share_button
 from menus import DIM, INK, INK_RED, dim_canvas, return_button
 
 SLOT_W, SLOT_H = 170, 220           # one slot of a row; a row is four slots
@@ -173,6 +174,9 @@ def canvas_dialog():
                                 outline=2, outline_color="#5a1a0a")]),
         picture("ButtonNo", w - 96, 24, 72, 72, "Images/ui_btn_close", parent=p, button={},
                 on={"click": "CanvasDialog:DialogBox.onButtonNo"}),
+        # Beside the hidden key it shares; the tutorial's copy of the dialog has none.
+        share_button(w - 150, 890, "SNSCtrl.TweetCharaDialog", {"textCharaId": "CanvasDialog/TextCharaId"},
+                     parent=p, caption_color=INK, caption_outline=None),
         help_box(p),
     ]
     box = picture("ImageMsgBox", DIALOG_X, DIALOG_Y, w, h, "Images/ui_dialog", children=children)

@@ -150,6 +150,15 @@ def find(o, name):
     return None
 
 
+def drop_child(o, child):
+    """Takes `child` out of the tree below `o`."""
+    kids = o.get("children", [])
+    if child in kids:
+        kids.remove(child)
+        return True
+    return any(drop_child(c, child) for c in kids)
+
+
 def practice_play_screen():
     canvas = play_screen.canvas_game()
     # The tutorial is already running, the practice is nothing to back up or
@@ -187,6 +196,10 @@ def objects():
                 add_script(o)
                 objs.append(o)
     for o in gacha.objects() + chara_screen.objects():
+        # The practice has nothing of its own to share.
+        share = find(o, "ButtonShare")
+        if share:
+            drop_child(o, share)
         add_script(o)
         objs.append(o)
     # The tutorial's checkbox chooses nothing; it only moves the script on.
