@@ -255,6 +255,47 @@ TEST_P(LabelFitTest, EveryLabelFitsAtItsLongestText) {
   }
 }
 
+// Every character's long name, in every language, as the detail dialog's
+// title: inside its box (two lines at most, shrunk where needed), and the box
+// and the drawn text both end before the close button beside them.
+TEST_P(LabelFitTest, EveryCharacterTitleFitsBeforeTheCloseButton) {
+  const Lang& l = GetParam();
+  RenderConfig config;
+  SoftwareCanvas canvas(config);
+  ASSERT_TRUE(canvas.ok()) << canvas.error();
+  testing::GameFixture g;
+  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
+  g.SetNetworkTime(1704034800);
+  g.SeedPlayedGame();
+  g.Start();
+  g.Frames(1);
+  engine::Scene& scene = *g.app->scene();
+  engine::PathMatch titles = scene.FindPath("CanvasDialog/ImageMsgBox/Text[0]", true);
+  engine::PathMatch closes = scene.FindPath("CanvasDialog/ImageMsgBox/ButtonNo", true);
+  ASSERT_EQ(titles.nodes.size(), 1u);
+  ASSERT_EQ(closes.nodes.size(), 1u);
+  Node& title = *titles.nodes[0];
+  const engine::Rect close = closes.nodes[0]->WorldRect();
+  const engine::Rect box = title.WorldRect();
+  EXPECT_LE(box.x + box.w, close.x) << "the title's box runs under the close button";
+  const auto& roster = CmnChara::tableChara();
+  ASSERT_GT(roster.rowCount(), 0u);
+  for (size_t r = 0; r < roster.rowCount(); ++r) {
+    const std::string name = CmnChara::GetLongName(CmnChara::COL_ID, roster.Cell(r, "ID"), l.lang);
+    title.text->text = name;
+    const LabelLayout lay = canvas.Layout(title);
+    std::string lines;
+    for (const auto& s : lay.lines) lines += "[" + s + "]";
+    EXPECT_TRUE(lay.fits && lay.lines.size() <= 2)
+        << l.tag << ": \"" << name << "\" does not fit its title: " << lay.width << "x" << lay.height << " at size "
+        << lay.fontSize << " in " << box.w << "x" << box.h << " " << lines;
+    const auto drawn = canvas.TextBox(title);
+    ASSERT_TRUE(drawn) << name;
+    EXPECT_LE((*drawn)[0] + (*drawn)[2], close.x + 1)
+        << l.tag << ": \"" << name << "\" runs under the close button " << lines;
+  }
+}
+
 // What the cloud screens write into their lines at run time, at its longest
 // (the largest score, the longest names, a long address), stays inside the
 // line in each language. (An address of hundreds of characters without a

@@ -13,6 +13,9 @@ SLOT_W, SLOT_H = 170, 220           # one slot of a row; a row is four slots
 ROW_W, ROW_H = SLOT_W * 4, 224      # row pitch in the list
 LIST_X, LIST_Y, LIST_W, LIST_H = 20, 176, 680, 872
 DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H = 40, 96, 640, 1040
+CLOSE_SIZE = 72
+CLOSE_X = DIALOG_W - CLOSE_SIZE - 24
+TITLE_X = DIALOG_W - CLOSE_X + 8   # the title keeps as far from the left edge as from the close button
 
 ORDER_TEXT = ("標準", "Standard", "标准")  # the caption before the list is first built
 
@@ -154,7 +157,9 @@ def canvas_dialog():
               align="left", en="Powers gained by level", cs="随等级获得的能力"),
     ] + ability_rows((580, 408)))
     children = [
-        label("Text", 70, 36, w - 140, 92, "", size=32, color=INK_RED, parent=p),
+        # The long name, centred, ending before the close button: a long one takes two balanced
+        # lines, and shrinks where two lines at full size would not hold it.
+        label("Text", TITLE_X, 30, w - 2 * TITLE_X, 100, "", size=32, color=INK_RED, parent=p, min_size=22),
         label("TextCharaId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
         picture("ImageMat", 30, 136, 280, 280, "Images/ui_chara_mat", parent=p),
         obj("Image", 40, 146, 260, 260, p, image={"path": "Images/sd_velka", "preserveAspect": True}),
@@ -172,7 +177,7 @@ def canvas_dialog():
                 on={"click": "CanvasDialog:DialogBox.onButtonYes"},
                 children=[label("Text", 0, 0, 240, 82, "OK", size=36, parent=(240, 90), color="#fff7e0",
                                 outline=2, outline_color="#5a1a0a")]),
-        picture("ButtonNo", w - 96, 24, 72, 72, "Images/ui_btn_close", parent=p, button={},
+        picture("ButtonNo", CLOSE_X, 24, CLOSE_SIZE, CLOSE_SIZE, "Images/ui_btn_close", parent=p, button={},
                 on={"click": "CanvasDialog:DialogBox.onButtonNo"}),
         # Beside the hidden key it shares; the tutorial's copy of the dialog has none.
         share_button(w - 150, 890, "SNSCtrl.TweetCharaDialog", {"textCharaId": "CanvasDialog/TextCharaId"},
