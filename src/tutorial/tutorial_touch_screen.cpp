@@ -83,6 +83,9 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.Ref("imageBonz", imageBonz);
   f.Ref("tutorialMsgBox", tutorialMsgBox);
   f.Ref("tutorialText", tutorialText);
+  f.Ref("practiceBoxPlace", practiceBoxPlace, false);
+  if (practiceBoxPlace && tutorialMsgBox && practiceBoxPlace->parent() != tutorialMsgBox->parent())
+    f.Error("practiceBoxPlace must stand beside tutorialMsgBox");
   if (imageTouchScreen && imageTouchScreen != &node()) f.Error("imageTouchScreen must be the object the script sits on");
   if (!Controller()) f.Error("gameManager carries no tutorial controller");
 }
@@ -210,6 +213,8 @@ void Tutorial_TouchScreen::Run(int s) {
       break;
     case 25:
       RemoveArrows();
+      // The orbs come where the box stands: it makes room, staying over them.
+      MoveBoxForPractice(true);
       for (int i = 0; i < kPracticeOrbs; ++i) c.CreateOrb(kBlueTier);
       break;
     case 26:
@@ -225,6 +230,7 @@ void Tutorial_TouchScreen::Run(int s) {
       break;
     case 30:
       RemoveArrows();
+      MoveBoxForPractice(false);
       SetButton(buttonGacha, true);
       PlaceArrow(1, buttonGacha);
       HideBox();
@@ -343,6 +349,13 @@ void Tutorial_TouchScreen::Run(int s) {
 
 void Tutorial_TouchScreen::SetBoxOnly(bool shown) {
   if (tutorialMsgBox) tutorialMsgBox->SetActive(shown);
+}
+
+void Tutorial_TouchScreen::MoveBoxForPractice(bool practice) {
+  if (!tutorialMsgBox || !practiceBoxPlace || practice == boxMoved_) return;
+  if (practice) boxHome_ = tutorialMsgBox->position;
+  tutorialMsgBox->position = practice ? practiceBoxPlace->position : boxHome_;
+  boxMoved_ = practice;
 }
 
 void Tutorial_TouchScreen::HideBox() {
