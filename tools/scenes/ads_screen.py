@@ -79,10 +79,11 @@ def reward_dialog():
                   on={"click": "CanvasReward/ImageMsgBox:DialogReward.onButtonYes"},
                   children=[label("Text", 6, 0, 248, 88, "動画を見る", size=32, parent=(260, 96), en="Watch video",
                                   cs="观看视频", color=BTN_TEXT, outline=2, outline_color="#5a1a0a")])
-    no = picture("ButtonNo", 320, 590, 260, 96, "Images/ui_btn_disabled", parent=p, button={},
+    # The second choice: as live as the first, in a quieter colour.
+    no = picture("ButtonNo", 320, 590, 260, 96, "Images/ui_btn_secondary", parent=p, button={},
                  on={"click": "CanvasReward/ImageMsgBox:DialogReward.onButtonNo"},
                  children=[label("Text", 6, 0, 248, 88, "いいえ", size=32, parent=(260, 96), en="No thanks",
-                                 cs="不用了", color=BTN_TEXT, outline=2, outline_color="#3a3a3a")])
+                                 cs="不用了", color=BTN_TEXT, outline=2, outline_color="#3a1d0e")])
     box = picture("ImageMsgBox", 50, 250, pw, ph, "Images/ui_panel", children=[
         label("TextTitle", 30, 40, pw - 60, 70, "ボーナスチャンス！", size=46, color=INK_RED, parent=p,
               en="Bonus chance!", cs="奖励机会！"),

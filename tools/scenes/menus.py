@@ -95,7 +95,7 @@ def facility_row():
     return {"name": "FcltRow", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [w, h],
             "image": {"path": "Images/ui_row"},
             "behaviours": [{"type": "FcltRowMarks", "fields": {
-                "txtId": "txtId", "imageOrb": "ImageOrb", "lockMark": "ImageOrb/ImageLock",
+                "txtId": "txtId", "imageOrb": "ImageOrb", "lockMark": "ImageOrb/ImageLock", "maxMark": "ImageMax",
                 "textUnlock": "TextUnlock", "textGainCaption": "TextAddProdCaption"}}],
             "children": [
                 label("txtName", 154, 10, bx - 160, 44, "", size=28, color=INK, parent=p, align="left", min_size=18,
@@ -103,6 +103,11 @@ def facility_row():
                 label("txtId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
                 obj("Image", 50, 22, 96, 96, p, image={"path": "Images/fclt_toro", "preserveAspect": True}),
                 label("txtLv", 154, 54, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
+                # At the top level, beside "Lv.100": the row reads as done, not as broken.
+                picture("ImageMax", 262, 50, 120, 44, "Images/ui_max_mark", parent=p, active=False, children=[
+                    label("Text", 22, 2, 76, 36, "MAX", size=26, color="#ffffff", parent=(120, 44), outline=3,
+                          outline_color="#8a3a0c", min_size=18, wrap=False),
+                ]),
                 # Shown once the row knows its orb kind; a lock over it while that kind is locked.
                 picture("ImageOrb", 154, 96, 32, 32, "", parent=p, color="#ffffff00", children=[
                     picture("ImageLock", 14, 14, 22, 22, "Images/ui_lock", parent=(32, 32), active=False),
