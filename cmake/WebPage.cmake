@@ -24,6 +24,8 @@ add_custom_command(
   COMMENT "Packing the page's data"
   VERBATIM)
 add_custom_target(orb_page_data DEPENDS "${ORB_PAGE_STAMP}")
+# The privacy policy, a page of its own beside index.html (the game opens it in a new tab).
+configure_file("${ORB_ASSET_DIR}/privacy.html" "${CMAKE_BINARY_DIR}/privacy.html" COPYONLY)
 
 # List settings as files: their $names and brackets do not survive the
 # build tool's command line.

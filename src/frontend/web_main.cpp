@@ -240,6 +240,8 @@ int main() {
   // The page loaded the saved game into kSaveDir, or the browser keeps nothing this visit.
   opts.storeLasts = EM_ASM_INT({ return Module.orbSave.loaded ? 1 : 0; }) != 0;
   opts.playerFiles = new orb::platform::WebPlayerFiles();
+  // The privacy policy is a page of its own beside this one (the build puts it there).
+  opts.policyPage = emscripten_run_script_string("new URL('privacy.html', document.baseURI).href");
   opts.afterFilesChange = [] {
     EM_ASM({ Module.orbSaveSync(); });
     if (!g_session || !g_session->started()) return;

@@ -213,7 +213,14 @@ def canvas_config():
         label("TextVersion", 60, 748, pw - 120, 36, "Ver.", size=22, color="#7a4a2a", parent=p, align="right"),
         *config_rows(796, p),
         picture("ButtonPolicy", 60, 946, 270, 86, "Images/ui_btn", parent=p, button={},
-                behaviours=["ButtonPolicy"], on={"click": "ButtonPolicy.OnClick"},
+                behaviours=[{"type": "ButtonPolicy", "fields": {
+                    "addressBox": "CanvasConfig/ImagePolicyAddress",
+                    "textMessage": "CanvasConfig/ImagePolicyAddress/TextPolicyMessage",
+                    "addressFrame": "CanvasConfig/ImagePolicyAddress/AddressBox",
+                    "textAddress": "CanvasConfig/ImagePolicyAddress/TextPolicyAddress",
+                    "buttonCopy": "CanvasConfig/ImagePolicyAddress/ButtonCopyAddress",
+                    "textCopy": "CanvasConfig/ImagePolicyAddress/ButtonCopyAddress/Text"}}],
+                on={"click": "ButtonPolicy.OnClick"},
                 children=[label("Text", 8, 0, 254, 78, "プライバシーポリシー", size=22, parent=(270, 86),
                                 en="Privacy policy", cs="隐私政策", en_size=26, cs_size=26, color="#fff7e0",
                                 outline=2, outline_color="#5a1a0a")]),
@@ -221,11 +228,42 @@ def canvas_config():
                       w=210, h=86, parent=p),
     ]
     panel_obj = picture("Panel", 40, 88, pw, ph, "Images/ui_panel", children=children)
+    canvas_children = [panel_obj, policy_box()]
     fields = {"gameManager": "GameManager", "canvasConfig": "CanvasConfig",
               "textVersion": "CanvasConfig/TextVersion", "dropdownLanguage": "CanvasConfig/DropdownLanguage",
               "toggleDisableOrbAnime": "CanvasConfig/ToggleDisableOrbAnime",
               "toggleOrbOne": "CanvasConfig/ToggleOrbOne", "textKeeping": "CanvasConfig/TextKeeping"}
-    return dim_canvas("CanvasConfig", [panel_obj], behaviours=[{"type": "Config", "fields": fields}])
+    return dim_canvas("CanvasConfig", canvas_children, behaviours=[{"type": "Config", "fields": fields}])
+
+
+def policy_box():
+    """Over the settings panel after the privacy-policy button: what happened (opening, could not
+    be opened, no address), the address, and a button that copies it. ButtonPolicy fills it."""
+    bw, bh = 600, 520
+    b = (bw, bh)
+    handler = "CanvasConfig/ButtonPolicy:ButtonPolicy."
+    aw, ah = bw - 72, 150
+
+    def box_button(name, x, text, on, en=None, cs=None, size=30):
+        return picture(name, x, bh - 124, 250, 86, "Images/ui_btn", parent=b, button={}, on={"click": handler + on},
+                       children=[label("Text", 10, 0, 230, 78, text, size=size, parent=(250, 86), en=en, cs=cs,
+                                       color="#fff7e0", outline=2, outline_color="#5a1a0a", min_size=16)])
+
+    return {"name": "ImagePolicyAddress", "stretch": True, "active": False, "raycast": True,
+            "image": {"path": "", "color": "#00000080"}, "children": [
+                picture("ImagePolicyBox", 60, 360, bw, bh, "Images/ui_panel", children=[
+                    label("TextPolicyMessage", 36, 40, bw - 72, 130, "", size=26, color=INK, parent=b, align="left",
+                          valign="top", min_size=18),
+                    panel("AddressBox", 36, 180, aw, ah, "#3a1d0e1c", parent=b, children=[
+                        # Long addresses break anywhere and shrink; the whole of it is what the button copies.
+                        label("TextPolicyAddress", 12, 6, aw - 24, ah - 12, "", size=22, color=INK, parent=(aw, ah),
+                              align="left", valign="top", min_size=13),
+                    ]),
+                    box_button("ButtonCopyAddress", 36, "アドレスをコピー", "CopyAddress", "Copy address", "复制地址",
+                               size=24),
+                    box_button("ButtonPolicyOk", bw - 36 - 250, "OK", "CloseAddress"),
+                ]),
+            ]}
 
 
 # ---------------------------------------------------------------- what the scene generator takes
