@@ -40,11 +40,12 @@ def slot(k):
                          picture("ImageHeart", bw - 40, 0, 40, 40, "Images/ui_heart", parent=(bw, bw), active=False),
                      ])
     button["image"]["preserveAspect"] = True
+    # The main character's frame goes round the slot, under the picture and the texts on it.
     return [
         picture("ImageSlot%d" % k, x0, 2, 160, 212, "Images/ui_slot", parent=p),
+        picture("ImageFrameMainChara%d" % k, x0, 2, 160, 212, "Images/ui_frame_main", parent=p, active=False),
         button,
         label("TextSd%d" % k, x0 + 4, 156, 152, 54, "", size=20, color=INK, parent=p),
-        picture("ImageFrameMainChara%d" % k, x0, 2, 160, 212, "Images/ui_frame_main", parent=p, active=False),
     ]
 
 

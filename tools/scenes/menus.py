@@ -104,8 +104,8 @@ def facility_row():
                 obj("Image", 50, 22, 96, 96, p, image={"path": "Images/fclt_toro", "preserveAspect": True}),
                 label("txtLv", 154, 54, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
                 # At the top level, beside "Lv.100": the row reads as done, not as broken.
-                picture("ImageMax", 262, 50, 120, 44, "Images/ui_max_mark", parent=p, active=False, children=[
-                    label("Text", 22, 2, 76, 36, "MAX", size=26, color="#ffffff", parent=(120, 44), outline=3,
+                picture("ImageMax", 262, 56, 120, 40, "Images/ui_max_mark", parent=p, active=False, children=[
+                    label("Text", 22, 2, 76, 34, "MAX", size=24, color="#ffffff", parent=(120, 40), outline=3,
                           outline_color="#8a3a0c", min_size=18, wrap=False),
                 ]),
                 # Shown once the row knows its orb kind; a lock over it while that kind is locked.
