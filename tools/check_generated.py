@@ -23,7 +23,8 @@ ROOT = os.path.dirname(TOOLS)
 
 # (generator, the asset folders it owns, the files in them written by hand)
 GENERATORS = [
-    ("gen_content.py", ["data"], []),
+    # The tutorial's steps are written by hand; the game's reader checks them.
+    ("gen_content.py", ["data"], ["data/tutorial_steps.tsv"]),
     ("gen_art.py", ["Images"], []),
     # The scenes' lists of their screens are written by hand; the generator checks them.
     ("scenes/gen_scenes.py", ["scenes"], ["scenes/GameScene.json", "scenes/TutorialScene.json"]),

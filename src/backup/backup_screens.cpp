@@ -31,7 +31,23 @@ constexpr const char* kError = "Error!!";
 // The default character's picture, shown after a restore.
 constexpr const char* kDefaultCharaPicture = "Images/sd_velka";
 
-bool Is(const std::string& ret, const char* word) { return ret == word; }
+// Whether the connector's last operation ended with `word`.
+bool Ended(CloudConnector* c, const char* word) { return c && c->ret() == word; }
+
+// The behaviour of type T on `n`, when both are there.
+template <typename T>
+T* On(const Node* n) {
+  return n ? n->Get<T>() : nullptr;
+}
+
+void SetInteractable(std::initializer_list<Node*> buttons, bool on) {
+  for (Node* n : buttons)
+    if (n && n->button) n->button->interactable = on;
+}
+
+void ClearInput(Node* field) {
+  if (field && field->input) engine::App::SetInputText(*field, "");
+}
 
 // Whether `last` (a creation, backup or restore) lies less than the interval
 // before `now`. One that never happened holds nothing back, even while the
@@ -45,31 +61,41 @@ bool Within(const DateTime& now, const DateTime& last) {
 
 // ---------------------------------------------------------------- shared
 
-CloudConnector* CloudScreen::connector() const {
-  return cloudConnector ? cloudConnector->Get<CloudConnector>() : nullptr;
+CloudConnector* CloudScreen::connector() const { return On<CloudConnector>(cloudConnector); }
+
+void CloudScreen::ConfigureCloud(engine::Fields& f) {
+  f.Ref("gameManager", gameManager);
+  f.Ref("cloudConnector", cloudConnector);
+}
+
+void CloudScreen::ConfigureCredentials(engine::Fields& f) {
+  f.Ref("inputFieldId", inputFieldId);
+  f.Ref("inputFieldPw", inputFieldPw);
 }
 
 void CloudScreen::SetMessage(Node* line, const std::string& text) const {
   if (line) line->Text().text = text;
 }
 
-void CloudScreen::Lock(Node* a, Node* b) {
-  for (Node* n : {a, b})
-    if (n && n->button) n->button->interactable = false;
+void CloudScreen::Close(Node* panel, Node* line) const {
+  SetMessage(line, "");
+  if (panel) panel->SetActive(false);
 }
 
-void CloudScreen::Unlock(Node* a, Node* b) {
-  for (Node* n : {a, b})
-    if (n && n->button) n->button->interactable = true;
-}
+void CloudScreen::Lock(std::initializer_list<Node*> buttons) { SetInteractable(buttons, false); }
+
+void CloudScreen::Unlock(std::initializer_list<Node*> buttons) { SetInteractable(buttons, true); }
 
 std::string CloudScreen::InputText(const Node* field) {
   return field && field->input ? field->input->text : std::string();
 }
 
-void CloudScreen::ClearInput(Node* field) {
-  if (field && field->input) engine::App::SetInputText(*field, "");
+void CloudScreen::ClearCredentials() const {
+  ClearInput(inputFieldId);
+  ClearInput(inputFieldPw);
 }
+
+void CloudScreen::SignIn(CloudConnector& c) const { c.SignIn(InputText(inputFieldId), InputText(inputFieldPw)); }
 
 bool CloudScreen::IntervalHolds() const {
   CloudConnector* c = connector();
@@ -91,10 +117,12 @@ std::string CloudScreen::MesSlowedDown(double seconds) const {
               "尝试次数过多。请等待" + n + "秒后再试。");
 }
 
-std::string CloudScreen::SignInRefusal(const std::string& wrongCredentials) const {
-  const CloudConnector* c = connector();
-  if (c && c->lastError == platform::CloudError::kSlowedDown) return MesSlowedDown(c->retryAfterSeconds);
-  return wrongCredentials;
+bool CloudScreen::SignedIn(CloudConnector* c, Node* line, const std::string& wrongCredentials) const {
+  if (Ended(c, CloudConnector::RET_SUCCESS)) return true;
+  if (!Ended(c, CloudConnector::RET_FAULT)) SetMessage(line, kError);
+  else if (c->lastError == platform::CloudError::kSlowedDown) SetMessage(line, MesSlowedDown(c->retryAfterSeconds));
+  else SetMessage(line, wrongCredentials);
+  return false;
 }
 
 // The waiting routine: look at the result word every 0.5 s until it is set
@@ -124,12 +152,10 @@ void ButtonRestore::OnClick() {
 // ---------------------------------------------------------------- CanvasCreateId
 
 void CanvasCreateId::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasCreateId", canvasCreateId);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.Ref("textMessage", textMessage);
   f.ChildOf(canvasCreateId, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasCreateId, "ImageMsgBox/ButtonCancel", buttonCancel);
@@ -192,38 +218,33 @@ void CanvasCreateId::onClickOk() {
   CloudConnector* c = connector();
   if (!c) return SetMessage(textMessage, MesFailedCreateId());
   if (Within(c->Now(), c->createUser_DT())) return SetMessage(textMessage, MesCannotContin());
-  Lock(buttonOk, buttonCancel);
+  Lock({buttonOk, buttonCancel});
   c->cloudCreateUser(id, pw);
   StartCoroutine(DelayCreateUser());
 }
 
-void CanvasCreateId::onClickCancel() {
-  SetMessage(textMessage, "");
-  if (canvasCreateId) canvasCreateId->SetActive(false);
-}
+void CanvasCreateId::onClickCancel() { Close(canvasCreateId, textMessage); }
 
 engine::Routine CanvasCreateId::DelayCreateUser() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     c->createUser_DT() = c->Now();
     SetMessage(backupMessage, MesSuccessCreateId());
-    ClearInput(inputFieldId);
-    ClearInput(inputFieldPw);
-    if (canvasCreateId) canvasCreateId->SetActive(false);
+    ClearCredentials();
+    Close(canvasCreateId);
   } else {
     SetMessage(textMessage, MesFailedCreateId());
   }
-  Unlock(buttonOk, buttonCancel);
+  Unlock({buttonOk, buttonCancel});
 }
 
 // ---------------------------------------------------------------- CanvasResetPW
 
 void CanvasResetPW::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasResetPW", canvasResetPW);
-  f.Ref("cloudConnector", cloudConnector);
   f.Ref("inputFieldId", inputFieldId);
   f.ChildOf(canvasResetPW, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", backupMessage);
@@ -245,18 +266,15 @@ void CanvasResetPW::onClickReset() {
   StartCoroutine(DelayResetPW());
 }
 
-void CanvasResetPW::onClickCancel() {
-  SetMessage(backupMessage, "");
-  if (canvasResetPW) canvasResetPW->SetActive(false);
-}
+void CanvasResetPW::onClickCancel() { Close(canvasResetPW, backupMessage); }
 
 engine::Routine CanvasResetPW::DelayResetPW() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     SetMessage(backupMessage, MesSentEmail());
-    ClearInput(inputFieldId);
-    if (canvasResetPW) canvasResetPW->SetActive(false);
+    ClearCredentials();
+    Close(canvasResetPW);
   } else {
     SetMessage(textMessage, MesDiffId());
   }
@@ -265,16 +283,14 @@ engine::Routine CanvasResetPW::DelayResetPW() {
 // ---------------------------------------------------------------- CanvasBackup
 
 void CanvasBackup::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasBackupConfirm", canvasBackupConfirm);
   f.Ref("canvasCreateId", canvasCreateId);
   f.Ref("canvasResetPW", canvasResetPW);
   f.Ref("canvasBackupConflict", canvasBackupConflict);
   f.Ref("canvasDeleteAccount", canvasDeleteAccount);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasBackup, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasBackup, "ImageMsgBox/ButtonCancel", buttonCancel);
@@ -310,15 +326,12 @@ void CanvasBackup::onClickOk() {
   // Without network time the backup could not be stamped, nor the interval kept.
   if (!c || !c->HasNetworkTime()) return SetMessage(textMessage, kError);
   if (IntervalHolds()) return SetMessage(textMessage, MesCannotContin());
-  Lock(buttonOk, buttonCancel);
-  c->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
+  Lock({buttonOk, buttonCancel});
+  SignIn(*c);
   StartCoroutine(DelayLogin());
 }
 
-void CanvasBackup::onClickCancel() {
-  SetMessage(textMessage, "");
-  if (canvasBackup) canvasBackup->SetActive(false);
-}
+void CanvasBackup::onClickCancel() { Close(canvasBackup, textMessage); }
 
 void CanvasBackup::onClickCreateId() {
   if (canvasCreateId) canvasCreateId->SetActive(true);
@@ -336,43 +349,35 @@ void CanvasBackup::onClickDeleteAccount() {
 engine::Routine CanvasBackup::DelayLogin() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonOk, buttonCancel);
-  const std::string ret = c ? c->ret() : std::string();
-  if (Is(ret, CloudConnector::RET_SUCCESS)) {
-    // Over what this device last read or wrote: the question comes only when the cloud holds another game.
-    c->cloudWrite();
-    StartCoroutine(DelayWrite());
-  } else if (Is(ret, CloudConnector::RET_FAULT)) {
-    SetMessage(textMessage, SignInRefusal(MesIncorrectIDPw()));
-  } else {
-    SetMessage(textMessage, kError);
-  }
+  Unlock({buttonOk, buttonCancel});
+  if (!SignedIn(c, textMessage, MesIncorrectIDPw())) co_return;
+  // Over what this device last read or wrote: the question comes only when the cloud holds another game.
+  c->cloudWrite();
+  StartCoroutine(DelayWrite());
 }
 
 engine::Routine CanvasBackup::DelayWrite() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  CanvasBackupConflict* question = On<CanvasBackupConflict>(canvasBackupConflict);
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     c->backup_DT() = c->Now();
     SetMessage(textMessage, MesBackupSuccess());
-    ClearInput(inputFieldId);
-    ClearInput(inputFieldPw);
-  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict && canvasBackupConflict &&
-             canvasBackupConflict->Get<CanvasBackupConflict>()) {
-    canvasBackupConflict->Get<CanvasBackupConflict>()->Ask();
+    ClearCredentials();
+  } else if (Ended(c, CloudConnector::RET_FAULT) && c->conflict && question) {
+    question->Ask();
   } else {
     SetMessage(textMessage, MesBackupFailed());
   }
-  Unlock(buttonOk, buttonCancel);
+  Unlock({buttonOk, buttonCancel});
 }
 
 // ---------------------------------------------------------------- CanvasBackupConfirm
 
 void CanvasBackupConfirm::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasBackupConfirm", canvasBackupConfirm);
-  f.Ref("cloudConnector", cloudConnector);
   f.ChildOf(canvasBackupConfirm, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", backupMessage);
 }
@@ -385,23 +390,18 @@ void CanvasBackupConfirm::onClickYes() {
   StartCoroutine(DelayWrite());
 }
 
-void CanvasBackupConfirm::onClickNo() {
-  SetMessage(textMessage, "");
-  if (canvasBackupConfirm) canvasBackupConfirm->SetActive(false);
-}
+void CanvasBackupConfirm::onClickNo() { Close(canvasBackupConfirm, textMessage); }
 
 engine::Routine CanvasBackupConfirm::DelayWrite() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
-  CanvasBackupConflict* question = backup && backup->canvasBackupConflict
-                                       ? backup->canvasBackupConflict->Get<CanvasBackupConflict>()
-                                       : nullptr;
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  const CanvasBackup* backup = On<CanvasBackup>(canvasBackup);
+  CanvasBackupConflict* question = backup ? On<CanvasBackupConflict>(backup->canvasBackupConflict) : nullptr;
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     if (backup) SetMessage(backupMessage, backup->MesBackupSuccess());
-    if (canvasBackupConfirm) canvasBackupConfirm->SetActive(false);
-  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict && question) {
-    if (canvasBackupConfirm) canvasBackupConfirm->SetActive(false);
+    Close(canvasBackupConfirm);
+  } else if (Ended(c, CloudConnector::RET_FAULT) && c->conflict && question) {
+    Close(canvasBackupConfirm);
     question->Ask();
   } else if (backup) {
     SetMessage(textMessage, backup->MesBackupFailed());
@@ -411,13 +411,11 @@ engine::Routine CanvasBackupConfirm::DelayWrite() {
 // ---------------------------------------------------------------- CanvasRestore
 
 void CanvasRestore::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreConfirm", canvasRestoreConfirm);
   f.Ref("canvasRestoreList", canvasRestoreList);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.ChildOf(canvasRestore, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasRestore, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasRestore, "ImageMsgBox/ButtonCancel", buttonCancel);
@@ -495,7 +493,7 @@ void CanvasRestore::AskToRestore(Node* line) {
   const CloudConnector* c = connector();
   if (!c) return;
   if (c->backupCount <= 0) {
-    const CanvasRestoreList* list = canvasRestoreList ? canvasRestoreList->Get<CanvasRestoreList>() : nullptr;
+    const CanvasRestoreList* list = On<CanvasRestoreList>(canvasRestoreList);
     return SetMessage(line, c->summaryOlder && list ? list->MesNoRestoresLeft() : MesExceedNum());
   }
   SetMessage(confirmMessage, ConfirmationText());
@@ -516,83 +514,47 @@ bool CanvasRestore::MayStart() {
   return true;
 }
 
-void CanvasRestore::onClickOk() {
+void CanvasRestore::onClickOk() { StartSignIn(false); }
+
+void CanvasRestore::onClickOlder() { StartSignIn(true); }
+
+void CanvasRestore::StartSignIn(bool older) {
   if (!MayStart()) return;
-  Lock(buttonOk, buttonCancel);
-  connector()->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
-  StartCoroutine(DelayLogin());
+  Lock({buttonOk, buttonCancel});
+  if (older) Lock({buttonOlder});
+  SignIn(*connector());
+  StartCoroutine(DelaySignIn(older));
 }
 
-void CanvasRestore::onClickOlder() {
-  if (!MayStart()) return;
-  Lock(buttonOk, buttonCancel);
-  Lock(buttonOlder, nullptr);
-  connector()->SignIn(InputText(inputFieldId), InputText(inputFieldPw));
-  StartCoroutine(DelayOlder());
-}
+void CanvasRestore::onClickCancel() { Close(canvasRestore, textMessage); }
 
-engine::Routine CanvasRestore::DelayOlder() {
+engine::Routine CanvasRestore::DelaySignIn(bool older) {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonOk, buttonCancel);
-  Unlock(buttonOlder, nullptr);
-  const std::string ret = c ? c->ret() : std::string();
-  if (Is(ret, CloudConnector::RET_FAULT)) {
-    SetMessage(textMessage, SignInRefusal(MesDiffIdPw()));
-    co_return;
-  }
-  if (!Is(ret, CloudConnector::RET_SUCCESS)) {
-    SetMessage(textMessage, kError);
-    co_return;
-  }
-  c->cloudListBackups();
+  Unlock({buttonOk, buttonCancel});
+  if (older) Unlock({buttonOlder});
+  if (!SignedIn(c, textMessage, MesDiffIdPw())) co_return;
+  if (older) c->cloudListBackups();
+  else c->cloudBackupComfirm();
   ORB_WAIT_FOR_RET(c, kSummaryWaits)
-  if (!Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  if (!Ended(c, CloudConnector::RET_SUCCESS)) {
     SetMessage(textMessage, MesFaildRestore());
     co_return;
   }
-  if (CanvasRestoreList* list = canvasRestoreList ? canvasRestoreList->Get<CanvasRestoreList>() : nullptr) list->Show();
-}
-
-void CanvasRestore::onClickCancel() {
-  SetMessage(textMessage, "");
-  if (canvasRestore) canvasRestore->SetActive(false);
-}
-
-engine::Routine CanvasRestore::DelayLogin() {
-  CloudConnector* c = connector();
-  ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonOk, buttonCancel);
-  const std::string ret = c ? c->ret() : std::string();
-  if (Is(ret, CloudConnector::RET_FAULT)) {
-    SetMessage(textMessage, SignInRefusal(MesDiffIdPw()));
-    co_return;
-  }
-  if (!Is(ret, CloudConnector::RET_SUCCESS)) {
-    SetMessage(textMessage, kError);
-    co_return;
-  }
-  c->cloudBackupComfirm();
-  ORB_WAIT_FOR_RET(c, kSummaryWaits)
-  if (!Is(c->ret(), CloudConnector::RET_SUCCESS)) {
-    SetMessage(textMessage, MesFaildRestore());
-    co_return;
-  }
-  AskToRestore(textMessage);
+  if (!older) AskToRestore(textMessage);
+  else if (CanvasRestoreList* list = On<CanvasRestoreList>(canvasRestoreList)) list->Show();
 }
 
 // ---------------------------------------------------------------- CanvasRestoreConfirm
 
 void CanvasRestoreConfirm::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasGame", canvasGame);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreConfirm", canvasRestoreConfirm);
   f.Ref("canvasRestoreList", canvasRestoreList, false);
   f.Ref("canvasChara", canvasChara);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.Ref("imageBonz", imageBonz);
   f.Ref("buttonLv100", buttonLv100, false);
   f.ChildOf(canvasRestoreConfirm, "ImageMsgBox/TextMessage", textMessage);
@@ -612,7 +574,7 @@ std::string CanvasRestoreConfirm::MesChanged() const {
 void CanvasRestoreConfirm::onClickYes() {
   CloudConnector* c = connector();
   if (!c) return;
-  Lock(buttonYes, buttonNo);
+  Lock({buttonYes, buttonNo});
   // What the restore resets around the record goes into the same commit.
   ModelChange alongside;
   alongside.SetString(keys::ToggleMainCharaKeys::KEY_MAIN_CHARA, CmnChara::DEFAULT_CHARA);
@@ -621,31 +583,27 @@ void CanvasRestoreConfirm::onClickYes() {
   StartCoroutine(DelayRead(ticket));
 }
 
-void CanvasRestoreConfirm::onClickNo() {
-  SetMessage(textMessage, "");
-  if (canvasRestoreConfirm) canvasRestoreConfirm->SetActive(false);
-}
+void CanvasRestoreConfirm::onClickNo() { Close(canvasRestoreConfirm, textMessage); }
 
 engine::Routine CanvasRestoreConfirm::DelayRead(uint64_t ticket) {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonYes, buttonNo);
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  Unlock({buttonYes, buttonNo});
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     // The count was lowered before the game was restored.
     c->restore_DT() = c->Now();
     RefreshPlayScreen();
     SetMessage(restoreMessage, MesSuccess());
-    ClearInput(inputFieldId);
-    ClearInput(inputFieldPw);
+    ClearCredentials();
   } else {
     // A late answer must not restore behind a screen that said it failed.
     if (c) c->AbandonRead(ticket);
-    const bool refused = c && Is(c->ret(), CloudConnector::RET_FAULT) && c->RestoreRefused();
+    const bool refused = Ended(c, CloudConnector::RET_FAULT) && c->RestoreRefused();
     SetMessage(restoreMessage, refused ? MesChanged() : MesFailed());
   }
   // The outcome is told on the restore screen; an older backup's list, read before, is closed with the panel.
-  if (canvasRestoreList) canvasRestoreList->SetActive(false);
-  if (canvasRestoreConfirm) canvasRestoreConfirm->SetActive(false);
+  Close(canvasRestoreList);
+  Close(canvasRestoreConfirm);
 }
 
 void CanvasRestoreConfirm::RefreshPlayScreen() {
@@ -671,13 +629,11 @@ void CanvasRestoreConfirm::RefreshPlayScreen() {
 // ---------------------------------------------------------------- CanvasBackupConflict
 
 void CanvasBackupConflict::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasBackupConflict", canvasBackupConflict);
   f.Ref("canvasReplaceConfirm", canvasReplaceConfirm);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.ChildOf(canvasBackupConflict, "ImageMsgBox/ColumnDevice", columnDevice);
   f.ChildOf(canvasBackupConflict, "ImageMsgBox/ColumnCloud", columnCloud);
   f.ChildOf(canvasBackupConflict, "ImageMsgBox/TextMessage", textMessage);
@@ -718,15 +674,15 @@ void CanvasBackupConflict::Ask() {
   Fill(columnDevice, c->conflictDevice);
   Fill(columnCloud, c->conflictCloud);
   SetMessage(textMessage, "");
-  Unlock(buttonKeep, buttonReplace);
-  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
+  Unlock({buttonKeep, buttonReplace});
+  Close(canvasReplaceConfirm);
   if (canvasBackupConflict) canvasBackupConflict->SetActive(true);
 }
 
 void CanvasBackupConflict::onClickKeepCloud() {
   // Nothing is written: the cloud's game stays the one to restore.
-  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
-  if (canvasBackupConflict) canvasBackupConflict->SetActive(false);
+  Close(canvasReplaceConfirm);
+  Close(canvasBackupConflict);
   SetMessage(backupMessage, MesKeptCloud());
 }
 
@@ -742,35 +698,30 @@ void CanvasBackupConflict::onClickReplace() {
                   "backups, of which the cloud keeps the last ten.",
                   "クラウドのデータ（" + what + "）は、復元するデータではなくなります。\r\n過去のバックアップ（最新10件）には残ります。",
                   "云端数据（" + what + "）将不再是要还原的数据。\r\n它会保留在过去的备份中（保留最近10份）。"));
-  Unlock(buttonYes, buttonNo);
+  Unlock({buttonYes, buttonNo});
   if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(true);
 }
 
 void CanvasBackupConflict::onClickReplaceYes() {
   CloudConnector* c = connector();
   if (!c) return;
-  Lock(buttonYes, buttonNo);
-  Lock(buttonKeep, buttonReplace);
+  Lock({buttonYes, buttonNo, buttonKeep, buttonReplace});
   c->cloudReplace();
   StartCoroutine(DelayReplace());
 }
 
-void CanvasBackupConflict::onClickReplaceNo() {
-  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
-}
+void CanvasBackupConflict::onClickReplaceNo() { Close(canvasReplaceConfirm); }
 
 engine::Routine CanvasBackupConflict::DelayReplace() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonYes, buttonNo);
-  Unlock(buttonKeep, buttonReplace);
-  const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
-  if (c && Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  Unlock({buttonYes, buttonNo, buttonKeep, buttonReplace});
+  const CanvasBackup* backup = On<CanvasBackup>(canvasBackup);
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     c->backup_DT() = c->Now();
     if (backup) SetMessage(backupMessage, backup->MesBackupSuccess());
-    ClearInput(inputFieldId);
-    ClearInput(inputFieldPw);
-  } else if (c && Is(c->ret(), CloudConnector::RET_FAULT) && c->conflict) {
+    ClearCredentials();
+  } else if (Ended(c, CloudConnector::RET_FAULT) && c->conflict) {
     // A third device wrote in between: the question again, on what the cloud holds now.
     Ask();
     SetMessage(textMessage, MesChangedAgain());
@@ -778,20 +729,18 @@ engine::Routine CanvasBackupConflict::DelayReplace() {
   } else if (backup) {
     SetMessage(backupMessage, backup->MesBackupFailed());
   }
-  if (canvasReplaceConfirm) canvasReplaceConfirm->SetActive(false);
-  if (canvasBackupConflict) canvasBackupConflict->SetActive(false);
+  Close(canvasReplaceConfirm);
+  Close(canvasBackupConflict);
 }
 
 // ---------------------------------------------------------------- CanvasDeleteAccount
 
 void CanvasDeleteAccount::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
+  ConfigureCredentials(f);
   f.Ref("canvasBackup", canvasBackup);
   f.Ref("canvasDeleteAccount", canvasDeleteAccount);
   f.Ref("canvasDeleteConfirm", canvasDeleteConfirm);
-  f.Ref("cloudConnector", cloudConnector);
-  f.Ref("inputFieldId", inputFieldId);
-  f.Ref("inputFieldPw", inputFieldPw);
   f.ChildOf(canvasDeleteAccount, "ImageMsgBox/TextMessage", textMessage);
   f.ChildOf(canvasDeleteAccount, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasDeleteAccount, "ImageMsgBox/ButtonCancel", buttonCancel);
@@ -831,44 +780,35 @@ void CanvasDeleteAccount::onClickOk() {
   // The question names the address exactly as the deletion will use it.
   asked_ = id;
   SetMessage(confirmQuestion, MesQuestion(asked_));
-  Unlock(buttonYes, buttonNo);
+  Unlock({buttonYes, buttonNo});
   if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(true);
 }
 
-void CanvasDeleteAccount::onClickCancel() {
-  SetMessage(textMessage, "");
-  if (canvasDeleteAccount) canvasDeleteAccount->SetActive(false);
-}
+void CanvasDeleteAccount::onClickCancel() { Close(canvasDeleteAccount, textMessage); }
 
 void CanvasDeleteAccount::onClickYes() {
   CloudConnector* c = connector();
   if (!c || asked_.empty()) return;
-  Lock(buttonYes, buttonNo);
-  Lock(buttonOk, buttonCancel);
+  Lock({buttonYes, buttonNo, buttonOk, buttonCancel});
   c->cloudDeleteAccount(asked_, InputText(inputFieldPw));
   StartCoroutine(DelayDelete(asked_));
 }
 
-void CanvasDeleteAccount::onClickNo() {
-  if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(false);
-}
+void CanvasDeleteAccount::onClickNo() { Close(canvasDeleteConfirm); }
 
 engine::Routine CanvasDeleteAccount::DelayDelete(std::string address) {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
-  Unlock(buttonYes, buttonNo);
-  Unlock(buttonOk, buttonCancel);
-  if (canvasDeleteConfirm) canvasDeleteConfirm->SetActive(false);
-  const std::string ret = c ? c->ret() : std::string();
-  if (Is(ret, CloudConnector::RET_SUCCESS)) {
+  Unlock({buttonYes, buttonNo, buttonOk, buttonCancel});
+  Close(canvasDeleteConfirm);
+  if (Ended(c, CloudConnector::RET_SUCCESS)) {
     SetMessage(backupMessage, MesDeleted(address));
-    ClearInput(inputFieldId);
-    ClearInput(inputFieldPw);
-    if (canvasDeleteAccount) canvasDeleteAccount->SetActive(false);
+    ClearCredentials();
+    Close(canvasDeleteAccount);
     co_return;
   }
-  const CanvasBackup* backup = canvasBackup ? canvasBackup->Get<CanvasBackup>() : nullptr;
-  if (!Is(ret, CloudConnector::RET_FAULT)) SetMessage(textMessage, MesNoAnswer());
+  const CanvasBackup* backup = On<CanvasBackup>(canvasBackup);
+  if (!Ended(c, CloudConnector::RET_FAULT)) SetMessage(textMessage, MesNoAnswer());
   else if (c->lastError == platform::CloudError::kWrongCredentials && backup)
     SetMessage(textMessage, backup->MesIncorrectIDPw());
   else if (c->lastError == platform::CloudError::kSlowedDown) SetMessage(textMessage, MesSlowedDown(c->retryAfterSeconds));
@@ -878,10 +818,9 @@ engine::Routine CanvasDeleteAccount::DelayDelete(std::string address) {
 // ---------------------------------------------------------------- CanvasRestoreList
 
 void CanvasRestoreList::Configure(engine::Fields& f) {
-  f.Ref("gameManager", gameManager);
+  ConfigureCloud(f);
   f.Ref("canvasRestore", canvasRestore);
   f.Ref("canvasRestoreList", canvasRestoreList);
-  f.Ref("cloudConnector", cloudConnector);
   f.ChildOf(canvasRestoreList, "ImageMsgBox/TextNote", textNote);
   f.ChildOf(canvasRestoreList, "ImageMsgBox/TextEmpty", textEmpty);
   f.ChildOf(canvasRestoreList, "ImageMsgBox/TextMessage", textMessage);
@@ -969,18 +908,15 @@ void CanvasRestoreList::Choose(int i) {
   StartCoroutine(DelayReadBackup());
 }
 
-void CanvasRestoreList::onClickClose() {
-  SetMessage(textMessage, "");
-  if (canvasRestoreList) canvasRestoreList->SetActive(false);
-}
+void CanvasRestoreList::onClickClose() { Close(canvasRestoreList, textMessage); }
 
 engine::Routine CanvasRestoreList::DelayReadBackup() {
   CloudConnector* c = connector();
   ORB_WAIT_FOR_RET(c, kWaits)
   reading_ = false;
-  CanvasRestore* restore = canvasRestore ? canvasRestore->Get<CanvasRestore>() : nullptr;
+  CanvasRestore* restore = On<CanvasRestore>(canvasRestore);
   if (!restore) co_return;
-  if (!c || !Is(c->ret(), CloudConnector::RET_SUCCESS)) {
+  if (!Ended(c, CloudConnector::RET_SUCCESS)) {
     SetMessage(textMessage, restore->MesFaildRestore());
     co_return;
   }
@@ -998,9 +934,7 @@ void ButtonTransfer::Configure(engine::Fields& f) {
   f.Ref("canvasBackupConfirm", canvasBackupConfirm, false);
 }
 
-CloudConnector* ButtonTransfer::connector() const {
-  return cloudConnector ? cloudConnector->Get<CloudConnector>() : nullptr;
-}
+CloudConnector* ButtonTransfer::connector() const { return On<CloudConnector>(cloudConnector); }
 
 void ButtonTransfer::onClick() {
   if (const platform::Log* log = Services(app()).log) log->Info("Transfer Button click!");

@@ -22,6 +22,7 @@
 // word every 0.5 s, up to ten times (twenty for the backup summary), then acts
 // once on what it holds. Closing a screen does not stop its routine.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,27 +48,37 @@ class CloudScreen : public engine::Behaviour {
 
  protected:
   CloudConnector* connector() const;
+  // The fields every cloud screen is given: the play screen's controller and the connector.
+  void ConfigureCloud(engine::Fields& f);
+  // The address and password fields, for the screens that sign in.
+  void ConfigureCredentials(engine::Fields& f);
   void SetMessage(engine::Node* line, const std::string& text) const;
-  static void Lock(engine::Node* a, engine::Node* b);
-  static void Unlock(engine::Node* a, engine::Node* b);
+  // Empties `line` (when given) and hides `panel`.
+  void Close(engine::Node* panel, engine::Node* line = nullptr) const;
+  static void Lock(std::initializer_list<engine::Node*> buttons);
+  static void Unlock(std::initializer_list<engine::Node*> buttons);
   static std::string InputText(const engine::Node* field);
-  static void ClearInput(engine::Node* field);
+  // Empties the address and password fields once they have served.
+  void ClearCredentials() const;
+  // Signs in with what the address and password fields hold.
+  void SignIn(CloudConnector& c) const;
+  // After a sign-in's wait: true when it succeeded, else false with the
+  // refusal (`wrongCredentials`, or the wait the service asked for) or the
+  // error shown on `line`.
+  bool SignedIn(CloudConnector* c, engine::Node* line, const std::string& wrongCredentials) const;
   // Whether a backup or a restore lies less than INTERVAL_TIME back.
   bool IntervalHolds() const;
   std::string Pick(const std::string& en, const std::string& jp, const std::string& cs) const;
-  // What a sign-in refusal says: the wait when the service slowed the
-  // sign-ins down, else `wrongCredentials`.
-  std::string SignInRefusal(const std::string& wrongCredentials) const;
 
  public:
   // "Too many tries; wait N s", in the player's language.
   std::string MesSlowedDown(double seconds) const;
 
- protected:
-
- public:
   engine::Node* gameManager = nullptr;
   engine::Node* cloudConnector = nullptr;
+  // Null on the screens that take no address or password.
+  engine::Node* inputFieldId = nullptr;
+  engine::Node* inputFieldPw = nullptr;
 };
 
 class ButtonBackup : public engine::Behaviour {
@@ -103,8 +114,6 @@ class CanvasCreateId : public CloudScreen {
 
   engine::Node* canvasBackup = nullptr;
   engine::Node* canvasCreateId = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
@@ -125,7 +134,6 @@ class CanvasResetPW : public CloudScreen {
 
   engine::Node* canvasBackup = nullptr;
   engine::Node* canvasResetPW = nullptr;
-  engine::Node* inputFieldId = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* backupMessage = nullptr;
 
@@ -154,8 +162,6 @@ class CanvasBackup : public CloudScreen {
   engine::Node* canvasResetPW = nullptr;
   engine::Node* canvasBackupConflict = nullptr;
   engine::Node* canvasDeleteAccount = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
@@ -190,8 +196,6 @@ class CanvasBackupConflict : public CloudScreen {
   engine::Node* canvasBackup = nullptr;
   engine::Node* canvasBackupConflict = nullptr;
   engine::Node* canvasReplaceConfirm = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* columnDevice = nullptr;
   engine::Node* columnCloud = nullptr;
   engine::Node* textMessage = nullptr;
@@ -227,8 +231,6 @@ class CanvasDeleteAccount : public CloudScreen {
   engine::Node* canvasBackup = nullptr;
   engine::Node* canvasDeleteAccount = nullptr;
   engine::Node* canvasDeleteConfirm = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
@@ -289,8 +291,6 @@ class CanvasRestore : public CloudScreen {
   engine::Node* canvasRestore = nullptr;
   engine::Node* canvasRestoreConfirm = nullptr;
   engine::Node* canvasRestoreList = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* textMessage = nullptr;
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
@@ -300,8 +300,10 @@ class CanvasRestore : public CloudScreen {
  private:
   // Before a sign-in: false, with the message shown, when none may start now.
   bool MayStart();
-  engine::Routine DelayLogin();
-  engine::Routine DelayOlder();
+  // Signs in, then reads the current backup's summary and asks to restore
+  // it, or (`older`) reads the list of older backups and shows it.
+  void StartSignIn(bool older);
+  engine::Routine DelaySignIn(bool older);
 };
 
 // The older backups the cloud keeps, newest first, each with its time, score,
@@ -362,8 +364,6 @@ class CanvasRestoreConfirm : public CloudScreen {
   engine::Node* canvasRestoreConfirm = nullptr;
   engine::Node* canvasRestoreList = nullptr;
   engine::Node* canvasChara = nullptr;
-  engine::Node* inputFieldId = nullptr;
-  engine::Node* inputFieldPw = nullptr;
   engine::Node* imageBonz = nullptr;
   engine::Node* buttonLv100 = nullptr;
   engine::Node* textMessage = nullptr;

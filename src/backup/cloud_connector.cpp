@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -49,6 +48,15 @@ CloudResult Failed(CloudError e) {
   CloudResult r;
   r.error = e;
   return r;
+}
+
+// `done` as a completion that runs only while `token` lives: an answer that
+// comes after the connector's scene is gone is dropped.
+template <typename F>
+auto WhileAlive(const std::shared_ptr<bool>& token, F done) {
+  return [alive = std::weak_ptr<bool>(token), done = std::move(done)](const auto&... answer) mutable {
+    if (!alive.expired()) done(answer...);
+  };
 }
 
 std::string D2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
@@ -138,6 +146,23 @@ void CloudConnector::WarnLine(const std::string& text) const {
 std::string CloudConnector::LangOfMail() const {
   const Language lang = app().Shared<LangState>().language;
   return lang == Language::jp ? "ja" : IsChinese(lang) ? "zh" : "en";
+}
+
+platform::CloudService* CloudConnector::Begin() {
+  ret().clear();
+  lastError = CloudError::kNone;
+  retryAfterSeconds = 0;
+  platform::CloudService* cloud = Service();
+  if (!cloud) ret() = RET_FAULT;
+  return cloud;
+}
+
+platform::CloudService::Done CloudConnector::AccountAnswer(std::string call) {
+  return WhileAlive(alive_, [this, call = std::move(call)](const CloudResult& r) {
+    if (r.error == CloudError::kUnreachable) LogLine("It was canceled");
+    else if (!r.ok()) WarnLine(call + " encountered an error: " + Reason(r));
+    Publish(r, AccountWord(r));
+  });
 }
 
 void CloudConnector::Publish(const CloudResult& r, const char* word) {
@@ -244,52 +269,22 @@ void CloudConnector::TakeSummary(const backup_record::Record& rec) {
 // ---------------------------------------------------------------- account operations
 
 void CloudConnector::cloudCreateUser(const std::string& userId, const std::string& password) {
-  ret().clear();
-  platform::CloudService* cloud = Service();
-  if (!cloud) {
-    ret() = RET_FAULT;
-    return;
-  }
-  std::weak_ptr<bool> alive = alive_;
-  cloud->SignUp(userId, password, [this, alive](const CloudResult& r) {
-    if (alive.expired()) return;
-    if (r.error == CloudError::kUnreachable) LogLine("It was canceled");
-    else if (!r.ok()) WarnLine("CreateUserWithEmailAndPasswordAsync encountered an error: " + Reason(r));
-    Publish(r, AccountWord(r));
-  });
+  if (platform::CloudService* cloud = Begin())
+    cloud->SignUp(userId, password, AccountAnswer("CreateUserWithEmailAndPasswordAsync"));
 }
 
 void CloudConnector::ResetPW(const std::string& userId) {
-  ret().clear();
-  platform::CloudService* cloud = Service();
-  if (!cloud) {
-    ret() = RET_FAULT;
-    return;
-  }
-  std::weak_ptr<bool> alive = alive_;
-  cloud->RequestPasswordReset(userId, LangOfMail(), [this, alive](const CloudResult& r) {
-    if (alive.expired()) return;
-    if (r.error == CloudError::kUnreachable) LogLine("It was canceled");
-    else if (!r.ok()) WarnLine("SendPasswordResetEmailAsync encountered an error: " + Reason(r));
-    Publish(r, AccountWord(r));
-  });
+  if (platform::CloudService* cloud = Begin())
+    cloud->RequestPasswordReset(userId, LangOfMail(), AccountAnswer("SendPasswordResetEmailAsync"));
 }
 
 void CloudConnector::SignIn(const std::string& id, const std::string& pw) {
-  ret().clear();
-  lastError = CloudError::kNone;
-  retryAfterSeconds = 0;
-  platform::CloudService* cloud = Service();
-  if (!cloud) {
-    ret() = RET_FAULT;
-    return;
-  }
+  platform::CloudService* cloud = Begin();
+  if (!cloud) return;
   platform::PrefStore* prefs = Services(app()).prefs;
   const std::string keyName = DeviceKeyKey(id);
   const std::string known = prefs ? prefs->GetString(keyName, "") : "";
-  std::weak_ptr<bool> alive = alive_;
-  cloud->SignIn(id, pw, known, [this, alive, keyName, known](const CloudResult& r) {
-    if (alive.expired()) return;
+  cloud->SignIn(id, pw, known, WhileAlive(alive_, [this, keyName, known](const CloudResult& r) {
     const char* word = AccountWord(r);
     if (r.ok()) {
       platform::PrefStore* prefs = Services(app()).prefs;
@@ -307,7 +302,7 @@ void CloudConnector::SignIn(const std::string& id, const std::string& pw) {
       WarnLine("TokenAsync encountered an error: " + Reason(r));
     }
     Publish(r, word);
-  });
+  }));
 }
 
 void CloudConnector::cloudAuth() {
@@ -319,39 +314,28 @@ void CloudConnector::cloudAuth() {
     PrependLog("no test account is set ");
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
-  cloud->SignIn(email, password, "", [this, alive](const CloudResult& r) {
-    if (alive.expired()) return;
+  cloud->SignIn(email, password, "", WhileAlive(alive_, [this](const CloudResult& r) {
     if (r.ok()) PrependLog("success ");
     else if (r.error == CloudError::kUnreachable) PrependLog("TokenAsync was canceled. ");
     else PrependLog("TokenAsync encountered an error: ");
-  });
+  }));
   PrependLog("UserId: " + cloud->userId() + " ");
 }
 
 void CloudConnector::cloudDeleteAccount(const std::string& id, const std::string& pw) {
-  ret().clear();
-  lastError = CloudError::kNone;
-  retryAfterSeconds = 0;
-  platform::CloudService* cloud = Service();
-  if (!cloud) {
-    ret() = RET_FAULT;
-    return;
-  }
+  platform::CloudService* cloud = Begin();
+  if (!cloud) return;
   const platform::PrefStore* prefs = Services(app()).prefs;
   const std::string known = prefs ? prefs->GetString(DeviceKeyKey(id), "") : "";
-  std::weak_ptr<bool> alive = alive_;
   // Signed in with the very address the player confirmed: the account deleted is that one.
-  cloud->SignIn(id, pw, known, [this, alive, id, pw](const CloudResult& r) {
-    if (alive.expired()) return;
+  cloud->SignIn(id, pw, known, WhileAlive(alive_, [this, id, pw](const CloudResult& r) {
     if (!r.ok()) {
       WarnLine("account deletion: the sign-in failed: " + Reason(r));
       return Publish(r, AccountWord(r));
     }
     platform::CloudService* cloud = Service();
     const std::string userId = cloud->userId();
-    cloud->DeleteAccount(pw, [this, alive, id, userId](const CloudResult& d) {
-      if (alive.expired()) return;
+    cloud->DeleteAccount(pw, WhileAlive(alive_, [this, id, userId](const CloudResult& d) {
       if (d.ok()) {
         ForgetAccount(userId, id);
         LogLine("the cloud account was deleted with its backups; the game on this device is unchanged");
@@ -359,20 +343,15 @@ void CloudConnector::cloudDeleteAccount(const std::string& id, const std::string
         WarnLine("the cloud account could not be deleted: " + Reason(d));
       }
       Publish(d, AccountWord(d));
-    });
-  });
+    }));
+  }));
 }
 
 // ---------------------------------------------------------------- backing up
 
 void CloudConnector::cloudWrite() {
-  ret().clear();
-  lastError = CloudError::kNone;
   conflict = false;
-  if (!Service()) {
-    ret() = RET_FAULT;
-    return;
-  }
+  if (!Begin()) return;
   const std::optional<std::string> record = RecordToSend();
   if (!record) return;
   const std::string known = KnownRevision();
@@ -381,11 +360,9 @@ void CloudConnector::cloudWrite() {
 }
 
 void CloudConnector::cloudReplace() {
-  ret().clear();
-  lastError = CloudError::kNone;
   const bool asked = conflict && !conflictRevision_.empty();
   conflict = false;
-  if (!Service() || !asked) {
+  if (!Begin() || !asked) {
     WarnLine("backup over the cloud's record: no question was asked about one");
     ret() = RET_FAULT;
     return;
@@ -398,9 +375,7 @@ void CloudConnector::cloudReplace() {
 void CloudConnector::Write(const std::string& record, const RecordPrecondition& expected, bool mayRetry) {
   platform::CloudService* cloud = Service();
   const std::string userId = cloud->userId();
-  std::weak_ptr<bool> alive = alive_;
-  cloud->WriteRecord(record, expected, [this, alive, record, userId, mayRetry](const CloudResult& r) {
-    if (alive.expired()) return;
+  cloud->WriteRecord(record, expected, WhileAlive(alive_, [this, record, userId, mayRetry](const CloudResult& r) {
     if (r.ok()) {
       KeepSync(userId, r.revision, GameDigest(record));
       PrependLog("success ");
@@ -410,15 +385,13 @@ void CloudConnector::Write(const std::string& record, const RecordPrecondition& 
     PrependLog("Write error ");
     WarnLine("backup write failed: " + Reason(r));
     Publish(r, RET_FAULT);
-  });
+  }));
 }
 
 void CloudConnector::AfterRefusedWrite(const std::string& record, bool mayRetry) {
   LogLine("backup refused: the cloud holds a backup this device has not read; reading it");
   platform::CloudService* cloud = Service();
-  std::weak_ptr<bool> alive = alive_;
-  cloud->ReadRecord([this, alive, record, mayRetry](const CloudResult& r, const std::string& text) {
-    if (alive.expired()) return;
+  cloud->ReadRecord(WhileAlive(alive_, [this, record, mayRetry](const CloudResult& r, const std::string& text) {
     if (!r.ok() || r.revision.empty()) {
       PrependLog("Write error ");
       WarnLine("backup refused, and the cloud's record could not be read: " + Reason(r));
@@ -433,7 +406,7 @@ void CloudConnector::AfterRefusedWrite(const std::string& record, bool mayRetry)
       return Write(record, RecordPrecondition::Revision(r.revision), false);
     }
     AskAbout(record, text, r.revision);
-  });
+  }));
 }
 
 void CloudConnector::AskAbout(const std::string& record, const std::string& cloudText,
@@ -446,9 +419,8 @@ void CloudConnector::AskAbout(const std::string& record, const std::string& clou
   conflictCloud = SummaryOf(cloudText);
   conflictRevision_ = cloudRevision;
   // The list knows when the cloud's record was written; without it the question shows the record's date.
-  std::weak_ptr<bool> alive = alive_;
-  Service()->ListRevisions([this, alive, cloudRevision](const CloudResult& r, const platform::RevisionList& list) {
-    if (alive.expired()) return;
+  Service()->ListRevisions(WhileAlive(alive_, [this, cloudRevision](const CloudResult& r,
+                                                                     const platform::RevisionList& list) {
     if (r.ok())
       for (const platform::RevisionSummary& s : list.revisions)
         if (s.revision == cloudRevision && s.updatedAt > 0) conflictCloud.time = LocalTimeText(s.updatedAt);
@@ -456,7 +428,7 @@ void CloudConnector::AskAbout(const std::string& record, const std::string& clou
     PrependLog("Write error ");
     WarnLine("backup refused: the cloud holds another game; the player is asked");
     Publish(Failed(CloudError::kConflict), RET_FAULT);
-  });
+  }));
 }
 
 // ---------------------------------------------------------------- restoring
@@ -466,11 +438,10 @@ void CloudConnector::cloudBackupComfirm() { ReadSummary(""); }
 void CloudConnector::cloudReadBackup(const std::string& revision) { ReadSummary(revision); }
 
 void CloudConnector::ReadSummary(const std::string& revision) {
-  ret().clear();
+  platform::CloudService* cloud = Begin();
   backupTimeStamp.clear();
   summaryRead_ = false;
   summaryOlder = false;
-  platform::CloudService* cloud = Service();
   auto fail = [this](const CloudResult& r, const std::string& why) {
     PrependLog("Read Error! ");
     WarnLine("backup summary read failed: " + why);
@@ -478,9 +449,7 @@ void CloudConnector::ReadSummary(const std::string& revision) {
     Publish(r, RET_FAULT);
   };
   if (!cloud) return fail(Failed(CloudError::kServiceError), "no cloud service");
-  std::weak_ptr<bool> alive = alive_;
-  auto take = [this, alive, fail, revision](const CloudResult& r, const std::string& text) {
-    if (alive.expired()) return;
+  auto take = WhileAlive(alive_, [this, fail, revision](const CloudResult& r, const std::string& text) {
     if (revision.empty() && r.error == CloudError::kNoRecord) {
       // An account that never backed up reads as an empty record: count 0.
       TakeSummary(backup_record::Record{});
@@ -496,23 +465,17 @@ void CloudConnector::ReadSummary(const std::string& revision) {
     summaryOlder = !revision.empty() && revision != currentBackup;
     summaryRead_ = true;
     Publish(r, RET_SUCCESS);
-  };
+  });
   if (revision.empty()) cloud->ReadRecord(take);
   else cloud->ReadRevision(revision, take);
 }
 
 void CloudConnector::cloudListBackups() {
-  ret().clear();
   backups.clear();
   currentBackup.clear();
-  platform::CloudService* cloud = Service();
-  if (!cloud) {
-    ret() = RET_FAULT;
-    return;
-  }
-  std::weak_ptr<bool> alive = alive_;
-  cloud->ListRevisions([this, alive](const CloudResult& r, const platform::RevisionList& list) {
-    if (alive.expired()) return;
+  platform::CloudService* cloud = Begin();
+  if (!cloud) return;
+  cloud->ListRevisions(WhileAlive(alive_, [this](const CloudResult& r, const platform::RevisionList& list) {
     if (!r.ok()) {
       PrependLog("Read Error! ");
       WarnLine("the list of older backups could not be read: " + Reason(r));
@@ -521,7 +484,7 @@ void CloudConnector::cloudListBackups() {
     backups = list.revisions;
     currentBackup = list.current;
     Publish(r, RET_SUCCESS);
-  });
+  }));
 }
 
 bool CloudConnector::CommitRestore(const backup_record::Record& rec, const std::string& text,
@@ -550,7 +513,7 @@ bool CloudConnector::CommitRestore(const backup_record::Record& rec, const std::
     change.SetString(RevisionKey(cloud->userId()), revision);
     change.SetString(GameKey(cloud->userId()), GameDigest(text));
   }
-  return localBackups->ReplaceKeepingCopy(std::time(nullptr), [&](std::string&) {
+  return localBackups->ReplaceKeepingCopy(DeviceTime(Services(app())), [&](std::string&) {
     if (!ctl->model().Commit(change))
       WarnLine("the restored game is kept in memory; the store could not be written yet and is tried again");
     return true;
@@ -567,10 +530,8 @@ void CloudConnector::BackupCountDesc(platform::CloudService::Done done) {
 }
 
 uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
-  ret().clear();
-  lastError = CloudError::kNone;
+  platform::CloudService* cloud = Begin();
   const uint64_t ticket = ++state().readTicket;
-  platform::CloudService* cloud = Service();
   auto fail = [this](const std::string& why) {
     PrependLog("Read Error! ");
     WarnLine("restore refused, nothing restored: " + why);
@@ -595,10 +556,8 @@ uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
   const int32_t next = backupCount - 1;
   const std::string text = summaryText_;
   summaryRead_ = false;
-  std::weak_ptr<bool> alive = alive_;
-  BackupCountDesc([this, alive, ticket, next, rec = *rec, text, alongside](const CloudResult& r) {
-    if (alive.expired()) return;
-    if (state().readAbandoned >= ticket) {
+  BackupCountDesc(WhileAlive(alive_, [this, ticket, next, rec = *rec, text, alongside](const CloudResult& r) {
+    if (Abandoned(ticket)) {
       WarnLine(r.ok() ? "the restore count was lowered after the screen had given up on the restore; nothing restored"
                       : "a restore answer came after the screen had given up on it; nothing restored");
       return;
@@ -616,14 +575,13 @@ uint64_t CloudConnector::cloudRestore(const ModelChange& alongside) {
       return Publish(Failed(CloudError::kServiceError), RET_FAULT);
     }
     Publish(r, RET_SUCCESS);
-  });
+  }));
   return ticket;
 }
 
 uint64_t CloudConnector::cloudRead(const ModelChange& alongside) {
-  ret().clear();
+  platform::CloudService* cloud = Begin();
   const uint64_t ticket = ++state().readTicket;
-  platform::CloudService* cloud = Service();
   auto fail = [this](const CloudResult& r, const std::string& why) {
     PrependLog("Read Error! ");
     WarnLine("restore read failed, nothing restored: " + why);
@@ -633,10 +591,8 @@ uint64_t CloudConnector::cloudRead(const ModelChange& alongside) {
     fail(Failed(CloudError::kServiceError), "no cloud service or no game");
     return ticket;
   }
-  std::weak_ptr<bool> alive = alive_;
-  cloud->ReadRecord([this, alive, fail, ticket, alongside](const CloudResult& r, const std::string& text) {
-    if (alive.expired()) return;
-    if (state().readAbandoned >= ticket) {
+  cloud->ReadRecord(WhileAlive(alive_, [this, fail, ticket, alongside](const CloudResult& r, const std::string& text) {
+    if (Abandoned(ticket)) {
       WarnLine("a restore answer came after the screen had given up on it; nothing restored");
       return;
     }
@@ -646,12 +602,14 @@ uint64_t CloudConnector::cloudRead(const ModelChange& alongside) {
     if (!rec) return fail(Failed(CloudError::kServiceError), why);
     if (!CommitRestore(*rec, text, r.revision, alongside, why)) return fail(Failed(CloudError::kServiceError), why);
     Publish(r, RET_SUCCESS);
-  });
+  }));
   return ticket;
 }
 
 void CloudConnector::AbandonRead(uint64_t ticket) {
   if (state().readAbandoned < ticket) state().readAbandoned = ticket;
 }
+
+bool CloudConnector::Abandoned(uint64_t ticket) { return state().readAbandoned >= ticket; }
 
 }  // namespace orb

@@ -177,6 +177,14 @@ class CloudConnector : public engine::Behaviour {
   void LogLine(const std::string& text) const;
   void WarnLine(const std::string& text) const;
   std::string LangOfMail() const;
+  // Starts an operation: the result word empties and the last failure is
+  // forgotten. The service, or null with the word already "fault".
+  platform::CloudService* Begin();
+  // The completion of an account call named `call` in the log: a lost answer
+  // is a cancel, any other failure a fault.
+  platform::CloudService::Done AccountAnswer(std::string call);
+  // Whether the screen gave up on restore `ticket` (AbandonRead).
+  bool Abandoned(uint64_t ticket);
   void Publish(const platform::CloudResult& r, const char* word);
   // The revision this device last read or wrote of the signed-in account.
   std::string KnownRevision() const;

@@ -142,7 +142,7 @@ void ScrollControllerChara::CreateScrollCharaLevelOrder() {
 
 void ScrollControllerChara::CreateScrollChara(const std::vector<std::string>& charaArray) {
   GameServices& sv = Services(app());
-  // 1. The old rows go at once: their entries must not be found again.
+  // The old rows go at once: their entries must not be found again.
   rows_.clear();
   buttonsSd.clear();
   while (!node().children().empty()) scene().DestroyImmediate(node().children().back().get());
@@ -152,7 +152,7 @@ void ScrollControllerChara::CreateScrollChara(const std::vector<std::string>& ch
     return;
   }
   const std::string mainKey = chara::ValidMainChara(m->MainChara());
-  // 2.-4. Rows of four; the slots past the roster stay blank and have no entry.
+  // Rows of four; the slots past the roster stay blank and have no entry.
   const int n = static_cast<int>(charaArray.size());
   const int rows = chara::RowCount(n);
   for (int r = 0; r < rows; ++r) {
@@ -183,7 +183,7 @@ void ScrollControllerChara::CreateScrollChara(const std::vector<std::string>& ch
     }
   }
   node().size.y = rowHeight * static_cast<float>(rows);
-  // 5. The main character's frame.
+  // The main character's frame, once every row stands.
   ShowMainFrame(mainKey);
   // A new list starts at its top.
   if (Node* view = node().parent(); view && view->scroll && view->scroll->content == &node()) view->scroll->scrollY = 0;
@@ -348,20 +348,20 @@ void CharaDetail::Configure(engine::Fields& f) {
 
 void CharaDetail::Show(GameModel& m, const std::string& key, int level, bool practice) {
   const Language lang = Lang(app());
-  // 3.-4. Level and one flag per full hundred.
+  // Level and one flag per full hundred.
   SetText(textLv, LevelText(level));
   for (int i = 0; i < chara::kFlags; ++i) SetActive(imageFlags[static_cast<size_t>(i)], chara::FlagShown(level, i + 1));
-  // 5. Key, long name, picture.
+  // Key, long name, picture.
   SetText(textCharaId, key);
   SetText(textName, CmnChara::GetLongName(CmnChara::COL_ID, key, lang));
   if (image) image->Image().path = CmnChara::GetImgName(CmnChara::COL_ID, key);
-  // 6. Affection.
+  // Affection: the gauge and, when full, the heart.
   const int64_t affection = m.Affection(key);
   if (imageLoveGauge) imageLoveGauge->Image().fillAmount = chara::GaugeFill(affection);
   if (imageHeartMax) imageHeartMax->Image().path = chara::HeartFull(affection) ? kHeartMaxPicture : chara::kBlankPicture;
-  // 7. The toggle's handler reads the key written above.
+  // The toggle's handler reads the key written above.
   if (toggleMainChara) engine::App::SetToggle(*toggleMainChara, !practice && chara::ValidMainChara(m.MainChara()) == key);
-  // 8. Abilities.
+  // Abilities: the level each opens at, its orb kind and amount.
   const auto lv = CmnChara::mapOrbLv().find(key);
   const auto color = CmnChara::mapOrbColor().find(key);
   const auto count = CmnChara::mapOrbCount().find(key);
@@ -377,7 +377,7 @@ void CharaDetail::Show(GameModel& m, const std::string& key, int level, bool pra
       if (t) t->Text().color = row.unlocked ? kWhite : kGrey;
     if (imageOrbLv[j]) imageOrbLv[j]->Image().path = row.picture;
   }
-  // 9.
+  // Shown only once every part holds this character.
   SetActive(canvasDialog, true);
 }
 

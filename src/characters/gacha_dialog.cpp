@@ -200,13 +200,13 @@ void DialogGacha::Start() {
   GameModel& m = ctl->model();
   const Language lang = app().Shared<LangState>().language;
   if (!m.practice()) {
-    // 1.-2. Texts as the opening wrote them; start-up only ever disables.
+    // Texts as the opening wrote them; start-up only ever disables.
     const TicketOffer o = CurrentTicketOffer(*ctl);
     SetText(textTicketDesc, TicketPriceText(o.price, lang));
     SetText(textTicket, TicketCountText(o.tickets));
     if (o.tickets <= 0) Disable(buttonYes);
     if (o.tickets <= 9) Disable(buttonYes10);
-    // 3. The presentation switch, without storing it again.
+    // The presentation switch, without storing it again.
     if (toggle && toggle->toggle) {
       const bool fast = m.store().GetInt(ToggleFastGacha::KEY_TOGGLE_FAST_GACHA,
                                          ToggleFastGacha::DEF_TOGGLE_FAST_GACHA) == 1;
@@ -362,15 +362,16 @@ void DialogGacha::onButtonYes() {
   if (!ctl) return;
   GameModel& m = ctl->model();
   const bool practice = m.practice();
-  // 1. A ticket is needed (the tutorial gives its one draw for nothing).
+  // A ticket is needed (the tutorial gives its one draw for nothing).
   const int tickets = std::max(0, m.Tickets());
   if (!practice && tickets < 1) {
     sv.log->Info("gacha: no ticket for a draw");
     return;
   }
-  // 2.-3.
+  // The presentation starts with the press (jingle, effect, white-out, backdrop),
+  // before the draw it shows.
   BeginPresentation();
-  // 4.-6. The character, its level and the ticket, stored as one.
+  // The character, its level and the ticket, stored as one.
   GachaDraw d = DrawCharacters(m.view(), app().rng(), 1, tickets);
   if (d.results.empty()) {
     sv.log->Error("gacha: the roster is empty");
@@ -389,11 +390,11 @@ void DialogGacha::onButtonYes() {
     SetText(textTicket, TicketCountText(d.ticketsLeft));
   }
   sv.log->Info("gacha: " + r.key + " Lv." + std::to_string(r.level));
-  // 7.
+  // The result as the presentation reveals it: capsule, logo, level, abilities.
   ShowResult(r, -1, capsule, logoGet, levelDisp, abilityDisp);
-  // 8., 10., 11.
+  // What follows the new level elsewhere: the level-100 button, the list, the capacities.
   AfterDraw(m, {r});
-  // 9.
+  // The touch that closes the result only once the presentation has had its time.
   Run(loop(kOneTouchAfter));
 }
 

@@ -129,16 +129,16 @@ void ButtonGacha::OnClick() {
     sv.log->Error("gacha: no play controller on " + (gameManager ? gameManager->Path() : std::string("-")));
     return;
   }
-  // 1. A new day starts the price ladder again; without today's date no day turns over.
+  // A new day starts the price ladder again; without today's date no day turns over.
   if (!ctl->model().practice()) {
     TurnTheDay(*ctl, *sv.log);
   }
-  // 2. Music down while the dialog is open. The dialog's place in the draw
+  // Music down while the dialog is open. The dialog's place in the draw
   // order is the scene's: over the menus, under the error overlay.
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
-  // 3. Texts and buttons.
+  // Texts and buttons, from the price ladder as it stands now.
   if (ButtonTicket* t = buttonTicket ? buttonTicket->Get<ButtonTicket>() : nullptr) t->ShowOffer();
-  // 4. Show; the first showing also starts the dialog's own controllers.
+  // Show; the first showing also starts the dialog's own controllers.
   if (canvasDialogGacha) canvasDialogGacha->SetActive(true);
 }
 
@@ -245,7 +245,7 @@ void ButtonTicket::BuyInPlay(PlayController& ctl) {
   GameModel& m = ctl.model();
   const TicketOffer o = CurrentTicketOffer(ctl);
   const std::optional<DailyClock> clock = ctl.DailyClockNow();
-  // 1.-2. Nothing to sell, no date to sell it on, or too few points.
+  // Nothing to sell, no date to sell it on, or too few points.
   if (!o.buyable || !clock) {
     Services(app()).log->Info("ticket: not for sale now (" + std::string(!o.price ? "sold out today" : !clock ? "date unknown" : "too few points") + ")");
     ShowOffer();
@@ -256,14 +256,14 @@ void ButtonTicket::BuyInPlay(PlayController& ctl) {
   const int bought = o.boughtToday + 1;
   // The purchase's day: today, or the later one the ladder already stands on.
   const DayStamp stamp = AfterUse(Settle(CmnGacha::BuyStamp(m.view()), *clock).stamp, *clock);
-  // 3.-4. Count, tickets, date and the score in one commit: never paid and not
+  // Count, tickets, date and the score in one commit: never paid and not
   // given, never given and not paid.
   ModelChange change;
   change.SetInt(CmnGacha::KEY_TICKET_BUY_CNT, bought).SetTickets(held).SetScore(m.Score() - price);
   WriteStamp(change, CmnGacha::KEY_TICKET_BUY_DATE, CmnGacha::KEY_TICKET_BUY_STAMP, stamp);
   m.Commit(change);
   ctl.RefreshScoreText();
-  // 5.-6. The next price and the tickets held; the draws they allow.
+  // The next price and the tickets held; the draws they allow.
   const Language lang = app().Shared<LangState>().language;
   const std::optional<int64_t> next = CmnGacha::Price(bought);
   SetText(textTicketDesc, TicketPriceText(next, lang));
@@ -271,10 +271,10 @@ void ButtonTicket::BuyInPlay(PlayController& ctl) {
   SetText(textTicketNote, "");
   if (held > 0) SetInteractable(buttonGacha, true);
   if (held > 9) SetInteractable(buttonGacha10, true);
-  // 7.-8.
+  // Seen and heard only once the purchase is stored.
   Sparkle();
   PlaySound();
-  // 9. The next one, if it can be afforded (and exists).
+  // The next one, if it can be afforded (and exists).
   if (!next || m.Score() < *next) SetInteractable(&node(), false);
   RememberDay(ctl);
 }

@@ -52,14 +52,14 @@ void ToggleMainChara::Handlers(engine::TypeRegistration<ToggleMainChara>& on) {
 
 void ToggleMainChara::changeToggle() {
   if (!toggle || !toggle->toggle) return;
-  // 1.
+  // The character is the one whose row holds this toggle (the row's id label).
   const std::string key = textCharaId && textCharaId->text ? textCharaId->text->text : std::string();
-  // 3. Off: the player may choose this character again.
+  // Off: the player may choose this character again.
   if (!toggle->toggle->isOn) {
     toggle->toggle->interactable = true;
     return;
   }
-  // 2. On: only an owned roster character can be chosen (the dialog opens for no other).
+  // On: only an owned roster character can be chosen (the dialog opens for no other).
   PlayController* ctl = FindPlayController(gameManager);
   if (!ctl || CmnChara::GetId(CmnChara::COL_ID, key).empty()) return;
   GameModel& m = ctl->model();
@@ -103,7 +103,7 @@ void CharaManager::tapChara() {
   }
   GameModel& m = ctl->model();
   const bool practice = m.practice();
-  // 1.-2. Points from the level, the chance of a doubled tap from the affection.
+  // Points from the level, the chance of a doubled tap from the affection.
   const std::string key = practice ? std::string(CmnChara::DEFAULT_CHARA) : chara::ValidMainChara(m.MainChara());
   const int level = practice ? 1 : m.CharaLevel(key);
   const int64_t affection = m.Affection(key);
@@ -113,21 +113,21 @@ void CharaManager::tapChara() {
     critical = chara::IsCriticalTap(u, affection);
   }
   const int64_t points = chara::TapPoints(level, critical);
-  // 3.-4.
+  // The tap shows at once: a larger heart and a doubled popup for a doubled tap.
   ShowHeartEffect(critical);
   ShowPopup(points, critical);
-  // 5.-6. Score and affection as one change. A burst of taps costs no more
+  // Score and affection as one change. A burst of taps costs no more
   // disk syncs than frames: the front end commits a frame's flushes once.
   const int64_t loved = SaturatingAdd(affection, 1);
   ModelChange change;
   change.AddScore(points).SetAffection(key, loved);
   if (practice) change.Stored();  // the tutorial's taps count for the real character
   m.Commit(change);
-  // 7.
+  // Heard on the shared effects player, whose volume is the effects slider.
   if (engine::AudioSource* se = ctl->SourceSE()) se->PlayOneShot(touchCharaSE);
   // The tutorial's lesson ends once its score reaches its mark.
   ctl->Cue(TutorialCue::MainCharaTapped, canvasGame);
-  // 8.
+  // The gauge last, from the affection just committed.
   ShowGauge(loved, key);
 }
 

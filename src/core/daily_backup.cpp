@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <ctime>
-
 #include "core/encodings.h"
 #include "core/game_manager.h"
 #include "core/services.h"
@@ -46,7 +44,7 @@ void DailyBackup::Update() {
   if (!settled.newDay) return;
   day = AfterUse(day, *clock);
   std::string error;
-  if (sv.backups->Take(std::time(nullptr), error).empty()) sv.log->Warn("local backups: the daily copy failed: " + error);
+  if (sv.backups->Take(DeviceTime(sv), error).empty()) sv.log->Warn("local backups: the daily copy failed: " + error);
 }
 
 }  // namespace orb

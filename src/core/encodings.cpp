@@ -1,7 +1,6 @@
 #include "core/encodings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/keys.h"
@@ -12,15 +11,6 @@ namespace orb {
 namespace {
 
 constexpr uint64_t kTickMask = (uint64_t{1} << 62) - 1;
-
-template <class Int>
-std::optional<Int> ParseInt(std::string_view text) {
-  Int v{};
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
 
 std::string_view Trim(std::string_view s) {
   constexpr std::string_view kSpace = " \t\r\n";
@@ -39,7 +29,7 @@ void LogBad(const platform::Log& log, std::string_view key, std::string_view tex
 
 std::string EncodeInt64(int64_t value) { return std::to_string(value); }
 
-std::optional<int64_t> ParseInt64(std::string_view text) { return ParseInt<int64_t>(text); }
+std::optional<int64_t> ParseInt64(std::string_view text) { return platform::DecimalInteger(text); }
 
 int64_t DecodeInt64(std::string_view text, int64_t def, const platform::Log& log, std::string_view key) {
   if (auto v = platform::PlainInteger(text)) return *v;

@@ -156,17 +156,17 @@ void GameManager::setScore(int64_t s) { model_->SetScoreInMemory(s); }
 void GameManager::Start() {
   GameServices& sv = Services(app());
   platform::PrefStore& prefs = *sv.prefs;
-  // 1. The interstitial component, on this object, where the screens that
+  // The interstitial component, on this object, where the screens that
   // count returns find it. It is made by name: the ads are a layer above this one.
   bool hasInterstitial = false;
   for (const auto& b : node().behaviours()) hasInterstitial = hasInterstitial || app().registry().Is("InterstitialAds", *b);
   if (!hasInterstitial)
     if (auto b = app().registry().Create("InterstitialAds")) node().AddBehaviour(std::move(b));
-  // 2. The device's time zone.
+  // The device's time zone, asked at every start: it may have changed since.
   timeZoneOffsetSeconds = sv.device->UtcOffsetSeconds();
-  // 3. The display language, before any localised label starts.
+  // The display language, before any localised label starts.
   SetCurrentLanguage(app(), CmnLang::JudgeLanguage(prefs, *sv.device));
-  // 4. First play: seed a game and go to the tutorial; the rest still runs on the seeded values.
+  // First play: seed a game and go to the tutorial; the rest still runs on the seeded values.
   // A flag that is stored but cannot be read is not 0: something wrote it, so
   // this is a played game, and seeding would overwrite its progress.
   if (const std::optional<int32_t> firstPlay = prefs.ReadInt(Prefs::KEY_FIRST_PLAY, Prefs::DEF_FIRST_PLAY);
@@ -178,17 +178,17 @@ void GameManager::Start() {
     prefs.Flush();
     app().LoadScene("TutorialScene");
   }
-  // 5. Network time.
+  // Network time: the first fetch goes out before anything reads the clock.
   if (!fetcher_) {
     fetcher_ = std::make_unique<TimeFetcher>(*sv.http, *sv.device, *sv.log, clock(), net,
                                              TimeEndpoints::FromSettings(*sv.settings));
     sync_ = std::make_unique<TimeSync>(*fetcher_, net);
   }
   sync_->Fetch(app().realtimeSinceStartup());
-  // 6. Anchor the clock.
+  // The clock counts from here until a fetched time lands.
   startupTime = app().realtimeSinceStartup();
   timeFresh_ = false;
-  // 7. The three shared players: effects, music, gacha.
+  // The three shared players: effects, music, gacha.
   engine::AudioSystem& audio = app().audio();
   audioSourceSE = &audio.Source("SE", "SE");
   audioSourceBGM = &audio.Source("BGM", "BGM");
@@ -196,10 +196,10 @@ void GameManager::Start() {
   audioSourceBGM->volume = VOLUME_BGM;
   audioSourceSE->volume = VOLUME_SE;
   audioSourceGacha->volume = VOLUME_GACHA;
-  // 8. Score.
+  // The model reads the stored game; the score first, which the screens below show.
   model_->Bind(prefs, *sv.log);
   model_->LoadScore();
-  // 9. Volumes.
+  // Volumes from the settings sliders, then the play screen's music.
   audio.mixer.SetFloat("BGMVol", ReadVolumeDb(prefs, Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
   audio.mixer.SetFloat("SEVol", ReadVolumeDb(prefs, Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
   audio.mixer.TransitionTo("gameSoundShot", 0);
@@ -208,22 +208,21 @@ void GameManager::Start() {
     audioSourceBGM->loop = true;
     audioSourceBGM->Play();
   }
-  // 10. Waiting orbs; a negative stored count is taken as 0.
+  // Waiting orbs; a negative stored count is taken as 0.
   for (int i = 0; i < kTiers; ++i) currentOrb[i] = std::max(0, prefs.GetInt(KEYS_ORB[i], DEF_ORB));
-  // 11. Capacities and respawn times.
+  // Capacities and respawn times, from the facility levels just read.
   ApplyMaxOrb();
   ApplyTimeOrb();
-  // 12. Main character.
+  // The main character's and the facilities' pictures, as stored.
   ShowMainCharacter();
-  // 13. Facility pictures.
   ShowFacilityPictures();
-  // 14. The level-100 button.
+  // The level-100 button opens only with a character past level 100.
   if (buttonLv100 && buttonLv100->button) buttonLv100->button->interactable = CmnLv100::IsLv100overChara(prefs);
-  // 15. Waiting orbs on screen.
+  // The waiting orbs on screen, within the capacities set above.
   PutWaitingOrbs();
-  // 16. Reference times.
+  // The tiers' reference times, which the first fetched time may still move.
   LoadReferenceTimes();
-  // 17. Score display.
+  // The score label last, once everything that adds to it has run.
   RefreshScoreText();
 }
 
@@ -275,13 +274,13 @@ Node* GameManager::MakeEffect(const engine::Template* t, Node* parent, Vec3 pos,
 }
 
 void GameManager::Update() {
-  // 1. Touch effects.
+  // Touch effects follow every finger, whatever it lands on.
   for (const engine::Touch& touch : app().input().touches()) {
     const engine::Vec3 local = node().CanvasToLocal(touch.position);
     if (touch.phase == engine::TouchPhase::Began) MakeEffect(particleTapEffect, &node(), {local.x, local.y, 0}, 2);
     else if (touch.phase == engine::TouchPhase::Moved) MakeEffect(particleDragEffect, &node(), {local.x, local.y, 0}, 2);
   }
-  // 2. Clock. A fetched time counts from the anchoring, or from the sending of
+  // Clock. A fetched time counts from the anchoring, or from the sending of
   // its request when that came later (a retry); a retry round starts here
   // when one is due.
   const double now = app().realtimeSinceStartup();
@@ -313,11 +312,11 @@ void GameManager::Update() {
   if (landed)
     for (DateTime& R : lastDateTime)
       if (R > clock().ntpDateTime) R = clock().ntpDateTime;
-  // 3. Error overlay while both time endpoints fail (the scene's
+  // Error overlay while both time endpoints fail (the scene's
   // flgNetworkError2 enables it); the retries run on TimeSync's back-off.
   const bool allFailed = net.flgNetworkError && net.flgNetworkError2 && net.flgNetworkError3;
   if (canvasError) canvasError->SetActive(allFailed);
-  // 4. Tiers.
+  // Tiers, on the clock as it now stands.
   const std::array<int, kTiers> before = currentOrb;
   for (int t = 1; t <= kTiers; ++t) TierStep(t);
   if (landed && onTimeLanded) {
@@ -584,25 +583,25 @@ std::optional<DailyClock> GameManager::DailyClockNow() const {
 void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
   const int k = static_cast<int>(orbKind);
   if (k < 0 || k >= kTiers) return;
-  // 1. The striking instrument.
+  // The striking instrument strikes as the orb is taken.
   PlayGetMotion(imageMokugyo);
-  // 2. The popup.
+  // The popup, filled in below once the points are known.
   Node* popup = scorePopup && canvasGame ? scene().Instantiate(*scorePopup, canvasGame) : nullptr;
   Node* popupText = popup ? (popup->text ? popup : popup->FindDescendant("Text")) : nullptr;
-  // 3. Sound, production, colour.
+  // Sound, the kind's production and its colour.
   if (audioSourceSE) audioSourceSE->PlayOneShot(getScoreSE[k]);
   const int64_t P = CmnFacility::getProdOrb(*Services(app()).prefs, orbKind);
   if (popupText) popupText->Text().color = ScorePopupColor(orbKind);
-  // 4. Waiting count. It goes into the store with the points: flushed apart,
+  // Waiting count. It goes into the store with the points: flushed apart,
   // a cut between the two would pay this orb again at the next start.
   currentOrb[k] -= k <= 2 ? howManyOrb : 1;
-  // 5. Points.
+  // Points: production times the orbs taken and the doubling, saturating.
   int64_t points = 0;
   if (__builtin_mul_overflow(P, static_cast<int64_t>(howManyOrb), &points) ||
       __builtin_mul_overflow(points, static_cast<int64_t>(magnification), &points))
     points = INT64_MAX;
   model_->Commit(ModelChange().AddScore(points).SetInt(KEYS_ORB[k], currentOrb[k]));
-  // 6. Popup text and the level-up effect for a doubled orb.
+  // Popup text and the level-up effect for a doubled orb.
   if (popupText) {
     if (magnification >= 2) {
       popupText->Text().text = std::to_string(P) + "x" + std::to_string(magnification);
@@ -611,12 +610,12 @@ void GameManager::GetOrb(ORB_KIND orbKind, int magnification, int howManyOrb) {
       popupText->Text().text = std::to_string(points);
     }
   }
-  // 7. Place the popup.
+  // The popup rises from the middle of the game canvas for half a second.
   if (popup) {
     popup->position = {0, 100, 0};
     scene().Destroy(popup, 0.5f);
   }
-  // 8. Save.
+  // Score, waiting counts and reference times, flushed together.
   SaveGameData();
 }
 

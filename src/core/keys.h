@@ -138,8 +138,10 @@ struct ToggleFastGachaKeys {
   static constexpr int32_t DEF_TOGGLE_FAST_GACHA = 0;
 };
 
-// int: seconds between device clock and time service at the first successful
-// check. Only its presence is tested before it is read, so it has no default.
+// int: seconds between the device clock and a public time service at the
+// first check, the key of a clock diagnostic the game does not run. A saved
+// game may hold it all the same (a file written elsewhere), so exports and
+// imports carry it as they find it; nothing reads it.
 struct NtpAccessKeys {
   static constexpr const char* szkey = "SyokaiZikansa";
 };

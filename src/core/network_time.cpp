@@ -1,15 +1,11 @@
 #include "core/network_time.h"
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/device.h"
 #include "platform/http.h"
 #include "platform/log.h"
-#include "platform/prefs.h"
 #include "platform/settings.h"
 
 namespace orb {
@@ -81,7 +77,6 @@ void NetClockState::SetFromUnix(double st) {
 TimeEndpoints TimeEndpoints::FromSettings(const platform::Settings& settings) {
   TimeEndpoints e;
   e.endpoint1 = settings.TimeEndpoint(1);
-  e.endpoint2 = settings.TimeEndpoint(2);
   e.endpoint3 = settings.TimeEndpoint(3);
   e.timeoutSeconds = settings.FetchTimeoutSeconds();
   return e;
@@ -150,85 +145,6 @@ void TimeFetcher::Complete(int endpoint, const platform::HttpResult& result) {
   lastSuccessEndpoint_ = endpoint;
   log_.Info(name + " Normal");
   log_.Info("ServerTime=" + clock_.ntpDateTime.ToString() + " / PCTime=" + DeviceLocalTime(device_).ToString());
-}
-
-// ---------------------------------------------------------------------------
-
-NtpAccess::NtpAccess(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
-                     platform::PrefStore& prefs, TimeEndpoints endpoints)
-    : http_(http),
-      device_(device),
-      log_(log),
-      prefs_(prefs),
-      endpoints_(std::move(endpoints)),
-      alive_(std::make_shared<bool>(true)) {}
-
-NtpAccess::~NtpAccess() { *alive_ = false; }
-
-void NtpAccess::Start() {
-  std::weak_ptr<bool> alive = alive_;
-  http_.Get(platform::JoinUrl(endpoints_.endpoint2, kPublicTimePath), endpoints_.timeoutSeconds,
-            [this, alive](const platform::HttpResult& r) {
-              const auto a = alive.lock();
-              if (!a || !*a) return;
-              Complete(r);
-            });
-}
-
-void NtpAccess::Complete(const platform::HttpResult& result) {
-  TimeAnswer answer;
-  if (result.ok) answer = ParseTimeAnswer(result.body);
-  if (!answer.value) {
-    log_.Warn("時刻サーバに接続できません：" + (result.ok ? answer.error : result.error));
-    return;
-  }
-  st = answer.value->st;
-  // Local device wall clock against the JST network clock, as the first
-  // recorded difference was measured the same way.
-  const double d = (device_.DeviceClockUnix() + device_.UtcOffsetSeconds()) - (st + kJstOffsetSeconds);
-  log_.Info("通信成功。今回のPC時刻とサーバの時間差＝" + FormatSeconds(d));
-
-  // Whole seconds, fraction dropped; a clock off by more than 68 years is pinned to the int range.
-  const double whole = std::trunc(d);
-  const int32_t dWhole = whole >= std::numeric_limits<int32_t>::max()   ? std::numeric_limits<int32_t>::max()
-                         : whole <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
-                                                                        : static_cast<int32_t>(whole);
-  if (!prefs_.HasKey(KEY_SYOKAI_ZIKANSA)) {
-    prefs_.SetInt(KEY_SYOKAI_ZIKANSA, dWhole);
-    prefs_.Flush();
-    return;
-  }
-  const int64_t g = static_cast<int64_t>(dWhole) - prefs_.GetInt(KEY_SYOKAI_ZIKANSA, 0);
-  if (g >= -200 && g <= 200)
-    log_.Info("正常。初回時間差と、今回の時間差の差は、" + std::to_string(g) + "秒");
-  else
-    log_.Warn("差が開きすぎです。端末の時刻設定がおかしいです");
-}
-
-// ---------------------------------------------------------------------------
-
-main::main(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
-           TimeEndpoints endpoints)
-    : http_(http), device_(device), log_(log), endpoints_(std::move(endpoints)), alive_(std::make_shared<bool>(true)) {}
-
-main::~main() { *alive_ = false; }
-
-void main::Start() {
-  std::weak_ptr<bool> alive = alive_;
-  http_.Get(platform::JoinUrl(endpoints_.endpoint2, kPublicTimePath), endpoints_.timeoutSeconds,
-            [this, alive](const platform::HttpResult& r) {
-              const auto a = alive.lock();
-              if (!a || !*a) return;
-              Complete(r);
-            });
-}
-
-void main::Complete(const platform::HttpResult& result) {
-  if (!result.ok) return;
-  const TimeAnswer answer = ParseTimeAnswer(result.body);
-  if (!answer.value) return;
-  log_.Info("サーバ時間＝" + UnixTimeToDateTime(answer.value->st).ToString() + " / PC時間＝" +
-            DeviceLocalTime(device_).ToString());
 }
 
 }  // namespace orb

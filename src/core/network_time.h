@@ -1,10 +1,10 @@
 #pragma once
 // Network time: the clock that everything paying runs on. The play screen
-// fetches the time from the JSON time endpoints (1 and 3; 2 is a public time
-// service used only by the diagnostics) and advances it between fetches with
-// the real-time clock. The network wall clock is Japan Standard Time (UTC+9);
-// its GMT form gives the player's local date for daily resets. The device
-// clock only ever appears in log lines.
+// fetches the time from the JSON time endpoints (1 and 3) and advances it
+// between fetches with the real-time clock. The network wall clock is Japan
+// Standard Time (UTC+9); its GMT form gives the player's local date for daily
+// resets. The device's own clock decides nothing here: it only appears in
+// log lines (and names what stays on the device, core/services.h).
 //
 // The pieces here hold no screen: the play-screen controller owns a
 // TimeFetcher and the error flags, the App object owns the NetClockState so
@@ -20,7 +20,6 @@ namespace orb::platform {
 class Device;
 class HttpClient;
 class Log;
-class PrefStore;
 class Settings;
 struct HttpResult;
 }  // namespace orb::platform
@@ -30,9 +29,8 @@ namespace orb {
 // Tag of a time derived from a fetched network time; the unset clock has tag 0.
 inline constexpr int kNetTimeTag = 1;
 inline constexpr int kJstOffsetSeconds = 9 * 3600;
-// Paths of the game's time script (endpoints 1 and 3) and of the public time service (endpoint 2).
+// Path of the game's time script on endpoints 1 and 3.
 inline constexpr const char* kTimeScriptPath = "/php/getTime.php";
-inline constexpr const char* kPublicTimePath = "/cgi-bin/json";
 // Answers outside [2000-01-01, 2100-01-01) UTC are taken as broken, not as the time.
 inline constexpr double kEarliestAcceptedUnix = 946684800.0;
 inline constexpr double kLatestAcceptedUnix = 4102444800.0;
@@ -77,9 +75,9 @@ struct NetworkErrorFlags {
   bool flgNetworkError3 = false;
 };
 
-// Base URLs of the three endpoints and the request timeout.
+// Base URLs of the two endpoints and the request timeout.
 struct TimeEndpoints {
-  std::string endpoint1, endpoint2, endpoint3;
+  std::string endpoint1, endpoint3;
   double timeoutSeconds = 10;
 
   static TimeEndpoints FromSettings(const platform::Settings& settings);
@@ -121,57 +119,6 @@ class TimeFetcher {
   TimeEndpoints endpoints_;
   int inFlight1_ = 0, inFlight3_ = 0;
   int successes_ = 0, lastSuccessEndpoint_ = 0;
-  std::shared_ptr<bool> alive_;
-};
-
-// Diagnostic: compares the device clock with the public time service
-// (endpoint 2) and keeps the first difference in "SyokaiZikansa"; later runs
-// warn when the difference has drifted by more than 200 seconds. Writes no
-// other key and changes no game state.
-class NtpAccess {
- public:
-  static constexpr const char* KEY_SYOKAI_ZIKANSA = "SyokaiZikansa";
-
-  NtpAccess(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
-            platform::PrefStore& prefs, TimeEndpoints endpoints);
-  ~NtpAccess();
-  NtpAccess(const NtpAccess&) = delete;
-  NtpAccess& operator=(const NtpAccess&) = delete;
-
-  // Starts the one fetch (the object's start-up).
-  void Start();
-
-  double st = 0;  // "st" of the last accepted answer
-
- private:
-  void Complete(const platform::HttpResult& result);
-
-  platform::HttpClient& http_;
-  const platform::Device& device_;
-  const platform::Log& log_;
-  platform::PrefStore& prefs_;
-  TimeEndpoints endpoints_;
-  std::shared_ptr<bool> alive_;
-};
-
-// Diagnostic: logs the public service's time next to the device time once.
-class main {
- public:
-  main(platform::HttpClient& http, const platform::Device& device, const platform::Log& log,
-       TimeEndpoints endpoints);
-  ~main();
-  main(const main&) = delete;
-  main& operator=(const main&) = delete;
-
-  void Start();
-
- private:
-  void Complete(const platform::HttpResult& result);
-
-  platform::HttpClient& http_;
-  const platform::Device& device_;
-  const platform::Log& log_;
-  TimeEndpoints endpoints_;
   std::shared_ptr<bool> alive_;
 };
 

@@ -103,11 +103,11 @@ std::string SaveDateText(const std::string& stamp) {
       if (stamp[i] < '0' || stamp[i] > '9') return false;
     return true;
   };
-  // 2024-01-02T03:04:05
+  // An export's stamp, "2024-01-02T03:04:05".
   if (stamp.size() == 19 && digits(0, 4) && stamp[4] == '-' && digits(5, 2) && stamp[7] == '-' && digits(8, 2) &&
       stamp[10] == 'T' && digits(11, 2) && stamp[13] == ':' && digits(14, 2) && stamp[16] == ':' && digits(17, 2))
     return stamp.substr(0, 10) + " " + stamp.substr(11);
-  // 20240102-030405
+  // A local backup's stamp, "20240102-030405".
   if (stamp.size() == 15 && digits(0, 8) && stamp[8] == '-' && digits(9, 6))
     return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) + ":" +
            stamp.substr(11, 2) + ":" + stamp.substr(13, 2);

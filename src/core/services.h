@@ -2,6 +2,7 @@
 // The outside world as the game sees it, set up by the front end and kept in
 // the App object (App::Shared<GameServices>()), so every screen reaches the
 // same store, network and device without globals.
+#include <cstdint>
 #include <string>
 
 namespace orb::platform {
@@ -73,6 +74,12 @@ struct GameServices {
 };
 
 GameServices& Services(engine::App& app);
+
+// The device's own clock, whole seconds since 1970 UTC (Device::DeviceClockUnix),
+// for what is named or dated on this device only: the local backups and the
+// export files. Nothing that pays or renews runs on it (that is network
+// time). 0 without a device.
+int64_t DeviceTime(const GameServices& sv);
 
 // Makes `lang` the current language: the LangState that screens read, and
 // the App's text language, which picks the fonts and the line-breaking rules.

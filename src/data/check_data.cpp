@@ -12,6 +12,7 @@
 #include "data/facility.h"
 #include "data/lang.h"
 #include "data/tutorial_lines.h"
+#include "data/tutorial_steps.h"
 #include "platform/embedded.h"
 
 namespace orb {
@@ -121,6 +122,8 @@ std::vector<std::string> CheckGameData(const std::string& assetDir) {
   CompareWithDisk(assetDir, kAbilitiesFile, abilitiesText, out);
   for (const std::string& p : CmnTutorial::ContentProblems()) out.push_back(p);
   CompareWithDisk(assetDir, kTutorialLinesFile, assets::Find(kTutorialLinesFile).value_or(std::string_view{}), out);
+  for (const std::string& p : TutorialStepProblems()) out.push_back(p);
+  CompareWithDisk(assetDir, kTutorialStepsFile, assets::Find(kTutorialStepsFile).value_or(std::string_view{}), out);
   CheckTables(out);
 
   std::vector<PictureRef> pictures;

@@ -1,9 +1,11 @@
 #include "data/content.h"
 
+#include "platform/prefs.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <optional>
+#include <utility>
 
 namespace orb {
 
@@ -74,10 +76,10 @@ std::string At(const char* file, int line, const std::string& message) {
 }
 
 bool ParseInt(const std::string& s, int& out) {
-  const char* b = s.data();
-  const char* e = b + s.size();
-  auto [p, ec] = std::from_chars(b, e, out);
-  return ec == std::errc() && p == e && !s.empty();
+  const std::optional<int64_t> v = platform::DecimalInteger(s);
+  if (!v || !std::in_range<int>(*v)) return false;
+  out = static_cast<int>(*v);
+  return true;
 }
 
 bool IsUpperKey(const std::string& s) {

@@ -2,6 +2,43 @@
 
 namespace orb {
 
+std::vector<std::string> TabSeparatedCells(std::string_view line) {
+  std::vector<std::string> out;
+  for (size_t c = 0;;) {
+    const size_t tab = line.find('\t', c);
+    out.emplace_back(line.substr(c, tab == std::string_view::npos ? std::string_view::npos : tab - c));
+    if (tab == std::string_view::npos) return out;
+    c = tab + 1;
+  }
+}
+
+bool ReadTabSeparated(std::string_view text, const std::vector<std::string>& columns,
+                      const std::function<void(int line, std::vector<std::string>& cells)>& row,
+                      const std::function<void(int line, const std::string& message)>& problem) {
+  int lineNo = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string> cells = TabSeparatedCells(line);
+    if (lineNo == 1) {
+      if (cells != columns) {
+        std::string names;
+        for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + c;
+        problem(lineNo, "the header must be " + names);
+      }
+    } else if (cells.size() != columns.size()) {
+      problem(lineNo, "want " + std::to_string(columns.size()) + " cells, found " + std::to_string(cells.size()));
+    } else {
+      row(lineNo, cells);
+    }
+  }
+  return lineNo > 0;
+}
+
 bool DataTable::AddColumn(const std::string& column) {
   if (!rows_.empty() || ColumnIndex(column) >= 0) return false;
   columns_.push_back(column);

@@ -4,6 +4,7 @@
 // Lookups compare whole cells, case-sensitively; nothing is ever built into a
 // query text.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,17 @@ class DataTable {
   std::vector<std::string> columns_;
   std::vector<std::vector<std::string>> rows_;
 };
+
+// The cells of one line of a tab-separated file (its end of line removed).
+std::vector<std::string> TabSeparatedCells(std::string_view line);
+
+// Reads a tab-separated file whose first line names `columns`, in order:
+// calls `row` with the cells of each line after it (a "\r" before the
+// newline dropped) and the line's number, from 1. A wrong header, or a line
+// without one cell per column, goes to `problem` instead. False when the
+// text is empty (no header at all).
+bool ReadTabSeparated(std::string_view text, const std::vector<std::string>& columns,
+                      const std::function<void(int line, std::vector<std::string>& cells)>& row,
+                      const std::function<void(int line, const std::string& message)>& problem);
 
 }  // namespace orb

@@ -16,17 +16,6 @@ std::string At(int line, const std::string& message) {
   return std::string(kTutorialLinesFile) + ":" + std::to_string(line) + ": " + message;
 }
 
-std::vector<std::string> Cells(std::string_view line) {
-  std::vector<std::string> out;
-  size_t c = 0;
-  while (true) {
-    const size_t tab = line.find('\t', c);
-    out.emplace_back(line.substr(c, tab == std::string_view::npos ? std::string_view::npos : tab - c));
-    if (tab == std::string_view::npos) return out;
-    c = tab + 1;
-  }
-}
-
 bool Silent(int no) {
   return no == CmnTutorial::kSilentRow ||
          std::find(std::begin(CmnTutorial::kMarkerRows), std::end(CmnTutorial::kMarkerRows), no) !=
@@ -52,26 +41,13 @@ const Built& BuiltIn() {
 DataTable ReadTutorialLines(std::string_view text, std::vector<std::string>& problems) {
   DataTable t(CmnTutorial::TABLE_MES);
   for (const std::string& c : kColumns) t.AddColumn(c);
-  int lineNo = 0;
-  bool header = true;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string> cells = Cells(line);
-    if (header) {
-      header = false;
-      if (cells != kColumns) problems.push_back(At(lineNo, "the header must be No, Japanese, English, ChineseSimplified"));
-      continue;
-    }
-    if (cells.size() != kColumns.size()) {
-      problems.push_back(At(lineNo, "want 4 cells, found " + std::to_string(cells.size())));
-      continue;
-    }
+  int last = 1;
+  auto problem = [&](int line, const std::string& message) {
+    last = line;
+    problems.push_back(At(line, message));
+  };
+  auto row = [&](int lineNo, std::vector<std::string>& cells) {
+    last = lineNo;
     const int no = static_cast<int>(t.rowCount());
     if (cells[0] != std::to_string(no)) problems.push_back(At(lineNo, "row " + std::to_string(no) + " is numbered \"" + cells[0] + "\""));
     const bool silent = Silent(no);
@@ -83,10 +59,10 @@ DataTable ReadTutorialLines(std::string_view text, std::vector<std::string>& pro
         problems.push_back(At(lineNo, "step " + std::to_string(no) + " has no " + kColumns[c] + " text"));
     }
     t.AddRow(std::move(cells));
-  }
-  if (header) problems.push_back(At(1, "missing"));
+  };
+  if (!ReadTabSeparated(text, kColumns, row, problem)) problems.push_back(At(1, "missing"));
   else if (t.rowCount() != CmnTutorial::kSteps)
-    problems.push_back(At(lineNo, std::to_string(t.rowCount()) + " rows, want " + std::to_string(CmnTutorial::kSteps)));
+    problems.push_back(At(last, std::to_string(t.rowCount()) + " rows, want " + std::to_string(CmnTutorial::kSteps)));
   return t;
 }
 

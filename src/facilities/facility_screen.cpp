@@ -94,14 +94,14 @@ void ButtonMenu::Handlers(engine::TypeRegistration<ButtonMenu>& on) {
 
 void ButtonMenu::OnClick() {
   Services(app()).log->Info("Menu Button click!");
-  // 1. Score.
+  // The score as the menu opens.
   const int64_t score = Score(gameManager);
   SetMenuScore(menuScore, score);
-  // 2. Music a little down while a menu is open.
+  // Music a little down while a menu is open.
   app().audio().mixer.TransitionTo(optionSoundShot, kMixSeconds);
-  // 3. Button states; the first opening builds the list with them instead.
+  // Button states; the first opening builds the list with them instead.
   if (ScrollController* list = ListOf(content); list && list->built()) list->ApplyEnablingRule(score);
-  // 4. Show the screen.
+  // Shown last, with everything on it already right.
   if (canvasMenu) canvasMenu->SetActive(true);
 }
 
@@ -138,10 +138,10 @@ void ScrollController::Start() {
     Services(app()).log->Error("facility list: no play controller on " + (gameManager ? gameManager->Path() : "-"));
     return;
   }
-  // 1.-2. Information panel.
+  // Information panel: each kind's production and capacity.
   DispProdLabels();
   DispMaxOrb(false);
-  // 3. Rows in list order, at the model's levels (the tutorial's are all 0).
+  // Rows in list order, at the model's levels (the tutorial's are all 0).
   for (int i = 0; i < kFacilityCount; ++i) {
     const CmnFacility::Info& info = CmnFacility::Catalogue()[i];
     const int level = ClampLevel(m->FacilityLevel(info.key));
@@ -163,10 +163,10 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
     return;
   }
   level = ClampLevel(level);
-  // 1. The stored score decides the first enabled states.
+  // The stored score decides the first enabled states.
   const GameModel* m = Model();
   const int64_t score = m ? ReadInt64(m->view(), GameManager::KEY_SCORE, GameManager::DEF_SCORE, 0, *sv.log) : 0;
-  // 2. The row, placed under the ones before it.
+  // The row, placed under the ones before it.
   Node* row = scene().Instantiate(*rowTemplate, &node());
   if (!row) return;
   row->anchor = {0.5f, 1};
@@ -178,12 +178,12 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
     b->canvasMenu = canvasMenu;
     b->list = this;
   }
-  // 3. Key, name, level, picture.
+  // Key, name, level, picture.
   SetText(row->FindDescendant("txtId"), fcltyId);
   SetText(row->FindDescendant("txtName"), CmnFacility::getFcltyName(fcltyId, app().Shared<LangState>().language));
   SetText(row->FindDescendant("txtLv"), FacilityLevelText(level));
   if (Node* pic = row->FindDescendant("Image")) pic->Image().path = png;
-  // 4. Production now and what the next level adds.
+  // Production now and what the next level adds.
   const CmnProdTable::Table& prod = CmnProdTable::ByIndex(index);
   const int32_t p = prod[static_cast<size_t>(level)];
   int32_t gain = 0;
@@ -195,7 +195,7 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
       if (i == 0) ImageOrb = orb;
     }
   }
-  // 5.-6. Texts and the first enabled state.
+  // Texts and the first enabled state.
   SetText(row->FindDescendant("txtCost"), "+" + FormatN0(p));
   SetText(row->FindDescendant("TextAddProd"), FacilityAddProdText(level, gain));
   if (btn) {
@@ -203,7 +203,7 @@ void ScrollController::DispNode(const std::string& fcltyId, int level, const std
     if (level >= kFacilityMaxLevel || nextCost < 0) SetInteractable(btn, false);
     else if (score < nextCost) SetInteractable(btn, false);
   }
-  // 7.
+  // Kept for the enabling rule, which runs over every row's button.
   buttons[static_cast<size_t>(i)] = btn;
 }
 
@@ -214,10 +214,6 @@ void ScrollController::ApplyEnablingRule(int64_t score, bool afterPurchase) {
     const int64_t next = NextCost(i, m->FacilityLevel(CmnFacility::Catalogue()[i].key));
     SetInteractable(buttons[static_cast<size_t>(i)], m->FacilityRowUsable(i, next >= 0 && score >= next, afterPurchase));
   }
-}
-
-void ScrollController::DisableAll() {
-  for (Node* b : buttons) SetInteractable(b, false);
 }
 
 void ScrollController::DispProdLabels() {
@@ -289,9 +285,9 @@ void ButtonFclty::OnClick() {
     return;
   }
   GameModel& m = ctl->model();
-  // 1. The score as it stands.
+  // The score as it stands.
   const int64_t S = m.Score();
-  // 2. This purchase's price, and the price and gain of the one after it.
+  // This purchase's price, and the price and gain of the one after it.
   const std::string key = txtId && txtId->text ? txtId->text->text : std::string();
   const int index = CmnFacility::IndexOf(key);
   bool bought = false;
@@ -309,11 +305,11 @@ void ButtonFclty::OnClick() {
       bought = UpdateNode(S, key, price, nextCost, addProd);
     }
   }
-  // 10.-11. The purchase is already durable (level and score in one commit);
+  // The purchase is already durable (level and score in one commit);
   // the score on both screens.
   ctl->RefreshScoreText();
   if (list) SetMenuScore(list->menuScore, m.Score());
-  // 12. Information panel, with the capacities computed anew.
+  // Information panel, with the capacities computed anew.
   if (list) {
     list->DispProdLabels();
     list->DispMaxOrb(true);
@@ -323,27 +319,27 @@ void ButtonFclty::OnClick() {
 
 bool ButtonFclty::UpdateNode(int64_t score, const std::string& keyFclt, int64_t cost, int64_t nextCost,
                              int32_t addProd) {
-  // 3. Not enough points (or nothing left to buy): nothing changes.
+  // Not enough points (or nothing left to buy): nothing changes.
   const int index = CmnFacility::IndexOf(keyFclt);
   PlayController* ctl = FindPlayController(gameManager);
   if (!ctl || index < 0 || cost < 0 || score < cost) return false;
   GameModel& m = ctl->model();
-  // 4.-5. Pay and take the level, as one change.
+  // Pay and take the level, as one change.
   if (!m.BuyFacilityLevel(keyFclt, cost)) return false;
   const int newLevel = ClampLevel(m.FacilityLevel(keyFclt));
   const int32_t production = CmnFacility::getProdPointByKey(m.view(), keyFclt);
-  // 6. The row, as a fresh row at the new level reads.
+  // The row, as a fresh row at the new level reads.
   ShowRow(newLevel, production, nextCost, addProd);
-  // 7. Effect on the facility's picture.
+  // Effect on the facility's picture.
   if (levelUpEffect && imageFclty) {
     if (Node* fx = scene().Instantiate(*levelUpEffect, imageFclty)) {
       fx->position = {kEffectOffsetX, 0, 0};
       scene().Destroy(fx, kEffectLife);
     }
   }
-  // 8. Every row against the new score.
+  // Every row against the new score.
   if (ScrollController* list = List()) list->ApplyEnablingRule(m.Score(), true);
-  // 9. Sound.
+  // Sound last, once the purchase has landed.
   PlayLevelUp();
   return true;
 }

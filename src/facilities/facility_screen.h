@@ -57,7 +57,6 @@ class ScrollController : public engine::Behaviour {
   // the score covers its price; the model may close rows (the tutorial opens
   // only the lantern's, and none after its purchase).
   void ApplyEnablingRule(int64_t score, bool afterPurchase = false);
-  void DisableAll();
   bool built() const { return buttons[0] != nullptr; }
 
   // Information panel: ":production / respawn time" per kind.

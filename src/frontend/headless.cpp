@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "core/orb_manager.h"
+#include "data/data_table.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -102,24 +105,19 @@ std::vector<std::string> SplitCommandLine(const std::string& line, std::string& 
 
 namespace {
 
+// A script's numbers are read as the game reads a number a person plainly
+// meant (platform::PlainNumber, PlainInteger).
 bool ParseNumber(const std::string& s, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
+  const std::optional<double> v = platform::PlainNumber(s);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 bool ParseLong(const std::string& s, long& out) {
-  try {
-    size_t used = 0;
-    out = std::stol(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
-  }
+  const std::optional<int64_t> v = platform::PlainInteger(s);
+  if (!v || !std::in_range<long>(*v)) return false;
+  out = static_cast<long>(*v);
+  return true;
 }
 
 // What `wait` turns into frames must fit the frame counter.
@@ -955,13 +953,7 @@ std::string ScriptRunner::LoadTable(const std::vector<std::string>& args, const 
   if (!in) return "cannot read " + path;
   auto fields = [](std::string l) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
-    std::vector<std::string> f;
-    for (size_t start = 0;;) {
-      const size_t tab = l.find('\t', start);
-      f.push_back(l.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-      if (tab == std::string::npos) return f;
-      start = tab + 1;
-    }
+    return TabSeparatedCells(l);
   };
   Table t;
   std::string l;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "data/check_data.h"
@@ -22,6 +24,7 @@
 #include "frontend/window.h"
 #include "platform/data_dir.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "scenes/game_registry.h"
 
 namespace {
@@ -34,11 +37,25 @@ const char* kUsage =
     "  --data-dir DIR        where the saved game lives (one folder per device)\n"
     "  --locale LOCALE       the device's system language (ja_JP, en_US, zh_CN, zh_TW, ...)\n"
     "  --tz-offset +HH:MM    the device's time zone offset from UTC\n"
+    "  --device-clock S      with --headless: the device's own clock, seconds since 1970 UTC\n"
     "  --seed N              seed of every random source\n"
     "  --log FILE            write the diagnostic log lines to FILE\n"
     "  --settings FILE       settings file instead of the per-user one\n"
     "  --asset-dir DIR       pictures and sounds (default: the ones installed with the game)\n"
     "  --check-data          validate all shipped content and exit\n";
+
+// A simulated device lives wholly in its zone: the C library's local time
+// (which names the export files and the local backups, as on the desktop)
+// takes the device's offset, whatever the zone of the machine running it.
+void UseZoneOf(int offsetSeconds) {
+  const int a = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  char zone[32];
+  // POSIX counts the offset west of Greenwich: UTC+09:00 is "-09:00".
+  std::snprintf(zone, sizeof zone, "<%c%02d%02d>%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', a / 3600, a / 60 % 60,
+                offsetSeconds < 0 ? '+' : '-', a / 3600, a / 60 % 60);
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
 
 bool ParseOffset(const std::string& s, int& out) {
   // ±HH:MM
@@ -109,6 +126,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       opts.tzGiven = true;
+    } else if (a == "--device-clock") {
+      value(v);
+      const std::optional<double> clock = orb::platform::PlainNumber(v);
+      if (!clock || *clock < 0) {
+        std::cerr << "orbshrine: --device-clock takes seconds since 1970 UTC, not \"" << v << "\"\n";
+        return 2;
+      }
+      opts.deviceClock = *clock;
     } else if (a == "--seed") {
       value(v);
       char* end = nullptr;
@@ -164,6 +189,7 @@ int main(int argc, char** argv) {
   std::string fontError;
   const bool haveFont = !orb::frontend::FindFont(fontError).empty();
 
+  if (opts.headless) UseZoneOf(opts.tzGiven ? opts.tzOffsetSeconds : orb::frontend::kHeadlessUtcOffset);
   orb::frontend::GameSession session(opts);
   std::string error;
   if (!session.Open(error)) {

@@ -197,7 +197,8 @@ bool GameSession::Open(std::string& error) {
                                          platform::OpenRefusal::NoFolder, dir, error);
     return false;
   }
-  auto opened = platform::SqlitePrefs::Open(dir, *log_);
+  const platform::Device* device = impl_->device.get();
+  auto opened = platform::SqlitePrefs::Open(dir, *log_, device->DeviceClockSeconds());
   if (!opened.store) {
     error = opened.refusal;
     // Standard error shows it once (the caller prints it); the log file keeps it too.
@@ -211,6 +212,7 @@ bool GameSession::Open(std::string& error) {
     return false;
   }
   impl_->prefs = std::move(opened.store);
+  impl_->prefs->SetClock([device] { return device->DeviceClockSeconds(); });
   commitRetryAt_.reset();
   if (options_.afterFilesChange) impl_->prefs->SetAfterCommit(options_.afterFilesChange);
   impl_->prefs->HoldFlushes(true);
@@ -221,7 +223,7 @@ bool GameSession::Open(std::string& error) {
     if (options_.afterFilesChange) impl_->backups->SetAfterChange(options_.afterFilesChange);
     if (!impl_->prefs->empty()) {
       std::string why;
-      if (impl_->backups->Take(std::time(nullptr), why).empty()) log_->Warn("local backups: the copy at start failed: " + why);
+      if (impl_->backups->Take(device->DeviceClockSeconds(), why).empty()) log_->Warn("local backups: the copy at start failed: " + why);
     }
   }
 
@@ -317,10 +319,10 @@ void GameSession::MakeDevice(const std::string& dir) {
     auto d = std::make_unique<ScriptDevice>();
     d->hasBrowser = browser_;
     d->locale = options_.locale.empty() ? "ja_JP" : options_.locale;
-    d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : 9 * 3600;
+    d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : kHeadlessUtcOffset;
     d->dataDir = dir;
     d->version = ORB_VERSION;
-    d->deviceClock = static_cast<double>(std::time(nullptr));
+    d->deviceClock = options_.deviceClock.value_or(static_cast<double>(std::time(nullptr)));
     impl_->device = std::move(d);
   } else {
     impl_->device = MakeSystemDevice(dir, options_.locale,

@@ -29,12 +29,19 @@ class TimeScriptHttp;
 class PlatformOverlay;
 struct WindowOptions;
 
+// A headless device's zone when none is given: Japan's.
+inline constexpr int kHeadlessUtcOffset = 9 * 3600;
+
 struct SessionOptions {
   bool headless = false;
   std::string dataDir;       // "" = the default folder
   std::string locale;        // "" = ask the system
   bool tzGiven = false;
   int tzOffsetSeconds = 0;
+  // Headless: the simulated device's own clock, seconds since 1970 UTC (it
+  // names and dates the export files and the local backups); nothing = the
+  // real clock when the session opens.
+  std::optional<double> deviceClock;
   uint64_t seed = 0;
   bool seedGiven = false;
   std::string logFile;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -61,7 +60,7 @@ class SystemDevice : public platform::Device {
   }
   std::string DataDir() const override { return dataDir_; }
   int UtcOffsetSeconds() const override {
-    return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(std::time(nullptr));
+    return offset_ ? *offset_ : platform::StandardUtcOffsetSeconds(DeviceClockSeconds());
   }
   double DeviceClockUnix() const override {
     using namespace std::chrono;

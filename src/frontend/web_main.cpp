@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keys.h"
@@ -40,72 +41,106 @@ constexpr const char* kAssetDir = "/assets";
 // Packed into the page's data by `scripts/web.sh --settings FILE`.
 constexpr const char* kSettingsFile = "/settings.json";
 
-// The page's one session. The page's script reaches it through the exported
-// functions below, which is why it sits here rather than on main's stack; it
-// is never freed, as the page ends without running anything after it.
-orb::frontend::GameSession* g_session = nullptr;
-bool g_opened = false;  // the session's store and App exist
-// Seconds of work of the recent frames, for the probe.
-std::vector<double>* g_frameSeconds = nullptr;
 constexpr size_t kFramesKept = 600;
 
 void ShowProblem(const std::string& message) {
   EM_ASM({ Module.orbShowProblem(UTF8ToString($0)); }, message.c_str());
 }
 
-// The page's own notices speak the game's language: the stored choice, or
-// the device's (what the play screen decides), told again when the choice
-// changes.
-std::optional<std::string> g_languageChoice;  // "=" and the stored "lang" last told; "" when none was stored
-void TellPageLanguage() {
-  orb::platform::PrefStore& prefs = g_session->prefs();
+// The page's one session, and what the page follows of it. The page's
+// script reaches it through the exported functions below, which take no
+// context of their own, so the page is the one object they find (`g_page`);
+// it is made in main and never freed, as the page ends without running
+// anything after it.
+class WebPage {
+ public:
+  explicit WebPage(orb::frontend::SessionOptions options) : session(WithPageHooks(std::move(options))) {}
+
+ private:
+  // Made before the session, which hands it to the game.
+  orb::platform::WebPlayerFiles files_;
+
+ public:
+  orb::frontend::GameSession session;
+  bool opened = false;  // the session's store and App exist
+  // Seconds of work of the recent frames, for the probe.
+  std::vector<double> frameSeconds;
+
+  // The page's own notices speak the game's language: the stored choice, or
+  // the device's (what the play screen decides), told again when the choice
+  // changes.
+  void TellPageLanguage();
+
+ private:
+  orb::frontend::SessionOptions WithPageHooks(orb::frontend::SessionOptions options);
+  // The page asks the browser to keep its storage (navigator.storage.persist)
+  // once the player has earned the first points of this visit in the real
+  // game: not at load, where a browser that asks the player would ask before
+  // there is anything to keep, nor for a welcome skipped.
+  void WatchFirstPoints();
+
+  std::optional<std::string> languageChoice_;  // "=" and the stored "lang" last told; "" when none was stored
+  bool askedToKeep_ = false;
+  std::optional<std::string> firstScore_;  // the score at the first commit of a played game
+};
+
+WebPage* g_page = nullptr;
+
+orb::frontend::SessionOptions WebPage::WithPageHooks(orb::frontend::SessionOptions options) {
+  options.playerFiles = &files_;
+  options.afterFilesChange = [this] {
+    EM_ASM({ Module.orbSaveSync(); });
+    if (!session.started()) return;
+    TellPageLanguage();
+    if (session.options().storeLasts) WatchFirstPoints();
+  };
+  return options;
+}
+
+void WebPage::TellPageLanguage() {
+  orb::platform::PrefStore& prefs = session.prefs();
   const std::string choice = prefs.HasKey(orb::Prefs::KEY_LANG) ? "=" + prefs.GetString(orb::Prefs::KEY_LANG, "") : "";
-  if (g_languageChoice == choice) return;
-  g_languageChoice = choice;
-  const orb::Language lang = orb::CmnLang::JudgeLanguage(prefs, *orb::Services(g_session->app()).device);
+  if (languageChoice_ == choice) return;
+  languageChoice_ = choice;
+  const orb::Language lang = orb::CmnLang::JudgeLanguage(prefs, *orb::Services(session.app()).device);
   const char* tag = lang == orb::Language::jp ? "ja" : orb::IsChinese(lang) ? "zh" : "en";
   EM_ASM({ Module.orbPageLanguage(UTF8ToString($0)); }, tag);
 }
 
-// The page asks the browser to keep its storage (navigator.storage.persist)
-// once the player has earned the first points of this visit in the real
-// game: not at load, where a browser that asks the player would ask before
-// there is anything to keep, nor for a welcome skipped.
-struct FirstPoints {
-  bool asked = false;
-  std::optional<std::string> seen;  // the score at the first commit of a played game
-};
-FirstPoints g_firstPoints;
-void WatchFirstPoints() {
-  if (g_firstPoints.asked) return;
-  orb::platform::PrefStore& prefs = g_session->prefs();
+void WebPage::WatchFirstPoints() {
+  if (askedToKeep_) return;
+  orb::platform::PrefStore& prefs = session.prefs();
   if (prefs.GetInt(orb::Prefs::KEY_FIRST_PLAY, orb::Prefs::DEF_FIRST_PLAY) != 1) return;
   const std::string score =
       prefs.GetString(orb::keys::GameManagerKeys::KEY_SCORE, orb::keys::GameManagerKeys::DEF_SCORE);
-  if (!g_firstPoints.seen) {
-    g_firstPoints.seen = score;
+  if (!firstScore_) {
+    firstScore_ = score;
     return;
   }
-  if (score == *g_firstPoints.seen) return;
-  g_firstPoints.asked = true;
+  if (score == *firstScore_) return;
+  askedToKeep_ = true;
   EM_ASM({ Module.orbAskToKeep(); });
 }
+
+// The page's session once its store and App exist, else null.
+orb::frontend::GameSession* OpenedSession() { return g_page && g_page->opened ? &g_page->session : nullptr; }
 
 }  // namespace
 
 // The page tells the game's log what became of its storage.
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_log(int level, const char* message) {
-  if (!g_session) return;
+  if (!g_page) return;
   const auto l = level >= 2 ? orb::platform::LogLevel::Error
                             : level == 1 ? orb::platform::LogLevel::Warning : orb::platform::LogLevel::Info;
-  g_session->log().Write(l, message);
+  g_page->session.log().Write(l, message);
 }
 
 // The page's copy of the store to IndexedDB: 0 it landed, 1 the browser's
 // storage is full, 2 it failed otherwise. The game shows it as it shows a
 // failed flush, in the player's language.
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
-  auto* store = g_session ? dynamic_cast<orb::platform::SqlitePrefs*>(&g_session->prefs()) : nullptr;
+  orb::frontend::GameSession* session = OpenedSession();
+  auto* store = session ? dynamic_cast<orb::platform::SqlitePrefs*>(&session->prefs()) : nullptr;
   if (!store) return;
   store->SetLastingCopyProblem(problem == 0   ? orb::platform::SaveProblem::None
                                : problem == 1 ? orb::platform::SaveProblem::DiskFull
@@ -117,18 +152,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_copy_problem(int problem) {
 // too large, or the reason `why`).
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_file_picked(const char* name, const char* path, double size,
                                                          const char* why) {
-  if (!g_opened) return;
+  orb::frontend::GameSession* session = OpenedSession();
+  if (!session) return;
   std::string shown;
   const std::string problem =
-      orb::AskPickedImport(g_session->app(), name, path, static_cast<uint64_t>(std::max(0.0, size)), why, shown);
-  if (!problem.empty()) g_session->log().Warn(std::string("import: ") + name + " picked, but " + problem);
+      orb::AskPickedImport(session->app(), name, path, static_cast<uint64_t>(std::max(0.0, size)), why, shown);
+  if (!problem.empty()) session->log().Warn(std::string("import: ") + name + " picked, but " + problem);
 }
 
 // How long the browser keeps the saved game: 1 it may clear it when space
 // runs low, 2 it has granted to keep it (persistent storage).
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_keeping(int keeping) {
-  if (!g_opened || orb::Services(g_session->app()).keeping == orb::SaveKeeping::NotSaved) return;
-  orb::SetSaveKeeping(g_session->app(), keeping == 2 ? orb::SaveKeeping::Kept : orb::SaveKeeping::MayBeCleared);
+  orb::frontend::GameSession* session = OpenedSession();
+  if (!session || orb::Services(session->app()).keeping == orb::SaveKeeping::NotSaved) return;
+  orb::SetSaveKeeping(session->app(), keeping == 2 ? orb::SaveKeeping::Kept : orb::SaveKeeping::MayBeCleared);
 }
 
 // The page is going away: what is still held in memory is committed (and so
@@ -136,7 +173,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_keeping(int keeping) {
 // while the frames hold flushes, a Flush would only wait for a frame that
 // may never come.
 extern "C" EMSCRIPTEN_KEEPALIVE void orb_web_flush() {
-  if (auto* store = g_session ? dynamic_cast<orb::platform::SqlitePrefs*>(&g_session->prefs()) : nullptr)
+  orb::frontend::GameSession* session = OpenedSession();
+  if (auto* store = session ? dynamic_cast<orb::platform::SqlitePrefs*>(&session->prefs()) : nullptr)
     store->FlushNow();
 }
 
@@ -155,9 +193,9 @@ nlohmann::json NodeState(const orb::engine::Node& n) {
   return j;
 }
 
-nlohmann::json FrameStats(bool reset) {
-  std::vector<double> ms = *g_frameSeconds;
-  if (reset) g_frameSeconds->clear();
+nlohmann::json FrameStats(std::vector<double>& frameSeconds, bool reset) {
+  std::vector<double> ms = frameSeconds;
+  if (reset) frameSeconds.clear();
   if (ms.empty()) return {{"count", 0}};
   for (double& v : ms) v *= 1000;
   std::sort(ms.begin(), ms.end());
@@ -182,12 +220,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
   static std::string answer;
   const nlohmann::json req = nlohmann::json::parse(request, nullptr, false);
   nlohmann::json out = nlohmann::json::object();
-  orb::engine::Scene* scene = g_session ? g_session->app().scene() : nullptr;
+  orb::frontend::GameSession* session = OpenedSession();
+  orb::engine::Scene* scene = session ? session->app().scene() : nullptr;
   out["scene"] = scene ? scene->name() : "";
-  if (g_session) {
-    out["paused"] = g_session->app().paused();
-    out["clock"] = g_session->app().realtimeSinceStartup();
-    const orb::engine::Node* focus = g_session->app().focusedInput();
+  if (session) {
+    out["paused"] = session->app().paused();
+    out["clock"] = session->app().realtimeSinceStartup();
+    const orb::engine::Node* focus = session->app().focusedInput();
     out["focus"] = focus ? focus->Path() : "";
   }
   if (scene) {
@@ -215,16 +254,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orb_web_probe(const char* request) {
     }
     out["nodes"] = std::move(nodes);
   }
-  if (g_session && req.is_object() && req.contains("prefs") && req["prefs"].is_array()) {
+  if (session && req.is_object() && req.contains("prefs") && req["prefs"].is_array()) {
     nlohmann::json prefs = nlohmann::json::object();
     for (const auto& k : req["prefs"]) {
       if (!k.is_string()) continue;
-      const auto v = g_session->prefs().Raw(k.get<std::string>());
+      const auto v = session->prefs().Raw(k.get<std::string>());
       prefs[k.get<std::string>()] = v ? nlohmann::json(orb::platform::PrefValueToText(*v)) : nlohmann::json();
     }
     out["prefs"] = std::move(prefs);
   }
-  if (g_frameSeconds) out["frames"] = FrameStats(req.is_object() && req.value("resetFrames", false));
+  if (session) out["frames"] = FrameStats(g_page->frameSeconds, req.is_object() && req.value("resetFrames", false));
   answer = out.dump();
   return answer.c_str();
 }
@@ -239,39 +278,32 @@ int main() {
   if (std::filesystem::is_regular_file(kSettingsFile, ec)) opts.settingsFile = kSettingsFile;
   // The page loaded the saved game into kSaveDir, or the browser keeps nothing this visit.
   opts.storeLasts = EM_ASM_INT({ return Module.orbSave.loaded ? 1 : 0; }) != 0;
-  opts.playerFiles = new orb::platform::WebPlayerFiles();
   // The privacy policy is a page of its own beside this one (the build puts it there).
   opts.policyPage = emscripten_run_script_string("new URL('privacy.html', document.baseURI).href");
-  opts.afterFilesChange = [] {
-    EM_ASM({ Module.orbSaveSync(); });
-    if (!g_session || !g_session->started()) return;
-    TellPageLanguage();
-    if (g_session->options().storeLasts) WatchFirstPoints();
-  };
 
-  g_session = new orb::frontend::GameSession(opts);
+  g_page = new WebPage(std::move(opts));
+  WebPage& page = *g_page;
   std::string error;
-  if (!g_session->Open(error)) {
-    ShowProblem(g_session->refusalForPlayer());
+  if (!page.session.Open(error)) {
+    ShowProblem(page.session.refusalForPlayer());
     return 3;
   }
-  g_opened = true;
-  TellPageLanguage();
+  page.opened = true;
+  page.TellPageLanguage();
   EM_ASM({ Module.orbSaveOpened(); });
 
   orb::frontend::WindowOptions w;
   w.render.assetDir = kAssetDir;
   w.width = EM_ASM_INT({ return window.innerWidth; });
   w.height = EM_ASM_INT({ return window.innerHeight; });
-  g_session->Drive(w);
-  orb::frontend::AttachPageKeyboard(g_session->app(), w);
-  g_frameSeconds = new std::vector<double>();
-  w.afterFrame = [](double seconds) {
-    if (g_frameSeconds->size() >= kFramesKept) g_frameSeconds->erase(g_frameSeconds->begin());
-    g_frameSeconds->push_back(seconds);
+  page.session.Drive(w);
+  orb::frontend::AttachPageKeyboard(page.session.app(), w);
+  w.afterFrame = [&page](double seconds) {
+    if (page.frameSeconds.size() >= kFramesKept) page.frameSeconds.erase(page.frameSeconds.begin());
+    page.frameSeconds.push_back(seconds);
   };
-  g_session->Start();
-  const int rc = orb::frontend::RunWindow(g_session->app(), w);
+  page.session.Start();
+  const int rc = orb::frontend::RunWindow(page.session.app(), w);
   if (rc != 0) EM_ASM({ Module.orbNotice('problem', 'noWebgl'); });
   return rc;
 }

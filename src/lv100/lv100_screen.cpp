@@ -189,7 +189,7 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
   const platform::PrefStore& v = m.view();
   const std::optional<DailyClock> clock = ctl->DailyClockNow();
   if (!clock) return {};
-  // 1. Popups, 0.2 s apart, tickets first.
+  // Popups, 0.2 s apart, tickets first.
   std::vector<std::string> items;
   items.insert(items.end(), static_cast<size_t>(r.tickets), "ticket");
   items.insert(items.end(), static_cast<size_t>(r.gold), "orb_gold");
@@ -199,13 +199,13 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
     if (n == 0) PopupItem(items[n], button);
     else StartCoroutine(DelayPopupItem(items[n], button, kPopupGap * static_cast<float>(n)));
   }
-  // 2. One orb sound per orb, all at the moment of the claim.
+  // One orb sound per orb, all at the moment of the claim.
   if (engine::AudioSource* se = ctl->SourceSE()) {
     for (int i = 0; i < r.gold; ++i) se->PlayOneShot(ctl->OrbSound(ORB_KIND::GOLD));
     for (int i = 0; i < r.silver; ++i) se->PlayOneShot(ctl->OrbSound(ORB_KIND::SILVER));
     for (int i = 0; i < r.red; ++i) se->PlayOneShot(ctl->OrbSound(ORB_KIND::RED));
   }
-  // 3. Tickets, points, totals and the claim: one commit, so a crash can
+  // Tickets, points, totals and the claim: one commit, so a crash can
   // neither pay this reward twice nor lose it.
   int64_t points = Multiply(r.gold, CmnFacility::getProdOrbGold(v));
   points = SaturatingAdd(points, Multiply(r.silver, CmnFacility::getProdOrbSilver(v)));
@@ -232,7 +232,7 @@ CmnLv100::Reward CanvasLv100::GetLv100Reward(int level, Node* button, const std:
       .AddScore(points);
   m.Commit(change);
   ShowTotals();
-  // 4. The draws the new tickets allow.
+  // The draws the new tickets allow.
   if (m.Tickets() > 0) SetInteractable(buttonGacha, true);
   if (m.Tickets() > 9) SetInteractable(buttonGacha10, true);
   return r;
@@ -336,21 +336,21 @@ void ButtonLv100::OnClick() {
     sv.log->Error("Lv100: the screen or the play controller is missing");
     return;
   }
-  // 1. The claim list, and dates in it that a wrong time answer put beyond
+  // The claim list, and dates in it that a wrong time answer put beyond
   // what can be today.
   repairLv100ButtonDate();
   MendImpossibleClaimDates();
-  // 2. The screen's own music.
+  // The screen's own music.
   if (engine::AudioSource* bgm = ctl->SourceBGM()) {
     bgm->SetClip(screen->bgmLv100);
     bgm->loop = true;
     bgm->Play();
   }
-  // 3. Pyramid, totals, the screen.
+  // Pyramid and totals before the screen shows them.
   screen->DispPyramidChara();
   screen->DispTodayReward();
   canvasLv100->SetActive(true);
-  // 4. The help on the first visit.
+  // The help on the first visit.
   GameModel& m = ctl->model();
   if (m.view().GetInt(keys::ButtonLv100Keys::KEY_FIRST_LV100, keys::ButtonLv100Keys::DEF_FIRST_LV100) == 0) {
     screen->DispHelp();
@@ -377,7 +377,7 @@ void ButtonLv100Chara::OnClick() {
   PlayController* ctl = FindPlayController(gameManager);
   CanvasLv100* screen = canvasLv100 ? canvasLv100->Get<CanvasLv100>() : nullptr;
   if (!ctl || !screen) return;
-  // 1. No claim without today's date: the claim would carry no day.
+  // No claim without today's date: the claim would carry no day.
   const auto clock = ctl->DailyClockNow();
   if (!clock) {
     sv.log->Warn("Lv100 claim refused: the network date is unknown");
@@ -398,12 +398,12 @@ void ButtonLv100Chara::OnClick() {
     return;
   }
   const int level = CmnLv100::PanelLevelOfName(node().parent() ? node().parent()->name : std::string());
-  // 2.-3. Draw, pay and record the claim.
+  // Draw, pay and record the claim.
   const CmnLv100::Reward reward = screen->GetLv100Reward(level, &node(), key);
   sv.log->Info("Lv100 reward " + key + " panel " + std::to_string(level) + ": tickets " +
                std::to_string(reward.tickets) + ", gold " + std::to_string(reward.gold) + ", silver " +
                std::to_string(reward.silver) + ", red " + std::to_string(reward.red));
-  // 4. Sparkle, and this slot is done for today.
+  // Sparkle, and this slot is done for today.
   if (sparkle && screen->imageRewardFrame) {
     if (Node* fx = scene().Instantiate(*sparkle, screen->imageRewardFrame)) scene().Destroy(fx, kSparkleLife);
   }

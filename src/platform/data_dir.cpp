@@ -41,6 +41,12 @@ std::string DefaultDataDirFromEnvironment() {
   return DefaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
 std::string EnsureDataDir(const std::string& dir, std::error_code* why) {
   std::error_code ec;
   auto fail = [&](std::string msg) {

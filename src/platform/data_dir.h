@@ -26,4 +26,9 @@ std::string DefaultCacheDirFromEnvironment();
 // message naming the folder and the reason (and the system's reason in `why`).
 std::string EnsureDataDir(const std::string& dir, std::error_code* why = nullptr);
 
+// The whole path of `path`, normalised, so that a copy of it finds the file
+// from anywhere (what the player is shown); `path` itself when the current
+// folder cannot be known.
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace orb::platform

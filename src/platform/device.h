@@ -1,7 +1,9 @@
 #pragma once
 // What the game asks of the device: its language, version text, browser,
-// clipboard and data folder, and its time zone. Headless runs fill it from
-// options.
+// clipboard and data folder, its time zone and its own clock. Headless runs
+// fill it from options.
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace orb::platform {
@@ -19,8 +21,13 @@ class Device {
   // Base offset of the local zone from UTC in seconds (standard time). Asked
   // each time the play screen starts; the zone may have changed in between.
   virtual int UtcOffsetSeconds() const = 0;
-  // Device wall clock, seconds since 1970 UTC; only for log lines and diagnostics.
+  // The device's wall clock, seconds since 1970 UTC: the player may set it
+  // to anything, so it only names and dates what stays on this device (the
+  // local backups, the export files, a value set aside) and goes into log
+  // lines. Nothing that pays or renews reads it; that runs on network time.
   virtual double DeviceClockUnix() const = 0;
+  // The same in whole seconds.
+  int64_t DeviceClockSeconds() const { return static_cast<int64_t>(std::floor(DeviceClockUnix())); }
 };
 
 // Whether an address may be handed to the browser: a web address (http,

@@ -27,11 +27,6 @@ void FakeHttpClient::QueueAnswer(const std::string& url, HttpResult answer) {
   queued_[url].push_back(std::move(answer));
 }
 
-void FakeHttpClient::ClearAnswer(const std::string& url) {
-  answers_.erase(url);
-  queued_.erase(url);
-}
-
 void FakeHttpClient::SetHandler(Handler handler) { handler_ = std::move(handler); }
 
 void FakeHttpClient::SetPollsToComplete(int polls) { pollsToComplete_ = polls; }

@@ -37,7 +37,6 @@ class FakeHttpClient : public HttpClient {
   void SetAnswer(const std::string& url, HttpResult answer);
   // Answers used once each, in order, before the standing answer of url.
   void QueueAnswer(const std::string& url, HttpResult answer);
-  void ClearAnswer(const std::string& url);
   // Asked for URLs without a table entry.
   void SetHandler(Handler handler);
   // Asked first for every request, with its method, headers and body; a

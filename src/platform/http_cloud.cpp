@@ -1,6 +1,5 @@
 #include "platform/http_cloud.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/prefs.h"
 
 namespace orb::platform {
 
@@ -254,11 +254,7 @@ Headers IfMatch(const std::string& revision) {
   return {{"If-Match", "\"" + revision + "\""}};
 }
 
-int64_t DecimalOrZero(const std::string& text) {
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return ec == std::errc() && end == text.data() + text.size() ? v : 0;
-}
+int64_t DecimalOrZero(const std::string& text) { return DecimalInteger(text).value_or(0); }
 
 // The list's answer, or nothing when it is not the service's.
 std::optional<RevisionList> ParseRevisions(const std::string& body) {

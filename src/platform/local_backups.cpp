@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "platform/data_dir.h"
 #include "platform/durable_file.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/sqlite_prefs.h"
 
 namespace orb::platform {
@@ -51,7 +51,9 @@ std::optional<LocalBackups::Entry> ParseName(const fs::path& p) {
   const std::string_view n = s.substr(16);
   // A number no run of copies reaches is someone else's name (and would
   // make the next number wrap around to the oldest).
-  if (n.size() > 12 || std::from_chars(n.data(), n.data() + n.size(), e.number).ec != std::errc()) return std::nullopt;
+  const std::optional<int64_t> number = n.size() <= 12 ? DecimalInteger(n) : std::nullopt;
+  if (!number) return std::nullopt;
+  e.number = static_cast<uint64_t>(*number);
   e.path = p.string();
   e.name = name;
   e.stamp = std::string(s.substr(0, 15));

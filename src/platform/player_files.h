@@ -2,7 +2,8 @@
 // The player's own files where the game has no folder the player can reach
 // (a web page): a file handed to the player (a download), and one the player
 // picks with the platform's own file picker. Where this service is absent
-// the game writes and lists the files in its data folder itself.
+// the files are written and listed in the data folder's "exports"
+// (platform/save_folder.h).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -37,13 +37,14 @@ std::string_view Unsigned(std::string_view s) {
 
 }  // namespace
 
-std::optional<int64_t> PlainInteger(std::string_view text) {
-  const std::string_view s = Unsigned(text);
+std::optional<int64_t> DecimalInteger(std::string_view s) {
   int64_t v = 0;
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
   return v;
 }
+
+std::optional<int64_t> PlainInteger(std::string_view text) { return DecimalInteger(Unsigned(text)); }
 
 std::optional<double> PlainNumber(std::string_view text) {
   const std::string_view s = Unsigned(text);

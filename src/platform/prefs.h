@@ -161,6 +161,11 @@ class MemoryPrefs : public PrefStore {
 // Text form of a stored value for logs and the automation.
 std::string PrefValueToText(const PrefValue& v);
 
+// A whole number exactly as the game writes one: decimal digits with an
+// optional leading "-", nothing around them. What the game reads back from
+// its own files (the stored encodings, the content tables, the service's
+// answers) must be in this form.
+std::optional<int64_t> DecimalInteger(std::string_view text);
 // The whole number a person plainly meant by `text`: decimal digits with an
 // optional sign, allowing surrounding spaces and one leading "+". Group
 // separators, decimals and exponents are not guessed at ("1,000", "100.0").

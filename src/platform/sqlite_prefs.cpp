@@ -623,7 +623,7 @@ bool SqlitePrefs::OnSetAside(const SetAsideValue& v) const {
   PendingAside p;
   p.key = v.key;
   p.why = v.why;
-  p.setAt = UtcText(std::time(nullptr));
+  p.setAt = UtcText(clock_ ? clock_() : std::time(nullptr));
   bool fromFile = false;
   if (db_ && !dirty_.count(v.key)) {
     // The exact stored form, as the file has it.

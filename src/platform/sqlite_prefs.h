@@ -78,6 +78,10 @@ class SqlitePrefs : public MemoryPrefs {
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
+  // The clock that stamps a value set aside (seconds since 1970 UTC): the
+  // device's (the front end sets it), else the system's.
+  void SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+
   // Runs after every commit that wrote values. The browser build copies
   // the file to the browser's lasting storage there.
   void SetAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
@@ -155,6 +159,7 @@ class SqlitePrefs : public MemoryPrefs {
   std::string setAside_;
   std::string setAsideJournal_;
   std::function<void()> afterCommit_;
+  std::function<std::time_t()> clock_;
   SaveProblem copyProblem_ = SaveProblem::None;
 };
 

@@ -1,12 +1,12 @@
 #include "scenes/startup_notice.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "core/services.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene_loader.h"
+#include "platform/data_dir.h"
 #include "platform/device.h"
 #include "platform/prefs.h"
 #include "platform/sqlite_prefs.h"
@@ -14,13 +14,6 @@
 namespace orb {
 
 namespace {
-
-// The whole path, so that a copy of it finds the file from anywhere.
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return ec ? path : full.lexically_normal().string();
-}
 
 std::string ValuesSetAside(Language lang, const std::vector<platform::SetAsideValue>& values) {
   std::string keys;
@@ -136,11 +129,11 @@ void StartupNotice::TellWhatWasSetAside() {
   std::vector<std::string> parts, files;
   if (!sv.setAsideSaveFile.empty()) {
     parts.push_back(MesSaveSetAside(lang));
-    files.push_back(FullPath(sv.setAsideSaveFile));
+    files.push_back(platform::AbsolutePath(sv.setAsideSaveFile));
   }
   if (!sv.setAsideJournalFile.empty()) {
     parts.push_back(MesJournalSetAside(lang));
-    files.push_back(FullPath(sv.setAsideJournalFile));
+    files.push_back(platform::AbsolutePath(sv.setAsideJournalFile));
   }
   if (const auto values = sv.prefs->TakeSetAside(); !values.empty()) parts.push_back(ValuesSetAside(lang, values));
   if (!sv.pendingNotice.empty()) parts.push_back(sv.pendingNotice);

@@ -80,7 +80,7 @@ void Config::Start() {
   const platform::PrefStore& prefs = *sv.prefs;
   const Language lang = app().Shared<LangState>().language;
   audioMixer = &app().audio().mixer;
-  // 1. Volumes.
+  // Volumes, as the sliders show them.
   Node* panel = canvasConfig ? canvasConfig->FindDescendant("Panel") : nullptr;
   const std::pair<const char*, float> sliders[] = {
       {"SliderBGM", ReadVolumeDb(prefs, Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM)},
@@ -93,31 +93,31 @@ void Config::Start() {
     // A drag changes the value every frame; it is stored when the finger lets go.
     s->slider->onRelease = [this] { Services(app()).prefs->Flush(); };
   }
-  // 2. The language as it was when the panel first opened.
+  // The language as it was when the panel first opened.
   const bool hasLang = prefs.HasKey(Prefs::KEY_LANG);
   bfLanguage = hasLang ? prefs.GetString(Prefs::KEY_LANG, "") : std::string();
   if (dropdownLanguage && dropdownLanguage->dropdown) {
     engine::DropdownPart& d = *dropdownLanguage->dropdown;
-    // 4. Labels in the current language (the laid-out ones are Japanese).
+    // Labels in the current language (the laid-out ones are Japanese).
     if (lang != Language::jp) d.options = LanguageLabels(lang);
-    // 3. Selection; a value the list does not know keeps the laid-out one.
+    // Then the selection; a value the list does not know keeps the laid-out one.
     int entry = LanguageEntry(bfLanguage, hasLang);
     if (entry < 0) entry = d.value;
     Quietly(&d, [&] { engine::App::SetDropdown(*dropdownLanguage, entry); });
   }
-  // 5. Orb merging.
+  // Orb merging: its two labels in the current language, then its stored state.
   if (toggleOrbOne) {
     if (Node* l1 = toggleOrbOne->FindDescendant("Label1")) l1->Text().text = CmnLang::ToggleOrbOne1(lang);
     if (Node* l2 = toggleOrbOne->FindDescendant("Label2")) l2->Text().text = CmnLang::ToggleOrbOne2(lang);
     const bool on = ReadSwitch(prefs, Prefs::KEY_ORB_ONE, Prefs::DEF_ORB_ONE, false, *sv.log);
     if (toggleOrbOne->toggle) Quietly(toggleOrbOne->toggle.get(), [&] { engine::App::SetToggle(*toggleOrbOne, on); });
   }
-  // 6. Orb animation: the toggle switches it off.
+  // Orb animation: the toggle switches it off.
   if (toggleDisableOrbAnime && toggleDisableOrbAnime->toggle) {
     const bool anime = ReadSwitch(prefs, Prefs::KEY_ORB_ANIME, Prefs::DEF_ORB_ANIME, true, *sv.log);
     Quietly(toggleDisableOrbAnime->toggle.get(), [&] { engine::App::SetToggle(*toggleDisableOrbAnime, !anime); });
   }
-  // 7. Version.
+  // The version, as the device reports it.
   if (textVersion) textVersion->Text().text = "Ver." + sv.device->VersionText();
   ShowKeeping();
 }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/game_manager.h"
 #include "core/services.h"
@@ -13,18 +10,16 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "engine/scene_loader.h"
-#include "platform/data_dir.h"
 #include "platform/device.h"
-#include "platform/durable_file.h"
 #include "platform/local_backups.h"
 #include "platform/log.h"
 #include "platform/player_files.h"
 #include "platform/prefs.h"
+#include "platform/save_folder.h"
 
 namespace orb {
 
 using engine::Node;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,12 +69,11 @@ void SavedGames::Configure(engine::Fields& f) {
   f.ChildOf(canvasNotice, "TextNotice", textNotice);
 }
 
-std::string SavedGames::ExportFolder() const {
+std::string SavedGames::ExportFolder() const { return Exports().path(); }
+
+platform::SaveFolder SavedGames::Exports() const {
   const GameServices& sv = Services(app());
-  // Absolute: the player is shown where to find the file.
-  std::error_code ec;
-  const fs::path dir = fs::absolute(sv.device ? sv.device->DataDir() : std::string("."), ec);
-  return (dir.lexically_normal() / kExportFolder).string();
+  return platform::SaveFolder::Within(sv.device ? sv.device->DataDir() : std::string("."), kExportFolder);
 }
 
 void SavedGames::Handlers(engine::TypeRegistration<SavedGames>& on) {
@@ -134,23 +128,14 @@ SavedGames::Entry SavedGames::ReadImport(const std::string& path) const {
   const Language lang = app().Shared<LangState>().language;
   Entry e;
   e.path = path;
-  e.date = fs::path(path).filename().string();
-  std::error_code ec;
-  const bool file = fs::is_regular_file(path, ec);
-  const auto size = file ? fs::file_size(path, ec) : 0;
-  std::ifstream in;
-  if (file && !ec && size <= kLargestSaveFile) in.open(path, std::ios::binary);
-  if (!file || ec || (size <= kLargestSaveFile && !in)) {
-    e.imported.problem = ImportProblem::CannotOpen;
-    e.imported.detail = ec ? ec.message() : file ? "cannot be read" : "not a file";
-  } else if (size > kLargestSaveFile) {
-    // Not read at all: it could be any size.
-    e.imported.problem = ImportProblem::TooLarge;
-    e.imported.detail = std::to_string(size) + " bytes";
+  e.date = platform::SaveFolder::NameOf(path);
+  const platform::SaveFolder::Contents file = platform::SaveFolder::Read(path, kLargestSaveFile);
+  if (file.problem == platform::SaveFolder::ReadProblem::None) {
+    e.imported = ParseSaveDocument(file.bytes);
   } else {
-    std::ostringstream text;
-    text << in.rdbuf();
-    e.imported = ParseSaveDocument(text.str());
+    e.imported.problem =
+        file.problem == platform::SaveFolder::ReadProblem::TooLarge ? ImportProblem::TooLarge : ImportProblem::CannotOpen;
+    e.imported.detail = file.detail;
   }
   if (e.imported.ok()) {
     e.date = ShownDate(e.imported.savedAt);
@@ -180,18 +165,9 @@ void SavedGames::ShowImports() {
   }
   mode_ = Mode::Imports;
   entries_.clear();
-  const std::string folder = ExportFolder();
-  std::vector<std::pair<fs::file_time_type, std::string>> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(platform::kTempPrefix, 0) == 0 || it->path().extension() != ".json") continue;
-    std::error_code fe;
-    if (!it->is_regular_file(fe)) continue;
-    files.emplace_back(it->last_write_time(fe), it->path().string());
-  }
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
-  for (const auto& f : files) entries_.push_back(ReadImport(f.second));
+  const platform::SaveFolder exports = Exports();
+  const std::string& folder = exports.path();
+  for (const std::string& file : exports.List(".json")) entries_.push_back(ReadImport(file));
   SetText(textTitle, SelectText(lang, "Import save", "セーブデータの読み込み", "导入存档"));
   SetText(textNote, SelectText(lang, "Saved-game files in\n" + folder, "次のフォルダのセーブデータ：\n" + folder,
                                "以下文件夹中的存档文件：\n" + folder));
@@ -326,7 +302,7 @@ void SavedGames::Yes() {
          "\n" + Unchanged(lang));
     return;
   }
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = DeviceTime(sv);
   std::string error;
   bool ok;
   if (mode_ == Mode::Backups) {
@@ -365,7 +341,7 @@ void SavedGames::Export() {
   GameServices& sv = Services(app());
   const Language lang = app().Shared<LangState>().language;
   sv.log->Info("Export save Button click!");
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = DeviceTime(sv);
   const ExportedSave doc = BuildSaveDocument(*sv.prefs, LocalStamp(now, "%Y-%m-%dT%H:%M:%S"),
                                              sv.device ? sv.device->VersionText() : std::string());
   if (!doc.ok()) {
@@ -392,18 +368,11 @@ void SavedGames::Export() {
                         "存档已作为下载交给浏览器：\n" + name + "\n请保存该文件，或在其他浏览器或设备上导入。");
     }
   } else {
-    const std::string folder = ExportFolder();
-    error = platform::EnsureDataDir(folder);
-    if (error.empty()) {
-      std::string path = (fs::path(folder) / (stem + ".json")).string();
-      std::error_code ec;
-      for (int n = 2; fs::exists(path, ec); ++n) path = (fs::path(folder) / (stem + "-" + std::to_string(n) + ".json")).string();
-      if (platform::WriteFileDurably(path, doc.document, error)) {
-        sv.log->Info("export: " + path + " written with " + std::to_string(doc.values.size()) + " values");
-        text = SelectText(lang, "Your saved game was exported to\n" + path + "\nKeep it, or copy it to another device and import it there.",
-                          "セーブデータを書き出しました：\n" + path + "\n保管するか、別の端末にコピーして読み込んでください。",
-                          "存档已导出到：\n" + path + "\n请妥善保存，或复制到其他设备后导入。");
-      }
+    if (const std::string path = Exports().WriteNew(stem, ".json", doc.document, error); !path.empty()) {
+      sv.log->Info("export: " + path + " written with " + std::to_string(doc.values.size()) + " values");
+      text = SelectText(lang, "Your saved game was exported to\n" + path + "\nKeep it, or copy it to another device and import it there.",
+                        "セーブデータを書き出しました：\n" + path + "\n保管するか、別の端末にコピーして読み込んでください。",
+                        "存档已导出到：\n" + path + "\n请妥善保存，或复制到其他设备后导入。");
     }
   }
   if (text.empty()) {

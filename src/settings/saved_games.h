@@ -27,6 +27,9 @@ namespace orb::engine {
 class Node;
 struct Template;
 }  // namespace orb::engine
+namespace orb::platform {
+class SaveFolder;
+}
 
 namespace orb {
 
@@ -84,6 +87,7 @@ class SavedGames : public engine::Behaviour {
   engine::Node* textNotice = nullptr;
 
  private:
+  platform::SaveFolder Exports() const;
   Entry ReadImport(const std::string& path) const;
   void Fill();
   void Tell(const std::string& text);

@@ -1,7 +1,5 @@
 #include "share/sns_ctrl.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "core/encodings.h"
 #include "core/game_model.h"
@@ -14,6 +12,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/save_folder.h"
 #include "platform/settings.h"
 #include "platform/share_sheet.h"
 
@@ -132,10 +131,10 @@ void SNSCtrl::StartShare(std::string text) {
 
 engine::Routine SNSCtrl::ShareScreenShot(std::string text) {
   GameServices& sv = Services(app());
-  const std::string path = sv.device->DataDir() + "/" + SCREENSHOT_FILE;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (ec) sv.log->Warn("share: cannot delete " + path + ": " + ec.message());
+  const platform::SaveFolder data(sv.device->DataDir());
+  const std::string path = data.PathOf(SCREENSHOT_FILE);
+  // A capture that fails must not leave an older picture to be shared.
+  if (std::string why; !data.Remove(SCREENSHOT_FILE, why)) sv.log->Warn("share: cannot delete " + path + ": " + why);
   if (!sv.capture || !sv.capture->CaptureScreenshot(path)) sv.log->Error("share: the screen could not be captured");
   co_await engine::EndOfFrame{};
   co_await engine::WaitForSeconds{1};

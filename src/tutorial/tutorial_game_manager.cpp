@@ -78,18 +78,18 @@ void Tutorial_GameManager::setScore(int64_t s) {
 
 void Tutorial_GameManager::Start() {
   GameServices& sv = Services(app());
-  // 1. The practice score (the model starts at it), and tiers at their fixed values.
-  // 2. The controller's own three players: effects, music, gacha.
+  // The practice score and the tiers' fixed values come with the model; the
+  // controller has its own three players: effects, music, gacha.
   engine::AudioSystem& audio = app().audio();
   audioSourceSE = &audio.Source("TutorialSE", "SE");
   audioSourceBGM = &audio.Source("TutorialBGM", "BGM");
   audioSourceGacha = &audio.Source("TutorialGacha", "Gacha");
-  // 3. Volumes, as the play screen sets them.
+  // Volumes, as the play screen sets them.
   audio.mixer.SetFloat("BGMVol", sv.prefs->GetFloat(Prefs::KEY_VOL_BGM, Prefs::DEF_VOL_BGM));
   audio.mixer.SetFloat("SEVol", sv.prefs->GetFloat(Prefs::KEY_VOL_SE, Prefs::DEF_VOL_SE));
-  // 4. No network time here, so no network error either.
+  // No network time here, so no network error either.
   if (canvasError) canvasError->SetActive(false);
-  // 5.
+  // The practice score on the label from the first frame.
   RefreshScoreText();
 }
 
@@ -123,11 +123,11 @@ std::string Tutorial_GameManager::OrbSound(ORB_KIND kind) const {
 void Tutorial_GameManager::GetOrb(ORB_KIND orbKind, int, int) {
   const int k = static_cast<int>(orbKind);
   if (k < 0 || k >= kTiers || !model_) return;
-  // 1. The striking instrument and the popup, as on the play screen.
+  // The striking instrument and the popup, as on the play screen.
   PlayGetMotion(imageMokugyo);
   Node* popup = scorePopup && canvasGame ? scene().Instantiate(*scorePopup, canvasGame) : nullptr;
   Node* popupText = popup ? (popup->text ? popup : popup->FindDescendant("Text")) : nullptr;
-  // 2. Sound, points, waiting count, colour.
+  // Sound, points, waiting count, colour, as on the play screen.
   if (audioSourceSE) audioSourceSE->PlayOneShot(getScoreSE[static_cast<size_t>(k)]);
   const int64_t points = orbKind == ORB_KIND::BLUE ? kBluePoints : CmnFacility::getProdOrb(model_->view(), orbKind);
   int& waiting = model_->tiers().currentOrb[static_cast<size_t>(k)];
@@ -136,10 +136,10 @@ void Tutorial_GameManager::GetOrb(ORB_KIND orbKind, int, int) {
     popupText->Text().color = ScorePopupColor(orbKind);
     popupText->Text().text = std::to_string(points);
   }
-  // 3. Score.
+  // The practice score, kept in memory only.
   model_->Pay(points);
   RefreshScoreText();
-  // 4. The popup rises from the middle of the game canvas for half a second.
+  // The popup rises from the middle of the game canvas for half a second.
   if (popup) {
     popup->position = {0, 100, 0};
     scene().Destroy(popup, kPopupLife);

@@ -1,6 +1,5 @@
 #include "tutorial/tutorial_touch_screen.h"
 
-#include <algorithm>
 
 #include "core/game_model.h"
 #include "core/keys.h"
@@ -8,6 +7,7 @@
 #include "data/chara.h"
 #include "data/lang.h"
 #include "data/tutorial_lines.h"
+#include "data/tutorial_steps.h"
 #include "engine/app.h"
 #include "engine/node.h"
 #include "engine/scene.h"
@@ -22,11 +22,9 @@ using engine::Node;
 
 namespace {
 
-// The rows that the script's actions key on, in the order they are recorded
-// while the table is built: k = 1, 7 and 11 are the first showings of the
-// facility screen, the gacha dialog and the character list.
-constexpr std::array<int32_t, 18> kActionRows = {6, 8, 11, 12, 17, 19, 25, 30, 34, 38, 42, 44, 47, 49, 54, 60, 65, 75};
-constexpr int kFirstShowings[] = {1, 7, 11};
+// The first lines of the facility screen, the gacha dialog and the character
+// list, the screens the script sends the player to (at steps 8, 30 and 44).
+constexpr int kFirstShowings[] = {9, 31, 45};
 constexpr int kPracticeOrbs = 10;
 constexpr int kBlueTier = 1;
 
@@ -39,8 +37,6 @@ void Tutorial_TouchScreen::Held::Set(Node* n) {
   alive = n ? n->AliveToken() : std::weak_ptr<bool>();
 }
 
-Node* Tutorial_TouchScreen::arrow1() const { return arrow1_.get(); }
-Node* Tutorial_TouchScreen::arrow2() const { return arrow2_.get(); }
 Node* Tutorial_TouchScreen::rememberedEntry() const { return entry_.get(); }
 
 void Tutorial_TouchScreen::Configure(engine::Fields& f) {
@@ -88,6 +84,8 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
     f.Error("practiceBoxPlace must stand beside tutorialMsgBox");
   if (imageTouchScreen && imageTouchScreen != &node()) f.Error("imageTouchScreen must be the object the script sits on");
   if (!Controller()) f.Error("gameManager carries no tutorial controller");
+  // A steps table that does not read would leave the script without its actions.
+  for (const std::string& problem : TutorialStepProblems()) f.Error(problem);
 }
 
 Tutorial_GameManager* Tutorial_TouchScreen::Controller() const {
@@ -99,11 +97,7 @@ int64_t Tutorial_TouchScreen::Score() const {
   return c ? c->getScore() : 0;
 }
 
-void Tutorial_TouchScreen::SetTutrialMes() {
-  tableMes_ = &CmnTutorial::tableMes();
-  actionPoint.fill(0);
-  std::copy(kActionRows.begin(), kActionRows.end(), actionPoint.begin());
-}
+void Tutorial_TouchScreen::SetTutrialMes() { tableMes_ = &CmnTutorial::tableMes(); }
 
 std::string Tutorial_TouchScreen::GetTutrialMes(int no) const {
   if (!tableMes_) return {};
@@ -118,23 +112,22 @@ void Tutorial_TouchScreen::Start() {
   // A touch anywhere on the area runs the step; the area is switched off
   // while the player taps the character through it.
   SetTouchable(true);
-  // 1.-2. What the player may not use yet.
+  // What the player may not use yet.
   for (Node* b : {buttonFclty, buttonGacha, buttonChara, buttonConfig}) SetButton(b, false);
   SetButton(buttonLv100, false);
   if (imageBonz) imageBonz->SetActive(false);
   if (imageInvisibleClicker) imageInvisibleClicker->SetActive(false);
-  // 3.
+  // The table of the guide's lines, each shown in the language of the moment.
   SetTutrialMes();
   Tutorial_GameManager* c = Controller();
   if (!c) return;
-  // 4. The very first line, on the play screen as the scene starts.
+  // The very first line, on the play screen as the scene starts.
   if (c->seqNo == 0) {
     ShowRow(0);
     c->seqNo = 1;
   }
-  // 5. A screen the script sent the player to says its first line at once.
-  for (int k : kFirstShowings) {
-    const int32_t row = actionPoint[static_cast<size_t>(k)] + 1;
+  // A screen the script sent the player to says its first line at once.
+  for (const int row : kFirstShowings) {
     if (c->seqNo == row) {
       ShowRow(row);
       c->seqNo = row + 1;
@@ -162,187 +155,96 @@ void Tutorial_TouchScreen::touchScreen() {
 }
 
 void Tutorial_TouchScreen::Run(int s) {
+  for (const TutorialAction& a : BuiltInTutorialSteps().Of(s)) Do(a, s);
+}
+
+Node* Tutorial_TouchScreen::ControlOf(TutorialControl c) const {
+  auto inFirstRow = [this](const char* name) {
+    Node* row = FirstRow(menuList);
+    return row ? row->FindDescendant(name) : nullptr;
+  };
+  switch (c) {
+    case TutorialControl::None: return nullptr;
+    case TutorialControl::TextScore: return textScore;
+    case TutorialControl::ButtonFclty: return buttonFclty;
+    case TutorialControl::ButtonGacha: return buttonGacha;
+    case TutorialControl::ButtonChara: return buttonChara;
+    case TutorialControl::ImageOrbPurple: return imageOrbPurple;
+    case TutorialControl::MainCharacter: return imageBonz;
+    case TutorialControl::MenuInfo: return menuInfo;
+    case TutorialControl::MenuReturn: return menuReturn;
+    case TutorialControl::LanternButton: return inFirstRow("Button");
+    case TutorialControl::LanternOrb: return inFirstRow("ImageOrb");
+    case TutorialControl::GachaTicket: return gachaTicket;
+    case TutorialControl::GachaYes: return gachaYes;
+    case TutorialControl::GachaNo: return gachaNo;
+    case TutorialControl::CharaReturn: return charaReturn;
+    case TutorialControl::FirstEntry: return FirstEntry();
+    case TutorialControl::ChosenEntry: return rememberedEntry();
+    case TutorialControl::DialogYes: return dialogYes;
+    case TutorialControl::MainToggle: return dialogToggle;
+    case TutorialControl::MainToggleBackground: return dialogToggleBackground;
+  }
+  return nullptr;
+}
+
+void Tutorial_TouchScreen::Do(const TutorialAction& a, int s) {
   Tutorial_GameManager& c = *Controller();
-  switch (s) {
-    case 6:
-      PlaceArrow(1, textScore);
-      break;
-    case 8:
-      RemoveArrow(1);
-      SetButton(buttonFclty, true);
-      PlaceArrow(1, buttonFclty);
-      HideBox();
-      break;
-    case 9:
-      SetButton(buttonFclty, false);
-      break;
-    case 11: {
-      SetButton(menuReturn, false);
-      Node* row = FirstRow(menuList);
-      PlaceArrow(2, row ? row->FindDescendant("Button") : nullptr);
-      HideBox();
-      break;
-    }
-    case 12: {
-      RemoveArrows();
-      Node* row = FirstRow(menuList);
-      PlaceArrow(2, row ? row->FindDescendant("ImageOrb") : nullptr);
-      break;
-    }
-    case 13:
-      RemoveArrow(2);
-      break;
-    case 17:
-      RemoveArrows();
-      PlaceArrow(2, menuInfo);
-      break;
-    case 19:
-      RemoveArrows();
-      SetButton(menuReturn, true);
-      PlaceArrow(2, menuReturn);
-      HideBox();
-      break;
-    case 20:
-      // The arrow of step 8 still stands on the facility button.
-      RemoveArrow(1);
-      PlaceArrow(1, imageOrbPurple);
-      ShowBox();
-      break;
-    case 22:
-      RemoveArrows();
-      break;
-    case 25:
-      RemoveArrows();
+  Node* control = ControlOf(a.control);
+  switch (a.verb) {
+    case TutorialVerb::Arrow1: PlaceArrow(1, control); break;
+    case TutorialVerb::Arrow2: PlaceArrow(2, control); break;
+    case TutorialVerb::RemoveArrow1: RemoveArrow(1); break;
+    case TutorialVerb::RemoveArrow2: RemoveArrow(2); break;
+    case TutorialVerb::RemoveArrows: RemoveArrows(); break;
+    case TutorialVerb::Enable: SetButton(control, true); break;
+    case TutorialVerb::Disable: SetButton(control, false); break;
+    case TutorialVerb::ShowBox: ShowBox(); break;
+    case TutorialVerb::HideBox: HideBox(); break;
+    case TutorialVerb::PracticeOrbs:
       // The orbs come where the box stands: it makes room, staying over them.
       MoveBoxForPractice(true);
       for (int i = 0; i < kPracticeOrbs; ++i) c.CreateOrb(kBlueTier);
       break;
-    case 26:
-      // The orbs are being collected: nothing moves on below the goal; at it
-      // the praise follows at once; past it (points from elsewhere) the next
-      // touch brings it.
-      if (Score() < kScoreGoal) {
-        c.seqNo = 26;
-      } else if (Score() == kScoreGoal) {
-        ShowRow(27);
-        c.seqNo = 28;
-      }
+    case TutorialVerb::KeepOnly:
+      entry_.Set(control);
+      SwitchOffOtherEntries(control);
       break;
-    case 30:
-      RemoveArrows();
-      MoveBoxForPractice(false);
-      SetButton(buttonGacha, true);
-      PlaceArrow(1, buttonGacha);
-      HideBox();
-      break;
-    case 34:
-      RemoveArrows();
-      SetButton(buttonGacha, false);
-      PlaceArrow(1, gachaTicket);
-      HideBox();
-      break;
-    case 35:
-    case 39:
-      ShowBox();
-      RemoveArrows();
-      break;
-    case 38:
-      HideBox();
-      PlaceArrow(1, arrowTemplate2, gachaYes);
-      break;
-    case 42:
-      RemoveArrows();
-      SetButton(gachaNo, true);
-      PlaceArrow(2, gachaNo);
-      HideBox();
-      break;
-    case 43:
-      ShowBox();
-      RemoveArrows();
-      break;
-    case 44:
-      RemoveArrows();
-      SetButton(buttonChara, true);
-      PlaceArrow(1, buttonChara);
-      HideBox();
-      break;
-    case 45:
-      RemoveArrow(1);
-      SetButton(buttonChara, false);
-      SetButton(charaReturn, false);
-      ShowBox();
-      break;
-    case 47: {
-      SetButton(charaReturn, false);
-      Node* entry = FirstEntry();
-      entry_.Set(entry);
-      SwitchOffOtherEntries(entry);
-      PlaceArrow(1, entry);
-      HideBox();
-      break;
-    }
-    case 48:
-      RemoveArrows();
-      ShowBox();
-      break;
-    case 54:
-      SetButton(dialogYes, false);
-      PlaceArrow(2, dialogToggleBackground);
-      HideBox();
-      break;
-    case 56:
-      if (dialogToggle && dialogToggle->toggle) dialogToggle->toggle->interactable = false;
-      RemoveArrows();
-      ShowBox();
-      break;
-    case 60:
-      RemoveArrows();
-      SetButton(dialogYes, true);
-      PlaceArrow(2, dialogYes);
-      HideBox();
-      break;
-    case 61:
-      RemoveArrows();
-      SetButton(rememberedEntry(), false);
-      HideBox();
-      SetButton(charaReturn, true);
-      PlaceArrow(2, charaReturn);
-      break;
-    case 62:
-      RemoveArrows();
-      ShowBox();
+    case TutorialVerb::ShowMainCharacter:
       if (imageBonz) {
         imageBonz->Image().path = CmnChara::GetImgName(CmnChara::COL_ID, CmnChara::DEFAULT_CHARA);
         imageBonz->SetActive(true);
       }
       if (imageInvisibleClicker) imageInvisibleClicker->SetActive(true);
       break;
-    case 64:
-      PlaceArrow(1, imageBonz);
+    case TutorialVerb::WaitScore:
+      // Below the goal the step is taken again at the next touch; at it the
+      // next line follows at once; past it (points from elsewhere) the next
+      // touch brings it.
+      if (Score() < kScoreGoal) {
+        c.seqNo = s;
+      } else if (Score() == kScoreGoal) {
+        ShowRow(s + 1);
+        c.seqNo = s + 2;
+      }
       break;
-    case 65:
-      // The player taps the character through the touch area, whose
-      // picture is off; the character's taps bring the script back here.
+    case TutorialVerb::WaitTaps:
+      // The player taps the character through the touch area, whose picture
+      // is off; the character's taps bring the script back here.
       SetBoxOnly(false);
       SetTouchable(false);
       if (Score() < kScoreGoal) {
-        c.seqNo = 65;
+        c.seqNo = s;
       } else if (Score() == kScoreGoal) {
         SetTouchable(true);
         SetBoxOnly(true);
-        ShowRow(66);
-        c.seqNo = 67;
+        ShowRow(s + 1);
+        c.seqNo = s + 2;
         RemoveArrows();
       }
       break;
-    case 66:
-      RemoveArrows();
-      break;
-    case 75:
-      // Done: from here on a closed game starts in the game, not the tutorial.
+    case TutorialVerb::Finish:
       c.model().Commit(ModelChange().SetInt(Prefs::KEY_FIRST_PLAY, 1).Stored());
-      break;
-    default:
       break;
   }
 }
@@ -359,6 +261,8 @@ void Tutorial_TouchScreen::MoveBoxForPractice(bool practice) {
 }
 
 void Tutorial_TouchScreen::HideBox() {
+  // Once the practice is over the box goes back, to come up in its own place.
+  MoveBoxForPractice(false);
   SetBoxOnly(false);
   if (imageTouchScreen) imageTouchScreen->SetActive(false);
 }

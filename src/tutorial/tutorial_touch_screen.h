@@ -7,11 +7,11 @@
 // references, so a step acts on the screen whose copy runs it.
 //
 // A touch on a visible touch area runs the current step: it shows the step's
-// line, does the step's actions (arrows onto the control to use, controls
-// switched on and off, the box hidden while the script waits for the player)
-// and moves on. Where the script waits for an action, the shared screens
-// hand it the next step through the controller's cues.
-#include <array>
+// line, does the step's actions (data/tutorial_steps.tsv, read by
+// data/tutorial_steps.h: arrows onto the control to use, controls switched
+// on and off, the box hidden while the script waits for the player) and
+// moves on. Where the script waits for an action, the shared screens hand it
+// the next step through the controller's cues.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +29,11 @@ namespace orb {
 
 class DataTable;
 class Tutorial_GameManager;
+struct TutorialAction;
+enum class TutorialControl;
 
 class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHooks {
  public:
-  static constexpr int kActionPoints = 100;
   // The practice score at which the two score waits are over.
   static constexpr int64_t kScoreGoal = 100;
 
@@ -47,7 +48,7 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
 
   // Row `no` of the line table in the current language.
   std::string GetTutrialMes(int no) const;
-  // The line table and the action points.
+  // The line table.
   void SetTutrialMes();
 
   // Fields, as the scene sets them.
@@ -73,8 +74,6 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   // Where the box stands while the practice orbs are out (optional; a
   // sibling of the box, placed clear of where orbs come).
   engine::Node* practiceBoxPlace = nullptr;
-  // Row numbers at which the script acts by itself; 0 to 17 are used.
-  std::array<int32_t, kActionPoints> actionPoint{};
 
   // The controls the steps point at, found below the screens.
   engine::Node* imageOrbPurple = nullptr;      // canvasUI
@@ -92,9 +91,7 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   engine::Node* dialogToggle = nullptr;        // canvasDialog: "ToggleMainChara"
   engine::Node* dialogToggleBackground = nullptr;
 
-  // What this copy has placed and remembered (null when gone).
-  engine::Node* arrow1() const;
-  engine::Node* arrow2() const;
+  // The entry keep-only left usable (null when gone).
   engine::Node* rememberedEntry() const;
 
  private:
@@ -108,7 +105,10 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   Tutorial_GameManager* Controller() const;
   int64_t Score() const;
   void ShowRow(int no);
+  // Step `s`'s actions, in the order the steps table gives them.
   void Run(int s);
+  void Do(const TutorialAction& a, int s);
+  engine::Node* ControlOf(TutorialControl c) const;
   void HideBox();
   void SetBoxOnly(bool shown);
   // The box to the practice place while orbs are out, and back to its own place.

@@ -9,7 +9,6 @@
 #include "platform/device.h"
 #include "platform/fake_http.h"
 #include "platform/log.h"
-#include "platform/prefs.h"
 
 namespace orb {
 namespace {
@@ -235,114 +234,6 @@ TEST_F(TimeFetcherTest, ACompletionAfterTheOwnerIsGoneIsDropped) {
   fetcher.reset();
   http.Poll();
   EXPECT_FALSE(clock.HasTime());
-  EXPECT_TRUE(lines.empty());
-}
-
-// The diagnostics compare the device clock with endpoint 2.
-class NtpDiagnosticsTest : public ::testing::Test {
- protected:
-  static constexpr const char* kUrl2 = "https://public.test/cgi-bin/json";
-
-  NtpDiagnosticsTest() : log([this](platform::LogLevel l, const std::string& s) { lines.push_back({l, s}); }) {
-    device.utcOffset = 9 * 3600;
-    endpoints.endpoint2 = "https://public.test";
-    endpoints.timeoutSeconds = 1;
-  }
-  // A device whose local clock runs d seconds ahead of the JST network clock.
-  void DeviceAhead(double d) { device.deviceClock = kNewYearJst + d; }
-  void Answer() { http.SetAnswer(kUrl2, FakeHttpClient::Ok(R"({"st":1704034800})")); }
-
-  struct Line {
-    platform::LogLevel level;
-    std::string text;
-  };
-  FakeHttpClient http;
-  platform::FixedDevice device;
-  std::vector<Line> lines;
-  platform::Log log;
-  platform::MemoryPrefs prefs;
-  TimeEndpoints endpoints;
-};
-
-TEST_F(NtpDiagnosticsTest, FirstRunStoresTheDifferenceInWholeSeconds) {
-  Answer();
-  DeviceAhead(231.75);
-  NtpAccess access(http, device, log, prefs, endpoints);
-  access.Start();
-  http.Poll();
-  ASSERT_EQ(http.calls().size(), 1u);
-  EXPECT_EQ(http.calls()[0].url, kUrl2);
-  EXPECT_DOUBLE_EQ(access.st, kNewYearJst);
-  EXPECT_EQ(prefs.GetInt("SyokaiZikansa", -1), 231);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, "通信成功。今回のPC時刻とサーバの時間差＝231.75");
-}
-
-TEST_F(NtpDiagnosticsTest, LaterRunsCompareWithTheFirstDifference) {
-  struct Case {
-    int32_t stored;
-    double d;
-    bool normal;
-    int g;
-  };
-  const Case cases[] = {
-      {30, 231, false, 201}, {30, 230, true, 200},    {30, 230.9, true, 200},
-      {30, -170, true, -200}, {30, -170.9, true, -200},  // fraction dropped toward zero, not floored
-      {30, -171, false, -201}, {-5, -5, true, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("stored " + std::to_string(c.stored) + ", d " + std::to_string(c.d));
-    lines.clear();
-    prefs.SetInt("SyokaiZikansa", c.stored);
-    Answer();
-    DeviceAhead(c.d);
-    NtpAccess access(http, device, log, prefs, endpoints);
-    access.Start();
-    http.Poll();
-    ASSERT_EQ(lines.size(), 2u);
-    if (c.normal) {
-      EXPECT_EQ(lines[1].level, platform::LogLevel::Info);
-      EXPECT_EQ(lines[1].text, "正常。初回時間差と、今回の時間差の差は、" + std::to_string(c.g) + "秒");
-    } else {
-      EXPECT_EQ(lines[1].level, platform::LogLevel::Warning);
-      EXPECT_EQ(lines[1].text, "差が開きすぎです。端末の時刻設定がおかしいです");
-    }
-    EXPECT_EQ(prefs.GetInt("SyokaiZikansa", 0), c.stored) << "the first difference is kept";
-  }
-}
-
-TEST_F(NtpDiagnosticsTest, AFailedFetchWritesNothing) {
-  const platform::HttpResult answers[] = {FakeHttpClient::Fail("Could not resolve host"),
-                                          FakeHttpClient::Ok("not json")};
-  for (const auto& a : answers) {
-    lines.clear();
-    http.SetAnswer(kUrl2, a);
-    NtpAccess access(http, device, log, prefs, endpoints);
-    access.Start();
-    http.Poll();
-    EXPECT_FALSE(prefs.HasKey("SyokaiZikansa"));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, platform::LogLevel::Warning);
-    EXPECT_NE(lines[0].text.find(a.ok ? "not JSON" : a.error), std::string::npos) << lines[0].text;
-  }
-}
-
-TEST_F(NtpDiagnosticsTest, MainLogsServerAndDeviceTimeOnSuccessOnly) {
-  Answer();
-  DeviceAhead(5);
-  {
-    orb::main diag(http, device, log, endpoints);
-    diag.Start();
-    http.Poll();
-  }
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, "サーバ時間＝2024/01/01 00:00:00 / PC時間＝2024/01/01 00:00:05");
-
-  lines.clear();
-  http.SetAnswer(kUrl2, FakeHttpClient::Fail("timed out"));
-  orb::main diag(http, device, log, endpoints);
-  diag.Start();
-  http.Poll();
   EXPECT_TRUE(lines.empty());
 }
 

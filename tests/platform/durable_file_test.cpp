@@ -40,16 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using prefs_test::RefuseLinks;
+using prefs_test::ReadFile;
 using prefs_test::TempDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using prefs_test::WriteFile;
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> out;

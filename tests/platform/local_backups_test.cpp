@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prefs_test::LogCapture;
+using prefs_test::ReadFile;
 using prefs_test::TempDir;
 
 std::time_t At(int day, int hour) {
@@ -31,11 +32,6 @@ std::time_t At(int day, int hour) {
   tm.tm_hour = hour;
   tm.tm_isdst = -1;
   return std::mktime(&tm);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every row of a store file's prefs table, exactly as stored: key, type tag,

@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using prefs_test::LogCapture;
+using prefs_test::ReadFile;
 using prefs_test::TempDir;
+using prefs_test::WriteFile;
 
 // 2024-01-02 03:04:05 local time, for the dated names of moved-aside files.
 std::time_t FixedNow() {
@@ -34,15 +36,6 @@ std::time_t FixedNow() {
   tm.tm_sec = 5;
   tm.tm_isdst = -1;
   return std::mktime(&tm);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Runs SQL on the store file from outside, the way a hand edit would.
