@@ -103,8 +103,9 @@ def reward_dialog():
 
 
 def loading_panel():
-    """Over the reward dialog while the video loads: a card of its own, so the dialog's numbers
-    do not show through the spinner."""
+    """Over the reward dialog while the video loads, and over the cloud screens while one waits for
+    the backend (then saying it is connecting): a card of its own, so what lies under it does not
+    show through the spinner."""
     w, h = 380, 300
     return {"name": "ImageLoadingPanel", "stretch": True, "active": False, "raycast": True,
             "image": {"path": "", "color": "#000000b0"}, "children": [
@@ -114,6 +115,9 @@ def loading_panel():
                             animator="Animations/Pulse"),
                     label("TextLoading", 20, 190, w - 40, 70, "読み込み中…", size=32, color="#ffffff",
                           parent=(w, h), en="Loading…", cs="加载中…"),
+                    # In its place while a cloud screen waits for the backend.
+                    label("TextConnecting", 20, 190, w - 40, 70, "通信中…", size=32, color="#ffffff",
+                          parent=(w, h), en="Connecting…", cs="连接中…", active=False),
                 ]),
             ]}
 
