@@ -26,6 +26,8 @@ add_custom_command(
   COMMENT "Packing the page's data"
   VERBATIM)
 add_custom_target(orb_page_data DEPENDS "${ORB_PAGE_STAMP}")
+# The privacy policy, a page of its own beside index.html (the game opens it in a new tab).
+configure_file("${ORB_ASSET_DIR}/privacy.html" "${CMAKE_BINARY_DIR}/privacy.html" COPYONLY)
 
 # List settings as files: their $names and brackets do not survive the
 # build tool's command line.
@@ -91,7 +93,7 @@ add_custom_command(
   COMMAND python3 "${CMAKE_SOURCE_DIR}/web/publish.py" --build "${CMAKE_BINARY_DIR}" --icons "${ORB_ICON_DIR}"
     --sw "${CMAKE_SOURCE_DIR}/web/sw.js" --out "${ORB_PAGE_DIR}"
   DEPENDS orbshrine-web "$<TARGET_FILE:orbshrine-web>" ${ORB_ICONS}
-    "${CMAKE_SOURCE_DIR}/web/publish.py" "${CMAKE_SOURCE_DIR}/web/sw.js"
+    "${CMAKE_SOURCE_DIR}/web/publish.py" "${CMAKE_SOURCE_DIR}/web/sw.js" "${CMAKE_BINARY_DIR}/privacy.html"
   COMMENT "Publishing the page in page/ (named by content, compressed)"
   VERBATIM)
 add_custom_target(orb_page ALL DEPENDS "${ORB_PAGE_DIR}/index.html")

@@ -5,6 +5,8 @@
 #   scripts/cloud.sh start   [options]   start it in the background, wait until it answers
 #   scripts/cloud.sh stop    [options]   stop the one started here
 #   scripts/cloud.sh status  [options]
+#   scripts/cloud.sh where   [options]   print "SCHEME HOST PORT" of the local endpoint (nothing when none)
+#   scripts/cloud.sh setting KEY [options]  print a setting's value as the game reads it
 #
 # Options:
 #   --build-dir DIR   build folder holding server/orbshrine-cloud (default: $ORB_BUILD_DIR or ./build)
@@ -35,6 +37,11 @@ die() { echo "cloud.sh: $*" >&2; exit 1; }
 
 cmd=${1:-}
 [ $# -gt 0 ] && shift
+KEY_ASKED=
+if [ "$cmd" = setting ]; then
+  KEY_ASKED=${1:?setting needs a key}
+  shift
+fi
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) BUILD_DIR=${2:?--build-dir needs a folder}; shift 2 ;;
@@ -245,5 +252,7 @@ case $cmd in
   start) start ;;
   stop) stop ;;
   status) status ;;
-  *) die "usage: $0 start|stop|status [--build-dir DIR] [--data-dir DIR] [--settings FILE] [--cert FILE --key FILE]" ;;
+  where) endpoint_target ;;
+  setting) setting "$KEY_ASKED" ;;
+  *) die "usage: $0 start|stop|status|where|setting KEY [--build-dir DIR] [--data-dir DIR] [--settings FILE] [--cert FILE --key FILE]" ;;
 esac

@@ -22,6 +22,11 @@ file(RENAME "${WORK}/prefix" "${WORK}/moved")
 set(game "${WORK}/moved/bin/orbshrine")
 set(assets "${WORK}/moved/share/orbshrine/assets")
 
+# The privacy policy the settings screen opens comes along.
+if(NOT EXISTS "${assets}/privacy.html")
+  message(FATAL_ERROR "the installed game has no privacy policy at ${assets}/privacy.html")
+endif()
+
 run(COMMAND "${game}" --check-data RC rc OUT out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "all content is valid")
   message(FATAL_ERROR "the installed game rejects its own content (${rc}):\n${out}")

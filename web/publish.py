@@ -8,6 +8,8 @@ serves as it stands (web/serve.py, or nginx with web/nginx.conf):
     manifest.webmanifest        what a phone needs to install the page
     index.HASH.js, .wasm, .data the game, each named by its content
     icon-192.HASH.png ...       the icons (web/make_icons.cpp)
+    privacy.html                the privacy policy (not renamed: the game
+                                opens it by that address)
 
 HASH is the first 12 hex digits of the file's SHA-256, so a file that
 changes gets a new name; a server may let browsers keep the renamed files
@@ -143,6 +145,8 @@ def main():
         data = read(os.path.join(a.icons, file))
         names[file] = hashed_name(file, data)
         files[names[file]] = data
+    # The privacy policy keeps its name: the game opens it by that address.
+    files["privacy.html"] = read(os.path.join(a.build, "privacy.html"))
     names["manifest.webmanifest"] = "manifest.webmanifest"
     files["manifest.webmanifest"] = (json.dumps(manifest(names), indent=2, ensure_ascii=False) + "\n").encode()
 

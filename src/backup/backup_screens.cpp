@@ -49,6 +49,45 @@ void ClearInput(Node* field) {
   if (field && field->input) engine::App::SetInputText(*field, "");
 }
 
+// The loading panel over the cloud screens: up while at least one of them
+// waits for the connector, saying "Connecting…" ("TextConnecting") in place
+// of its own line ("TextLoading"), which comes back when it goes.
+struct CloudWaitState {
+  int waiting = 0;
+  Node* panel = nullptr;
+  std::weak_ptr<bool> alive;
+};
+
+void ShowConnecting(Node* panel, bool on) {
+  if (Node* own = panel->FindDescendant("TextLoading")) own->SetActive(!on);
+  if (Node* line = panel->FindDescendant("TextConnecting")) line->SetActive(on);
+  panel->SetActive(on);
+}
+
+// Held for as long as a screen waits. It keeps to the App (and the panel's
+// alive token): a routine's end can come with its screen's.
+class CloudWait {
+ public:
+  CloudWait(engine::App& app, Node* panel) : app_(app) {
+    CloudWaitState& st = app_.Shared<CloudWaitState>();
+    if (st.waiting++ > 0 || !panel) return;
+    st.panel = panel;
+    st.alive = panel->AliveToken();
+    ShowConnecting(panel, true);
+  }
+  ~CloudWait() {
+    CloudWaitState& st = app_.Shared<CloudWaitState>();
+    if (--st.waiting > 0 || st.alive.expired() || !st.panel) return;
+    ShowConnecting(st.panel, false);
+    st.panel = nullptr;
+  }
+  CloudWait(const CloudWait&) = delete;
+  CloudWait& operator=(const CloudWait&) = delete;
+
+ private:
+  engine::App& app_;
+};
+
 // Whether `last` (a creation, backup or restore) lies less than the interval
 // before `now`. One that never happened holds nothing back, even while the
 // network time is still unknown.
@@ -66,6 +105,7 @@ CloudConnector* CloudScreen::connector() const { return On<CloudConnector>(cloud
 void CloudScreen::ConfigureCloud(engine::Fields& f) {
   f.Ref("gameManager", gameManager);
   f.Ref("cloudConnector", cloudConnector);
+  f.Ref("loadingPanel", loadingPanel, false);
 }
 
 void CloudScreen::ConfigureCredentials(engine::Fields& f) {
@@ -126,11 +166,15 @@ bool CloudScreen::SignedIn(CloudConnector* c, Node* line, const std::string& wro
 }
 
 // The waiting routine: look at the result word every 0.5 s until it is set
-// or `limit` looks have passed. (A macro: a routine cannot await another.)
+// or `limit` looks have passed, with the spinner up meanwhile. (A macro: a
+// routine cannot await another.)
 #define ORB_WAIT_FOR_RET(conn, limit)                                                   \
-  for (int waits_ = 1;; ++waits_) {                                                     \
-    co_await engine::WaitForSeconds{CloudScreen::kPollSeconds};                         \
-    if (!(conn) || !(conn)->ret().empty() || waits_ >= (limit)) break;                  \
+  {                                                                                     \
+    CloudWait wait_(app(), loadingPanel);                                               \
+    for (int waits_ = 1;; ++waits_) {                                                   \
+      co_await engine::WaitForSeconds{CloudScreen::kPollSeconds};                       \
+      if (!(conn) || !(conn)->ret().empty() || waits_ >= (limit)) break;                \
+    }                                                                                   \
   }
 
 // ---------------------------------------------------------------- opening buttons
@@ -160,6 +204,7 @@ void CanvasCreateId::Configure(engine::Fields& f) {
   f.ChildOf(canvasCreateId, "ImageMsgBox/ButtonOk", buttonOk);
   f.ChildOf(canvasCreateId, "ImageMsgBox/ButtonCancel", buttonCancel);
   f.ChildOf(canvasBackup, "ImageMsgBox/TextMessage", backupMessage);
+  f.Ref("backupFieldId", backupFieldId, false);
 }
 
 std::string CanvasCreateId::MesEnterId() const {
@@ -231,6 +276,9 @@ engine::Routine CanvasCreateId::DelayCreateUser() {
   if (Ended(c, CloudConnector::RET_SUCCESS)) {
     c->createUser_DT() = c->Now();
     SetMessage(backupMessage, MesSuccessCreateId());
+    // The backup screen is where the new account is used next: its address
+    // comes along; its password is typed there again, never shown.
+    if (backupFieldId && backupFieldId->input) engine::App::SetInputText(*backupFieldId, InputText(inputFieldId));
     ClearCredentials();
     Close(canvasCreateId);
   } else {

@@ -20,7 +20,10 @@
 // "TextMessage" and its buttons. A screen starts one connector operation,
 // locks its buttons, and a waiting routine looks at the connector's result
 // word every 0.5 s, up to ten times (twenty for the backup summary), then acts
-// once on what it holds. Closing a screen does not stop its routine.
+// once on what it holds. While any screen waits, the game's loading panel
+// ("loadingPanel", the spinner of the rewarded video) is up over them all,
+// showing its line "TextConnecting" in place of its own. Closing a screen
+// does not stop its routine.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -76,6 +79,8 @@ class CloudScreen : public engine::Behaviour {
 
   engine::Node* gameManager = nullptr;
   engine::Node* cloudConnector = nullptr;
+  // The spinner shown while this screen waits for the connector (optional).
+  engine::Node* loadingPanel = nullptr;
   // Null on the screens that take no address or password.
   engine::Node* inputFieldId = nullptr;
   engine::Node* inputFieldPw = nullptr;
@@ -118,6 +123,9 @@ class CanvasCreateId : public CloudScreen {
   engine::Node* buttonOk = nullptr;
   engine::Node* buttonCancel = nullptr;
   engine::Node* backupMessage = nullptr;
+  // The backup screen's address field: a new account's address is carried
+  // there, so the player signs in without typing it again (never the password).
+  engine::Node* backupFieldId = nullptr;
 
  private:
   engine::Routine DelayCreateUser();

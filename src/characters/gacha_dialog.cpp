@@ -456,15 +456,45 @@ void DialogGacha::onButtonYes10() {
 
 void DialogGacha::showChara(int seq, const GachaResult& result) {
   if (seq < 0 || seq >= kTenDraws) return;
-  // The result before this one gives way (it is removed on its own clock).
-  if (seq > 0) {
-    for (Shown* s : {&capsule10[seq - 1], &logoGet10[seq - 1], &levelDisp10[seq - 1], &abilityDisp10[seq - 1]})
-      if (Node* n = s->get()) n->SetActive(false);
-  }
   ShowResult(result, seq, capsule10[seq], logoGet10[seq], levelDisp10[seq], abilityDisp10[seq]);
   if (seq < kTenDraws - 1) {
     for (Shown* s : {&capsule10[seq], &logoGet10[seq], &levelDisp10[seq], &abilityDisp10[seq]})
       if (Node* n = s->get()) scene().Destroy(n, kTenShownFor);
+  }
+  // The result before this one stays on screen for its last second, under
+  // this one (the same layers, placed later), and fades out until it goes:
+  // two names drawn over each other would read as neither.
+  if (seq > 0) Run(giveWay(seq - 1, kTenShownFor - kTenStep));
+}
+
+engine::Routine DialogGacha::giveWay(int seq, float seconds) {
+  struct Part {
+    Shown node;
+    float image, text;
+  };
+  std::vector<Part> parts;
+  std::vector<Node*> open;
+  for (Shown* s : {&capsule10[seq], &logoGet10[seq], &levelDisp10[seq], &abilityDisp10[seq]})
+    if (Node* n = s->get()) open.push_back(n);
+  while (!open.empty()) {
+    Node* n = open.back();
+    open.pop_back();
+    parts.push_back({Shown(n), n->image ? n->image->color.a : 0.f, n->text ? n->text->color.a : 0.f});
+    for (const auto& c : n->children()) open.push_back(c.get());
+  }
+  const double from = scene().time();
+  for (;;) {
+    co_await engine::NextFrame{};
+    const float left = 1 - std::clamp(static_cast<float>((scene().time() - from) / seconds), 0.f, 1.f);
+    bool any = false;
+    for (const Part& p : parts) {
+      Node* n = p.node.get();
+      if (!n) continue;
+      any = true;
+      if (n->image) n->image->color.a = p.image * left;
+      if (n->text) n->text->color.a = p.text * left;
+    }
+    if (!any || left <= 0) co_return;
   }
 }
 

@@ -15,7 +15,8 @@
 //
 // Timelines (seconds after the press):
 //   one draw    result at 0, touch area at 4.
-//   ten, normal result i at 3i (each but the last removed 4 s later),
+//   ten, normal result i at 3i (each but the last removed 4 s later; in
+//               its last second it fades under the next one),
 //               cymbals at 6, 9 ... 30, touch area at 32.
 //   ten, fast   a fading capsule per result at 0.3i (each for 2 s), the
 //               ten-result panel at 3, touch area at 6.
@@ -144,6 +145,8 @@ class DialogGacha : public engine::Behaviour {
   engine::Routine loop(float second);
   engine::Routine delayCymbals(float second);
   engine::Routine delayShowChara(float second, int seq, GachaResult result);
+  // Fades result `seq` of a normal ten-draw out over `seconds`, as the next one comes.
+  engine::Routine giveWay(int seq, float seconds);
   engine::Routine delayShowFade(float second, int seq, GachaResult result);
   engine::Routine delayShowPanel(float second, std::vector<GachaResult> results);
   void Run(engine::Routine r);

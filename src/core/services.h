@@ -66,6 +66,11 @@ struct GameServices {
   // Said once on the first screen that stays (a restore or an import that
   // restarted the play screen), in the player's language already.
   std::string pendingNotice;
+  // The privacy policy that comes with the game, as an address the browser
+  // opens (the page beside the installed game's pictures, or beside the
+  // browser build's page); "" when this copy has none. The setting
+  // privacy_policy_url, when set, is opened instead.
+  std::string ownPolicyPage;
 };
 
 GameServices& Services(engine::App& app);

@@ -40,6 +40,7 @@ void FcltRowMarks::Configure(engine::Fields& f) {
   f.Ref("lockMark", lockMark);
   f.Ref("textUnlock", textUnlock);
   f.Ref("textGainCaption", textGainCaption);
+  f.Ref("maxMark", maxMark, false);
 }
 
 void FcltRowMarks::Start() { gameManager = scene().Find("GameManager"); }
@@ -65,6 +66,7 @@ void FcltRowMarks::Update() {
   }
   const bool top = m.FacilityLevel(key) >= kFacilityMaxLevel;
   SetText(textGainCaption, top ? MesMaxLevel(lang) : MesNextLevel(lang));
+  if (maxMark) maxMark->SetActive(top);
 }
 
 }  // namespace orb

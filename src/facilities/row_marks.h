@@ -2,7 +2,8 @@
 // What a facility row says beyond its numbers: the orb icon of its kind at
 // every level (level 100 included), a lock and what the first level brings
 // while the row's kind of orb is still locked, and the caption of the
-// next-level gain ("Next Lv." before "P:+10"; "Max level" at 100).
+// next-level gain ("Next Lv." before "P:+10"; "Max level" at 100), and the
+// "MAX" plaque beside the level of a facility at 100.
 #include <string>
 
 #include "data/orb_kind.h"
@@ -31,6 +32,7 @@ class FcltRowMarks : public engine::Behaviour {
   engine::Node* lockMark = nullptr;
   engine::Node* textUnlock = nullptr;
   engine::Node* textGainCaption = nullptr;
+  engine::Node* maxMark = nullptr;  // optional
 };
 
 }  // namespace orb

@@ -517,6 +517,16 @@ ScriptRunner::ScriptRunner(GameSession& session, const RenderConfig& render) : s
     ads->SetFillRate(r);
     return "";
   });
+  Add("browser", false, [this](const auto& a, std::ostream& out) -> std::string {
+    if (a.size() == 1 && (a[0] == "none" || a[0] == "present")) {
+      session_.SetBrowser(a[0] == "present");
+      return "";
+    }
+    if (!a.empty()) return "usage: browser [none|present]";
+    const std::string url = session_.LastOpenedUrl();
+    out << (url.empty() ? "(none)" : url) << '\n';
+    return "";
+  });
   Add("clipboard", false, [this](const auto& a, std::ostream& out) -> std::string {
     if (!a.empty()) return "usage: clipboard";
     out << session_.clipboard().Text() << '\n';

@@ -115,6 +115,10 @@ class SoftwareCanvas {
   // The pixel at canvas (x, y) as 0xAARRGGBB; 0 outside the canvas.
   uint32_t Pixel(int x, int y) const;
   LabelLayout Layout(const engine::Node& label) { return canvas_ ? canvas_->Layout(label) : LabelLayout{}; }
+  // See CanvasRenderer::TextBox.
+  std::optional<std::array<int, 4>> TextBox(const engine::Node& label, bool dim = false) {
+    return canvas_ ? canvas_->TextBox(label, dim) : std::nullopt;
+  }
 
  private:
   SDL_Surface* surface_ = nullptr;

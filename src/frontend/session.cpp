@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -38,6 +39,32 @@
 #include "scenes/startup_notice.h"
 
 namespace orb::frontend {
+
+namespace {
+
+// The file URL of the privacy policy shipped in the asset folder, "" when
+// this copy of the game has none.
+std::string OwnPolicyPage(const std::string& assetDir) {
+  namespace fs = std::filesystem;
+  if (assetDir.empty()) return "";
+  std::error_code ec;
+  const fs::path page = fs::absolute(fs::path(assetDir) / "privacy.html", ec).lexically_normal();
+  if (ec || !fs::is_regular_file(page, ec)) return "";
+  return platform::FileUrl(page.string());
+}
+
+// The headless device: its copies go to the session's clipboard, which the
+// script's "clipboard" reads, as the share sheet's do.
+class ScriptDevice : public platform::FixedDevice {
+ public:
+  platform::Clipboard* board = nullptr;
+  bool CopyToClipboard(const std::string& text) override {
+    FixedDevice::CopyToClipboard(text);
+    return !board || board->SetText(text);
+  }
+};
+
+}  // namespace
 
 // The time endpoints as the automation wants them: the real ones, a fixed
 // answer that runs on with virtual time, or a failure. Every other request
@@ -235,6 +262,7 @@ bool GameSession::Open(std::string& error) {
   sv.settings = settings_.get();
   sv.setAsideSaveFile = impl_->prefs->setAsideFile();
   sv.setAsideJournalFile = impl_->prefs->setAsideJournal();
+  sv.ownPolicyPage = options_.policyPage.empty() ? OwnPolicyPage(options_.assetDir) : options_.policyPage;
 
   // Ads: our own house ads, or none at all when the settings switch them off.
   impl_->houseAds = nullptr;
@@ -258,6 +286,8 @@ bool GameSession::Open(std::string& error) {
     if (options_.headless) impl_->clipboard = std::make_unique<platform::MemoryClipboard>();
     else impl_->clipboard = std::make_unique<SdlClipboard>();
   }
+  // What the game copies through the device lands where a script reads it.
+  if (auto* d = dynamic_cast<ScriptDevice*>(impl_->device.get())) d->board = impl_->clipboard.get();
   // The desktop's notice says what its sheet did; the page shows its own.
   platform::DesktopShareSheet* desktopShare = nullptr;
 #ifdef __EMSCRIPTEN__
@@ -286,7 +316,8 @@ bool GameSession::Open(std::string& error) {
 
 void GameSession::MakeDevice(const std::string& dir) {
   if (options_.headless) {
-    auto d = std::make_unique<platform::FixedDevice>();
+    auto d = std::make_unique<ScriptDevice>();
+    d->hasBrowser = browser_;
     d->locale = options_.locale.empty() ? "ja_JP" : options_.locale;
     d->utcOffset = options_.tzGiven ? options_.tzOffsetSeconds : kHeadlessUtcOffset;
     d->dataDir = dir;
@@ -413,6 +444,16 @@ void GameSession::Background(double seconds) {
 void GameSession::TimeFixed(double st) { impl_->http->Set(TimeScriptHttp::Mode::Fixed, st, virtualSeconds_); }
 void GameSession::TimeFail() { impl_->http->Set(TimeScriptHttp::Mode::Fail, 0, virtualSeconds_); }
 void GameSession::NetworkSync(double seconds) { networkSync_ = seconds; }
+
+void GameSession::SetBrowser(bool present) {
+  browser_ = present;
+  if (auto* d = dynamic_cast<platform::FixedDevice*>(impl_->device.get())) d->hasBrowser = present;
+}
+
+std::string GameSession::LastOpenedUrl() const {
+  auto* d = dynamic_cast<const platform::FixedDevice*>(impl_->device.get());
+  return d ? d->lastOpenedUrl : std::string();
+}
 
 void GameSession::TimeReal() { impl_->http->Set(TimeScriptHttp::Mode::Real, 0, virtualSeconds_); }
 

@@ -58,6 +58,9 @@ struct SessionOptions {
   // Where the player's files come and go when the game has no folder the
   // player can reach (the browser; GameServices::files); null elsewhere.
   platform::PlayerFiles* playerFiles = nullptr;
+  // The game's own privacy policy as an address (GameServices::ownPolicyPage);
+  // "" = the file URL of "privacy.html" in the asset folder, when it is there.
+  std::string policyPage;
 };
 
 class GameSession {
@@ -114,6 +117,11 @@ class GameSession {
   void TimeFixed(double st);
   void TimeFail();
   void TimeReal();
+  // Headless runs: whether the device has a browser to open addresses in
+  // (it has until told otherwise, also after a restart), and the address it
+  // last opened ("" when none).
+  void SetBrowser(bool present);
+  std::string LastOpenedUrl() const;
   // Headless runs with a real server: each frame first waits (in real time,
   // up to `seconds` per request) for the answers of requests in flight, so a
   // server on this machine answers "at once" on the virtual clock. A request
@@ -142,6 +150,7 @@ class GameSession {
   // When values a failed commit left in memory are next tried (App clock); none when every commit landed.
   std::optional<double> commitRetryAt_;
   double virtualSeconds_ = 0;
+  bool browser_ = true;  // headless: the device has a browser
   double networkSync_ = 0;
   std::string refusalForPlayer_;
 };

@@ -2,13 +2,29 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 
 #include "platform/device.h"
 #include "platform/time_zone.h"
 
 namespace orb::frontend {
 namespace {
+
+// Whether a program of that name can be run from the search path.
+[[maybe_unused]] bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string file = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(file.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 
 class SystemDevice : public platform::Device {
  public:
@@ -29,8 +45,13 @@ class SystemDevice : public platform::Device {
   }
   std::string VersionText() const override { return ORB_VERSION; }
   bool OpenUrl(const std::string& url) override {
-    // Only web addresses leave the game; a settings value cannot open a local program.
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+    // Only web addresses and local pages leave the game; a settings value cannot open a local program.
+    if (!platform::OpensInBrowser(url)) return false;
+#if !defined(__EMSCRIPTEN__)
+    // SDL hands the address to xdg-open and reports success even when there
+    // is none to run: without one, nothing would come up.
+    if (!OnPath("xdg-open")) return false;
+#endif
     return SDL_OpenURL(url.c_str()) == 0;
   }
   bool CopyToClipboard(const std::string& text) override {

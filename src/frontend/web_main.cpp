@@ -298,6 +298,8 @@ int main() {
   if (std::filesystem::is_regular_file(kSettingsFile, ec)) opts.settingsFile = kSettingsFile;
   // The page loaded the saved game into kSaveDir, or the browser keeps nothing this visit.
   opts.storeLasts = EM_ASM_INT({ return Module.orbSave.loaded ? 1 : 0; }) != 0;
+  // The privacy policy is a page of its own beside this one (the build puts it there).
+  opts.policyPage = emscripten_run_script_string("new URL('privacy.html', document.baseURI).href");
 
   g_page = new WebPage(std::move(opts));
   WebPage& page = *g_page;

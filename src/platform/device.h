@@ -30,6 +30,15 @@ class Device {
   int64_t DeviceClockSeconds() const { return static_cast<int64_t>(std::floor(DeviceClockUnix())); }
 };
 
+// Whether an address may be handed to the browser: a web address (http,
+// https), or the file URL of an existing local HTML page (the game's own
+// privacy policy). Anything else, a settings value included, could start a
+// program rather than a browser.
+bool OpensInBrowser(const std::string& url);
+// "file://" and the absolute path, with everything but letters, digits,
+// "-._~/" percent-encoded.
+std::string FileUrl(const std::string& absolutePath);
+
 // A device with fixed answers: headless runs and tests.
 class FixedDevice : public Device {
  public:
@@ -40,10 +49,14 @@ class FixedDevice : public Device {
   double deviceClock = 0;
   std::string lastOpenedUrl;
   std::string clipboard;
+  // False: there is no browser to open anything in.
+  bool hasBrowser = true;
 
   std::string SystemLocale() const override { return locale; }
   std::string VersionText() const override { return version; }
+  // Opens what the system's browser would be given, when there is one.
   bool OpenUrl(const std::string& url) override {
+    if (!hasBrowser || !OpensInBrowser(url)) return false;
     lastOpenedUrl = url;
     return true;
   }

@@ -25,6 +25,10 @@ using engine::Node;
 
 namespace {
 
+void SetText(engine::Node* n, const std::string& s) {
+  if (n) n->Text().text = s;
+}
+
 // Language list labels when the game runs in English or Chinese; in Japanese
 // the list keeps the labels it is laid out with.
 constexpr std::array<const char*, 4> kLabelsEn = {"Automatic selection(Default)", "Japanese", "English",
@@ -214,19 +218,79 @@ void ButtonConfig::OnClick() {
   if (canvasConfig) canvasConfig->SetActive(true);
 }
 
+void ButtonPolicy::Configure(engine::Fields& f) {
+  f.Ref("addressBox", addressBox, false);
+  f.Ref("textMessage", textMessage, false);
+  f.Ref("addressFrame", addressFrame, false);
+  f.Ref("textAddress", textAddress, false);
+  f.Ref("buttonCopy", buttonCopy, false);
+  f.Ref("textCopy", textCopy, false);
+}
+
 void ButtonPolicy::Handlers(engine::TypeRegistration<ButtonPolicy>& on) {
-  on.On("OnClick", &ButtonPolicy::OnClick);
+  on.On("OnClick", &ButtonPolicy::OnClick).On("CopyAddress", &ButtonPolicy::CopyAddress).On("CloseAddress",
+                                                                                             &ButtonPolicy::CloseAddress);
+}
+
+std::string ButtonPolicy::MesOpening(Language lang) {
+  return SelectText(lang, "The privacy policy is opening in your browser. If it does not appear, this is its address:",
+                    "プライバシーポリシーをブラウザで開いています。表示されないときは、次のアドレスで読めます：",
+                    "正在浏览器中打开隐私政策。如果没有显示，可以通过以下地址阅读：");
+}
+
+std::string ButtonPolicy::MesNotOpened(Language lang) {
+  return SelectText(lang, "The privacy policy could not be opened in a browser. You can read it at this address:",
+                    "プライバシーポリシーをブラウザで開けませんでした。次のアドレスで読めます：",
+                    "无法在浏览器中打开隐私政策。可以通过以下地址阅读：");
+}
+
+std::string ButtonPolicy::MesNoAddress(Language lang) {
+  return SelectText(lang, "This copy of the game has no address for its privacy policy (setting privacy_policy_url).",
+                    "このゲームにはプライバシーポリシーのアドレスが設定されていません（設定 privacy_policy_url）。",
+                    "此游戏没有设置隐私政策的地址（设置 privacy_policy_url）。");
+}
+
+std::string ButtonPolicy::MesCopy(Language lang) { return SelectText(lang, "Copy address", "アドレスをコピー", "复制地址"); }
+
+std::string ButtonPolicy::MesCopied(Language lang) { return SelectText(lang, "Copied", "コピーしました", "已复制"); }
+
+std::string ButtonPolicy::MesCopyFailed(Language lang) {
+  return SelectText(lang, "Could not copy", "コピーできません", "无法复制");
 }
 
 void ButtonPolicy::OnClick() {
   GameServices& sv = Services(app());
-  const std::string url = sv.settings ? sv.settings->PrivacyPolicyUrl() : std::string();
-  if (url.empty()) {
-    sv.log->Warn("Privacy policy: no address is set (setting privacy_policy_url)");
-    return;
+  const Language lang = app().Shared<LangState>().language;
+  const std::string set = sv.settings ? sv.settings->PrivacyPolicyUrl() : std::string();
+  address_ = set.empty() ? sv.ownPolicyPage : set;
+  std::string message;
+  if (address_.empty()) {
+    sv.log->Warn("Privacy policy: no address is set (setting privacy_policy_url) and the game's own page is missing");
+    message = MesNoAddress(lang);
+  } else if (sv.device->OpenUrl(address_)) {
+    sv.log->Info("Privacy policy: " + address_);
+    message = MesOpening(lang);
+  } else {
+    sv.log->Warn("Privacy policy: the browser could not open " + address_);
+    message = MesNotOpened(lang);
   }
-  sv.log->Info("Privacy policy: " + url);
-  if (!sv.device->OpenUrl(url)) sv.log->Warn("Privacy policy: the browser could not open " + url);
+  SetText(textMessage, message);
+  SetText(textAddress, address_);
+  if (addressFrame) addressFrame->SetActive(!address_.empty());
+  if (buttonCopy) buttonCopy->SetActive(!address_.empty());
+  SetText(textCopy, MesCopy(lang));
+  if (addressBox) addressBox->SetActive(true);
+}
+
+void ButtonPolicy::CopyAddress() {
+  if (address_.empty()) return;
+  const Language lang = app().Shared<LangState>().language;
+  const bool copied = Services(app()).device->CopyToClipboard(address_);
+  SetText(textCopy, copied ? MesCopied(lang) : MesCopyFailed(lang));
+}
+
+void ButtonPolicy::CloseAddress() {
+  if (addressBox) addressBox->SetActive(false);
 }
 
 }  // namespace orb

@@ -80,11 +80,41 @@ class ButtonConfig : public engine::Behaviour {
   engine::Node* canvasConfig = nullptr;
 };
 
-// Opens the privacy-policy page (a setting of the app) in the browser.
+// Opens the privacy policy in the browser: the address the setting
+// privacy_policy_url gives, or else the page that comes with the game
+// (GameServices::ownPolicyPage). Then a box says what happened and shows the
+// address with a button that copies it, so a player whose browser did not
+// come up, or who has none, can still read it; with no address at all it
+// says so. The box's objects are optional fields; without them the press
+// only opens the browser.
 class ButtonPolicy : public engine::Behaviour {
  public:
+  void Configure(engine::Fields& f) override;
   static void Handlers(engine::TypeRegistration<ButtonPolicy>& on);
   void OnClick();
+  // The box's buttons: the address to the clipboard; the box closed.
+  void CopyAddress();
+  void CloseAddress();
+
+  static std::string MesOpening(Language lang);
+  static std::string MesNotOpened(Language lang);
+  static std::string MesNoAddress(Language lang);
+  static std::string MesCopy(Language lang);
+  static std::string MesCopied(Language lang);
+  static std::string MesCopyFailed(Language lang);
+
+  // The address last opened or shown ("" when there was none).
+  const std::string& address() const { return address_; }
+
+  engine::Node* addressBox = nullptr;
+  engine::Node* textMessage = nullptr;
+  engine::Node* addressFrame = nullptr;  // around textAddress
+  engine::Node* textAddress = nullptr;
+  engine::Node* buttonCopy = nullptr;
+  engine::Node* textCopy = nullptr;
+
+ private:
+  std::string address_;
 };
 
 }  // namespace orb

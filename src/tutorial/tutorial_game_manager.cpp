@@ -54,6 +54,7 @@ void Tutorial_GameManager::Configure(engine::Fields& f) {
   }
   f.Ref("imageMokugyo", imageMokugyo);
   f.Tmpl("orbTemplate", orbTemplate);
+  f.Ref("orbLayerTop", orbLayerTop, false);
   f.Tmpl("scorePopup", scorePopup);
   f.ChildOf(canvasGame, "ImageFcltToro1", imageFcltToro1);
   f.RefList("scripts", scripts);
@@ -100,8 +101,10 @@ void Tutorial_GameManager::Update() {
 void Tutorial_GameManager::CreateOrb(int respawnTime) {
   if (!orbTemplate || !canvasGame || respawnTime < 1 || respawnTime > kTiers) return;
   // Over the tutorial's touch area, so the player can collect it while the
-  // script waits for the score.
-  Node* orb = scene().Instantiate(*orbTemplate, canvasGame);
+  // script waits for the score, and under the guide's box, which stays
+  // readable (the script moves it clear of the orbs while they are out).
+  const Node* below = orbLayerTop && orbLayerTop->parent() == canvasGame ? orbLayerTop : nullptr;
+  Node* orb = scene().Instantiate(*orbTemplate, canvasGame, below);
   if (!orb) return;
   const float x = app().Range(-300, 300), y = app().Range(-400, -140);
   orb->position = {x, y, 0};

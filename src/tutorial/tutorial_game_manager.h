@@ -74,6 +74,9 @@ class Tutorial_GameManager : public engine::Behaviour, public PlayController {
   std::array<engine::Node*, kTiers> textRemTime{};
   engine::Node* imageMokugyo = nullptr;
   const engine::Template* orbTemplate = nullptr;
+  // Orbs go just below this child of the play canvas (the guide's box): over
+  // the touch area and the rest of the screen, under the box.
+  engine::Node* orbLayerTop = nullptr;
   const engine::Template* scorePopup = nullptr;
   std::array<std::string, kTiers> getScoreSE;  // getScoreSE_3s ... getScoreSE_12h
   // The play screen's lantern picture, shown when the player comes back from a menu.

@@ -79,6 +79,9 @@ void Tutorial_TouchScreen::Configure(engine::Fields& f) {
   f.Ref("imageBonz", imageBonz);
   f.Ref("tutorialMsgBox", tutorialMsgBox);
   f.Ref("tutorialText", tutorialText);
+  f.Ref("practiceBoxPlace", practiceBoxPlace, false);
+  if (practiceBoxPlace && tutorialMsgBox && practiceBoxPlace->parent() != tutorialMsgBox->parent())
+    f.Error("practiceBoxPlace must stand beside tutorialMsgBox");
   if (imageTouchScreen && imageTouchScreen != &node()) f.Error("imageTouchScreen must be the object the script sits on");
   if (!Controller()) f.Error("gameManager carries no tutorial controller");
   // A steps table that does not read would leave the script without its actions.
@@ -199,6 +202,8 @@ void Tutorial_TouchScreen::Do(const TutorialAction& a, int s) {
     case TutorialVerb::ShowBox: ShowBox(); break;
     case TutorialVerb::HideBox: HideBox(); break;
     case TutorialVerb::PracticeOrbs:
+      // The orbs come where the box stands: it makes room, staying over them.
+      MoveBoxForPractice(true);
       for (int i = 0; i < kPracticeOrbs; ++i) c.CreateOrb(kBlueTier);
       break;
     case TutorialVerb::KeepOnly:
@@ -248,7 +253,16 @@ void Tutorial_TouchScreen::SetBoxOnly(bool shown) {
   if (tutorialMsgBox) tutorialMsgBox->SetActive(shown);
 }
 
+void Tutorial_TouchScreen::MoveBoxForPractice(bool practice) {
+  if (!tutorialMsgBox || !practiceBoxPlace || practice == boxMoved_) return;
+  if (practice) boxHome_ = tutorialMsgBox->position;
+  tutorialMsgBox->position = practice ? practiceBoxPlace->position : boxHome_;
+  boxMoved_ = practice;
+}
+
 void Tutorial_TouchScreen::HideBox() {
+  // Once the practice is over the box goes back, to come up in its own place.
+  MoveBoxForPractice(false);
   SetBoxOnly(false);
   if (imageTouchScreen) imageTouchScreen->SetActive(false);
 }

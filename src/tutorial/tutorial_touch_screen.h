@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/behaviour.h"
+#include "engine/math.h"
 #include "tutorial/tutorial_hooks.h"
 
 namespace orb::engine {
@@ -70,6 +71,9 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   engine::Node* imageBonz = nullptr;
   engine::Node* tutorialMsgBox = nullptr;
   engine::Node* tutorialText = nullptr;
+  // Where the box stands while the practice orbs are out (optional; a
+  // sibling of the box, placed clear of where orbs come).
+  engine::Node* practiceBoxPlace = nullptr;
 
   // The controls the steps point at, found below the screens.
   engine::Node* imageOrbPurple = nullptr;      // canvasUI
@@ -107,6 +111,8 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
   engine::Node* ControlOf(TutorialControl c) const;
   void HideBox();
   void SetBoxOnly(bool shown);
+  // The box to the practice place while orbs are out, and back to its own place.
+  void MoveBoxForPractice(bool practice);
   // Whether the touch area takes touches (off while the player taps the character).
   void SetTouchable(bool on);
   // Arrow k (1 or 2) from template t onto control.
@@ -123,6 +129,8 @@ class Tutorial_TouchScreen : public engine::Behaviour, public TutorialScriptHook
 
   const DataTable* tableMes_ = nullptr;
   Held arrow1_, arrow2_, entry_;
+  engine::Vec3 boxHome_{};
+  bool boxMoved_ = false;
 };
 
 }  // namespace orb

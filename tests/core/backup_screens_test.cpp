@@ -347,6 +347,76 @@ TEST_F(CloudScreens, AnUnansweredCreationFailsAfterFiveSecondsAndUnlocks) {
   EXPECT_TRUE(Usable("CanvasCreateId/ButtonCancel"));
 }
 
+// A new account's address comes along to the backup screen, where the
+// player backs up with it next; the password is never put in a field.
+TEST_F(CloudScreens, ACreatedAccountsAddressIsCarriedToTheBackupScreenButNotItsPassword) {
+  Click("CanvasGame/ButtonBackup");
+  Type("CanvasBackup/InputFieldPw", "typed-before");
+  Click("CanvasBackup/ButtonCreateId");
+  Type("CanvasCreateId/InputFieldId", kMail);
+  Type("CanvasCreateId/InputFieldPw", kPass);
+  Click("CanvasCreateId/ButtonOk");
+  g.Wait(1);
+  ASSERT_FALSE(g.Find("CanvasCreateId"));
+  EXPECT_EQ(Input("CanvasBackup/InputFieldId"), kMail);
+  EXPECT_EQ(Input("CanvasBackup/InputFieldPw"), "typed-before") << "the backup screen's own password stays its own";
+  // A refused creation carries nothing.
+  Type("CanvasBackup/InputFieldId", "");
+  Click("CanvasBackup/ButtonCreateId");
+  Type("CanvasCreateId/InputFieldId", "not-an-address");
+  Type("CanvasCreateId/InputFieldPw", kPass);
+  connector().createUser_DT() = DateTime();
+  Click("CanvasCreateId/ButtonOk");
+  g.Wait(1);
+  EXPECT_EQ(Input("CanvasBackup/InputFieldId"), "");
+  Click("CanvasCreateId/ButtonCancel");
+  // Backing up with the carried address needs only the password.
+  Type("CanvasBackup/InputFieldId", kMail);
+  Type("CanvasBackup/InputFieldPw", kPass);
+  Click("CanvasBackup/ButtonOk");
+  Wait(11);
+  EXPECT_EQ(BackupMessage(), g.Find("CanvasBackup")->Get<CanvasBackup>()->MesBackupSuccess());
+}
+
+// While a cloud screen waits for the service, the game's spinner is up over
+// the screens, saying it is connecting, and it goes with the answer; the
+// panel's own line is back for the rewarded video.
+TEST_F(CloudScreens, TheSpinnerIsUpWhileAnOperationRuns) {
+  g.cloud.AddAccount(kMail, kPass);
+  engine::Node* panel = g.app->scene()->FindPath("ImageLoadingPanel", true).nodes.at(0);
+  engine::Node* own = panel->FindDescendant("TextLoading");
+  engine::Node* connecting = panel->FindDescendant("TextConnecting");
+  ASSERT_TRUE(own && connecting);
+  Click("CanvasGame/ButtonBackup");
+  EXPECT_FALSE(panel->activeSelf());
+  // An answered sign-in and backup: up at once, through both waits, down after.
+  Type("CanvasBackup/InputFieldId", kMail);
+  Type("CanvasBackup/InputFieldPw", kPass);
+  Click("CanvasBackup/ButtonOk");
+  EXPECT_TRUE(panel->activeSelf()) << "up at once";
+  EXPECT_TRUE(connecting->activeSelf());
+  EXPECT_FALSE(own->activeSelf());
+  EXPECT_EQ(connecting->text->text, "Connecting…");
+  Wait(11);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_TRUE(own->activeSelf()) << "the panel's own line is back for the video";
+  EXPECT_FALSE(connecting->activeSelf());
+  EXPECT_EQ(BackupMessage(), g.Find("CanvasBackup")->Get<CanvasBackup>()->MesBackupSuccess());
+  // An unanswered one: up for as long as the screen waits, and nothing under
+  // it takes a touch meanwhile.
+  g.cloud.SetPollsToComplete(0);
+  Click("CanvasBackup/ButtonCreateId");
+  Type("CanvasCreateId/InputFieldId", "second@shrine.example.org");
+  Type("CanvasCreateId/InputFieldPw", kPass);
+  Click("CanvasCreateId/ButtonOk");
+  g.Wait(4.8);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(g.app->HitTest(g.Find("CanvasCreateId/ButtonCancel")->WorldRect().Center()), panel);
+  g.Wait(0.4);
+  EXPECT_FALSE(panel->activeSelf()) << "gone with the end of the wait";
+  EXPECT_TRUE(Usable("CanvasCreateId/ButtonCancel"));
+}
+
 TEST_F(CloudScreens, AResetMailGoesOnlyToAKnownAddress) {
   g.cloud.AddAccount(kMail, kPass);
   Click("CanvasGame/ButtonBackup");

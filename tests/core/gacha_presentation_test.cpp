@@ -1,5 +1,6 @@
 // The presentation of a draw, on the game's own clock: what shows when, in
 // which order it is layered, and what a touch at the end takes away.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,42 +71,90 @@ TEST_F(Presentation, OneDrawTimeline) {
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes")) << "the last ticket is spent";
 }
 
-TEST_F(Presentation, TenDrawNormalTimeline) {
+// Frame by frame: result i comes at 3i s and, but for the last, stays on
+// screen (under the next one for its last second) until it goes 4 s after it
+// came; cymbals at 6, 9 ... 30 s; the touch area at 32 s.
+TEST_F(Presentation, TenDrawNormalTimelineAtTheFrame) {
   OpenWith(10);
   g.Press("CanvasDialogGacha/ButtonYes10");
   const std::vector<std::string> levels = TenLevels();
   ASSERT_EQ(levels.size(), 10u);
-  std::vector<std::weak_ptr<bool>> capsules;
+  DialogGacha& ten = Ten();
+  constexpr int kNever = -1;
+  std::array<int, 10> came, went;
+  came.fill(kNever);
+  went.fill(kNever);
+  std::array<std::weak_ptr<bool>, 10> alive;
+  int touchAt = kNever;
+  std::vector<int> cymbals;
+  int heard = 0;
+  for (int frame = 1; frame <= 33 * 60; ++frame) {
+    g.Frames(1);
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE("result " + std::to_string(i) + ", frame " + std::to_string(frame));
+      engine::Node* cap = ten.capsule10[static_cast<size_t>(i)].get();
+      if (came[i] == kNever && cap) {
+        came[i] = frame;
+        alive[i] = cap->AliveToken();
+        EXPECT_EQ(cap->FindDescendant("TextSeq")->text->text, std::to_string(i + 1) + " / 10");
+        EXPECT_EQ(ten.levelDisp10[static_cast<size_t>(i)].get()->FindDescendant("Text")->text->text,
+                  levels[static_cast<size_t>(i)]);
+      }
+      if (came[i] != kNever && went[i] == kNever) {
+        if (alive[i].expired() || !cap) {
+          went[i] = frame;
+        } else {
+          EXPECT_TRUE(cap->ActiveInHierarchy()) << "on screen until it is removed";
+          if (engine::Node* before = i > 0 ? ten.capsule10[static_cast<size_t>(i - 1)].get() : nullptr) {
+            EXPECT_GT(cap->SiblingIndex(), before->SiblingIndex()) << "over the one before";
+          }
+        }
+      }
+    }
+    const int now = Sounds("Sounds/cymbals");
+    for (; heard < now; ++heard) cymbals.push_back(frame);
+    if (touchAt == kNever && Count("GachaScreen10") == 1) touchAt = frame;
+  }
+  // Within a frame of the timeline: 3 s are 180 frames.
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE("result " + std::to_string(i));
-    // A frame into result i's turn: it shows, the one before gave way.
-    g.Wait(i == 0 ? 1.0 / 60 : 3.0);
-    ASSERT_EQ(Count("GachaCapsule"), 1);
-    EXPECT_EQ(ShownText("GachaCapsule", "TextSeq"), std::to_string(i + 1) + " / 10");
-    EXPECT_EQ(ShownText("GachaLevelDisp", "Text"), levels[static_cast<size_t>(i)]);
-    EXPECT_EQ(Sounds("Sounds/cymbals"), i < 2 ? 0 : i - 1) << "cymbals at 6, 9 ... 30 s";
-    capsules.push_back(Shown("GachaCapsule")->AliveToken());
-    if (i >= 2) {
-      EXPECT_TRUE(capsules[static_cast<size_t>(i - 2)].expired()) << "removed 4 s after it showed";
+    EXPECT_NEAR(came[i], i == 0 ? 1 : 180 * i, 1) << "comes at " << 3 * i << " s";
+    if (i < 9) {
+      ASSERT_NE(went[i], kNever);
+      EXPECT_NEAR(went[i] - came[i], 240, 1) << "removed 4 s after it came";
+    } else {
+      EXPECT_EQ(went[i], kNever) << "the last result stays";
     }
-    if (i >= 1) {
-      EXPECT_FALSE(capsules[static_cast<size_t>(i - 1)].expired()) << "still there, hidden, until its 4 s";
-    }
-    EXPECT_EQ(Count("GachaScreen"), 0);
   }
-  g.Wait(3.0);  // 30 s: the last cymbal
-  EXPECT_EQ(Sounds("Sounds/cymbals"), 9);
-  g.Wait(1.8);  // 31.8 s
-  EXPECT_EQ(Count("GachaScreen10"), 0);
-  g.Wait(0.3);  // 32.1 s
-  ASSERT_EQ(Count("GachaScreen10"), 1);
-  EXPECT_FALSE(capsules[9].expired()) << "the last result stays";
+  ASSERT_EQ(cymbals.size(), 9u);
+  for (size_t k = 0; k < cymbals.size(); ++k) EXPECT_NEAR(cymbals[k], 180 * (k + 2), 1) << "cymbal " << k;
+  EXPECT_NEAR(touchAt, 32 * 60, 1);
+  ASSERT_FALSE(alive[9].expired());
   g.Press("CanvasDialogGacha/GachaScreen10");
   g.Frames(1);
-  EXPECT_TRUE(capsules[9].expired());
+  EXPECT_TRUE(alive[9].expired());
   EXPECT_EQ(Count("GachaBack"), 0);
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes10"));
   EXPECT_FALSE(Enabled("CanvasDialogGacha/ButtonYes"));
+}
+
+// The result that gives way is drawn fading over its last second, never hidden.
+TEST_F(Presentation, TheResultGivingWayFadesUnderTheNextOne) {
+  OpenWith(10);
+  g.Press("CanvasDialogGacha/ButtonYes10");
+  g.Frames(180);  // result 1 has just come
+  engine::Node* first = Ten().capsule10[0].get();
+  ASSERT_NE(first, nullptr);
+  engine::Node* frame = first->FindDescendant("Frame");
+  const float before = frame->image->color.a;
+  g.Frames(30);  // 3.5 s
+  ASSERT_FALSE(first->destroyed());
+  EXPECT_TRUE(first->ActiveInHierarchy());
+  EXPECT_GT(frame->image->color.a, 0.2f * before);
+  EXPECT_LT(frame->image->color.a, 0.8f * before);
+  engine::Node* second = Ten().capsule10[1].get();
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(second->FindDescendant("Frame")->image->color.a, before) << "the newest shows whole";
 }
 
 TEST_F(Presentation, TenDrawFastTimeline) {

@@ -1,9 +1,13 @@
 // The settings panel: volumes on the mixer, the language choice and its
 // reload, the two orb options, the version and the privacy-policy link.
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "data/lang.h"
+#include "core/services.h"
 #include "engine/audio.h"
+#include "platform/device.h"
 #include "settings/config.h"
 #include "support/game_fixture.h"
 
@@ -219,12 +223,60 @@ TEST_F(SettingsPanel, LanguageListLabelsAndUnknownValues) {
   }
 }
 
-TEST_F(SettingsPanel, PolicyButtonOpensTheConfiguredAddress) {
-  g.Start();
-  Open();
-  g.Press("CanvasConfig/ButtonPolicy");
-  EXPECT_EQ(g.device.lastOpenedUrl, g.settings.PrivacyPolicyUrl());
-  EXPECT_FALSE(g.device.lastOpenedUrl.empty());
+// The privacy-policy button opens the configured address, or else the page
+// that comes with the game, and then always shows what happened with the
+// address and a copy button; with no address at all it says so.
+TEST(PolicyButton, OpensTheAddressOrShowsItToCopy) {
+  const std::string page = ::testing::TempDir() + "orb policy test.html";
+  { std::ofstream(page) << "<!doctype html><title>policy</title>"; }
+  const std::string ownPage = platform::FileUrl(page);
+  struct Case {
+    const char* name;
+    std::string setting;
+    std::string own;
+    bool browser;
+    std::string opened;  // what the browser gets ("" = nothing)
+    std::string shown;   // the address shown ("" = none)
+    std::string (*message)(Language);
+  } cases[] = {
+      {"the setting's address", "https://policy.example/p", ownPage, true, "https://policy.example/p",
+       "https://policy.example/p", ButtonPolicy::MesOpening},
+      {"the game's own page", "", ownPage, true, ownPage, ownPage, ButtonPolicy::MesOpening},
+      {"no browser", "", ownPage, false, "", ownPage, ButtonPolicy::MesNotOpened},
+      {"no address at all", "", "", true, "", "", ButtonPolicy::MesNoAddress},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFixture g;
+    g.SetNetworkTime(1704034800);
+    g.SeedPlayedGame();
+    g.device.locale = "en_US";
+    g.device.hasBrowser = c.browser;
+    ASSERT_TRUE(g.settings.ApplyJson(R"({"privacy_policy_url": ")" + c.setting + R"("})", "test"));
+    Services(*g.app).ownPolicyPage = c.own;
+    g.Start();
+    g.Press("ButtonConfig");
+    g.Frames(1);
+    g.Press("CanvasConfig/ButtonPolicy");
+    g.Frames(1);
+    EXPECT_EQ(g.device.lastOpenedUrl, c.opened);
+    ASSERT_NE(g.Find("CanvasConfig/ImagePolicyAddress"), nullptr) << "the box is shown";
+    EXPECT_EQ(g.Text("CanvasConfig/ImagePolicyAddress/TextPolicyMessage"), c.message(Language::en));
+    if (c.shown.empty()) {
+      EXPECT_EQ(g.Find("CanvasConfig/ImagePolicyAddress/AddressBox"), nullptr);
+      EXPECT_EQ(g.Find("CanvasConfig/ButtonCopyAddress"), nullptr);
+    } else {
+      EXPECT_EQ(g.Text("CanvasConfig/TextPolicyAddress"), c.shown);
+      g.Press("CanvasConfig/ButtonCopyAddress");
+      EXPECT_EQ(g.device.clipboard, c.shown);
+      EXPECT_EQ(g.Text("CanvasConfig/ButtonCopyAddress/Text"), ButtonPolicy::MesCopied(Language::en));
+    }
+    g.Press("CanvasConfig/ButtonPolicyOk");
+    g.Frames(1);
+    EXPECT_EQ(g.Find("CanvasConfig/ImagePolicyAddress"), nullptr) << "OK closes the box";
+    EXPECT_NE(g.Find("CanvasConfig/ButtonPolicy"), nullptr) << "and the panel stays";
+  }
+  std::remove(page.c_str());
 }
 
 }  // namespace

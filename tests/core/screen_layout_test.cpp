@@ -1,8 +1,10 @@
 // What the play screen and the facility list show beyond their numbers, and
 // where things stand: orbs clear of the menu bar, the marks of locked and
-// full tiers, the rows' hints, the scroll bar and the score popups' column.
+// full tiers, the rows' hints and the MAX mark, the scroll bar, the score
+// popups' column, and live buttons that look live.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/score_popup.h"
@@ -143,6 +145,26 @@ TEST_F(FacilityRows, ARowAtLevelHundredKeepsItsOrbIconAndSaysMaxLevel) {
   EXPECT_EQ(button->button->disabledPicture, "Images/ui_btn_levelup_off");
 }
 
+// A facility at its top level keeps "-", "P:-" and its disabled button, and
+// shows the "MAX" plaque beside its level; the purchase of level 100 puts it
+// up at once, and no row below 100 has it.
+TEST_F(FacilityRows, ARowAtLevelHundredShowsTheMaxMark) {
+  StartGame({{"FCLT_CHOZU", 100}, {"FCLT_SAISENBOX", 99}}, 9'000'000'000'000'000'000);
+  Open();
+  EXPECT_TRUE(Active(Row(2, "ImageMax")));
+  EXPECT_EQ(Text(Row(2, "ImageMax/Text")), "MAX");
+  EXPECT_EQ(Text(Row(2, "Button/Text")), "-");
+  EXPECT_FALSE(Find(Row(2, "Button"))->button->interactable);
+  for (int i : {0, 1, 3}) EXPECT_FALSE(Active(Row(i, "ImageMax"))) << "row " << i;
+  Press(Row(1, "Button"));
+  Frames(1);
+  EXPECT_EQ(Text(Row(1, "txtLv")), "Lv.100");
+  EXPECT_EQ(Text(Row(1, "Button/Text")), "-");
+  EXPECT_EQ(Text(Row(1, "TextAddProd")), "P:-");
+  EXPECT_FALSE(Find(Row(1, "Button"))->button->interactable);
+  EXPECT_TRUE(Active(Row(1, "ImageMax")));
+}
+
 TEST_F(FacilityRows, TheScrollBarFollowsTheList) {
   StartGame();
   Open();
@@ -205,6 +227,35 @@ TEST_F(ScreenLayout, OrbsCollectedTogetherRiseAsAColumnOfPopups) {
   Wait(0.5);
   collect();
   EXPECT_TRUE(popups.empty());
+}
+
+// A button the player can press never wears a disabled look: the greyed
+// pictures belong to buttons that are switched off (their own
+// "disabledPicture", or the renderer's dimming).
+TEST(LiveButtons, NoPressableButtonShowsADisabledPicture) {
+  for (const char* sceneName : {"GameScene", "TutorialScene"}) {
+    GameFixture g;
+    g.SetNetworkTime(1704034800);
+    g.SeedPlayedGame();
+    g.Start(sceneName);
+    std::set<std::string> greyed = {"Images/ui_btn_disabled"};
+    std::vector<Node*> open{&g.app->scene()->root()}, buttons;
+    while (!open.empty()) {
+      Node* n = open.back();
+      open.pop_back();
+      if (n->button) {
+        buttons.push_back(n);
+        if (!n->button->disabledPicture.empty()) greyed.insert(n->button->disabledPicture);
+      }
+      for (const auto& c : n->children()) open.push_back(c.get());
+    }
+    ASSERT_GT(buttons.size(), 20u);
+    for (Node* b : buttons) {
+      if (!b->button->interactable || !b->image) continue;
+      EXPECT_FALSE(greyed.count(b->image->path))
+          << sceneName << ": " << b->Path() << " is live but looks disabled (" << b->image->path << ")";
+    }
+  }
 }
 
 }  // namespace

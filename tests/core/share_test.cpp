@@ -134,6 +134,29 @@ TEST_F(Share, TheDialogButtonSharesTheCharacterBesideItAndTheGachaItsResult) {
   EXPECT_EQ(SharedText(), "Gacha result!\n#OrbShrine #IdleGame");
 }
 
+// The dialog as the scene lays it out: its button shares the character it
+// shows, whoever the main character is; the practice's copy of the dialog
+// has nothing to share.
+TEST_F(Share, TheCharacterDialogsButtonSharesTheCharacterShownInThePlaySceneOnly) {
+  g.prefs.SetInt("LEVEL_PONTA", 37);
+  g.prefs.SetString("LOVE_PONTA", "57700");
+  g.Start();
+  g.Press("ButtonChara");
+  g.Frames(1);
+  g.Press("CanvasChara/Content/*[0]/ButtonSd3");  // roster row 2
+  g.Frames(1);
+  ASSERT_EQ(g.Text("CanvasDialog/ImageMsgBox/TextLv"), "Lv.37");
+  g.Press("CanvasDialog/ButtonShare");
+  EXPECT_EQ(SharedText(), "Ponta Lv.37 Affection 57.7%\n#OrbShrine #IdleGame");
+
+  GameFixture tutorial;
+  tutorial.SetNetworkTime(1704034800);
+  tutorial.Start("TutorialScene");
+  engine::Node* dialog = tutorial.app->scene()->Find("CanvasDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->FindDescendant("ButtonShare"), nullptr);
+}
+
 TEST_F(Share, ATapWhileAShareIsUnderWayIsIgnored) {
   g.Start();
   g.Press("ButtonShare");

@@ -139,6 +139,35 @@ TEST_F(Tutorial, TenPracticeOrbsBringTheScoreBackToOneHundred) {
   EXPECT_EQ(g.prefs.GetString("SCORE", ""), "5000");
 }
 
+// While the practice orbs are out the guide's box is drawn over every one of
+// them, and stands where none comes, so no orb is hidden under it; once the
+// practice is over it goes back to its own place.
+TEST_F(Tutorial, TheGuidesBoxStaysOverThePracticeOrbsAndClearOfThem) {
+  StartTutorial();
+  engine::Node* box = g.Find("CanvasGame/ImageTutorialMsgBox");
+  ASSERT_NE(box, nullptr);
+  const engine::Vec3 home = box->position;
+  ToPracticeOrbs();
+  ASSERT_TRUE(box->ActiveInHierarchy());
+  // The tag with the guide's name stands out of the box's top edge: it stays clear too.
+  engine::Node* tag = box->FindDescendant("ImageNameTag");
+  ASSERT_NE(tag, nullptr);
+  auto apart = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+  };
+  ASSERT_EQ(g.Orbs(ORB_KIND::BLUE).size(), 10u);
+  for (engine::Node* orb : g.Orbs(ORB_KIND::BLUE)) {
+    ASSERT_EQ(orb->parent(), box->parent());
+    EXPECT_LT(orb->SiblingIndex(), box->SiblingIndex()) << "the box is drawn over the orbs";
+    const engine::Rect o = orb->WorldRect();
+    EXPECT_TRUE(apart(o, box->WorldRect()) && apart(o, tag->WorldRect())) << "an orb under the box at " << o.x << ","
+                                                                            << o.y;
+  }
+  CollectOrbs(ORB_KIND::BLUE);
+  TouchTo(31);
+  EXPECT_EQ(box->position.y, home.y) << "back in its place after the practice";
+}
+
 // The wait for the score at step 26: below the goal a touch only empties the
 // box; at the goal the praise comes at once; past it, with the next touch.
 TEST_F(Tutorial, TheScoreWaitOpensAtExactlyOneHundred) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_manager.h"
+#include "core/save_document.h"
 #include "core/services.h"
 #include "backup/backup_screens.h"
 #include "backup/cloud_connector.h"
@@ -252,6 +254,102 @@ TEST_P(LabelFitTest, EveryLabelFitsAtItsLongestText) {
                             << "\" does not fit: " << lay.width << "x" << lay.height << " at size " << lay.fontSize
                             << " in " << n.WorldRect().w << "x" << n.WorldRect().h << " " << lines;
     });
+  }
+}
+
+// Every character's long name, in every language, as the detail dialog's
+// title: inside its box (two lines at most, shrunk where needed), and the box
+// and the drawn text both end before the close button beside them.
+TEST_P(LabelFitTest, EveryCharacterTitleFitsBeforeTheCloseButton) {
+  const Lang& l = GetParam();
+  RenderConfig config;
+  SoftwareCanvas canvas(config);
+  ASSERT_TRUE(canvas.ok()) << canvas.error();
+  testing::GameFixture g;
+  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
+  g.SetNetworkTime(1704034800);
+  g.SeedPlayedGame();
+  g.Start();
+  g.Frames(1);
+  engine::Scene& scene = *g.app->scene();
+  engine::PathMatch titles = scene.FindPath("CanvasDialog/ImageMsgBox/Text[0]", true);
+  engine::PathMatch closes = scene.FindPath("CanvasDialog/ImageMsgBox/ButtonNo", true);
+  ASSERT_EQ(titles.nodes.size(), 1u);
+  ASSERT_EQ(closes.nodes.size(), 1u);
+  Node& title = *titles.nodes[0];
+  const engine::Rect close = closes.nodes[0]->WorldRect();
+  const engine::Rect box = title.WorldRect();
+  EXPECT_LE(box.x + box.w, close.x) << "the title's box runs under the close button";
+  const auto& roster = CmnChara::tableChara();
+  ASSERT_GT(roster.rowCount(), 0u);
+  for (size_t r = 0; r < roster.rowCount(); ++r) {
+    const std::string name = CmnChara::GetLongName(CmnChara::COL_ID, roster.Cell(r, "ID"), l.lang);
+    title.text->text = name;
+    const LabelLayout lay = canvas.Layout(title);
+    std::string lines;
+    for (const auto& s : lay.lines) lines += "[" + s + "]";
+    EXPECT_TRUE(lay.fits && lay.lines.size() <= 2)
+        << l.tag << ": \"" << name << "\" does not fit its title: " << lay.width << "x" << lay.height << " at size "
+        << lay.fontSize << " in " << box.w << "x" << box.h << " " << lines;
+    const auto drawn = canvas.TextBox(title);
+    ASSERT_TRUE(drawn) << name;
+    EXPECT_LE((*drawn)[0] + (*drawn)[2], close.x + 1)
+        << l.tag << ": \"" << name << "\" runs under the close button " << lines;
+  }
+}
+
+// A row of the local-backups list and of the import list at the largest
+// values (the largest score, the longest character name at Lv.1000, in each
+// language): every line stays on one line inside its box, a number is never
+// broken, and no text runs under the row's button.
+TEST_P(LabelFitTest, TheSavedGameRowsFitAtTheirLargestValues) {
+  const Lang& l = GetParam();
+  RenderConfig config;
+  SoftwareCanvas canvas(config);
+  ASSERT_TRUE(canvas.ok()) << canvas.error();
+  testing::GameFixture g;
+  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
+  g.SetNetworkTime(1704034800);
+  g.SeedPlayedGame();
+  g.Start();
+  g.Frames(1);
+  engine::Scene& scene = *g.app->scene();
+  Node* row = scene.Instantiate(*scene.FindTemplate("SaveRow"), scene.root().AddChild("Scratch"));
+  ASSERT_TRUE(row);
+  Node* button = row->FindDescendant("Button");
+  ASSERT_TRUE(button);
+  const engine::Rect room = button->WorldRect();
+  SaveSummary top{INT64_MAX, "", 1000};
+  for (size_t i = 0; i < CmnChara::tableChara().rowCount(); ++i) {
+    const std::string id = CmnChara::tableChara().Cell(i, "ID");
+    SaveSummary s{INT64_MAX, id, 1000};
+    if (BestCharaText(s, l.lang).size() > BestCharaText(top, l.lang).size()) top = s;
+  }
+  const std::pair<const char*, std::vector<std::string>> lines[] = {
+      {"TextDate", {"2026-12-31 23:59:59"}},
+      {"TextScore", {"P：" + FormatN0(INT64_MAX)}},
+      {"TextChara", {BestCharaText(top, l.lang)}},
+      {"TextProblem", {SelectText(l.lang, "Cannot be read", "読み込めません", "无法读取"),
+                       SelectText(l.lang, "Cannot be imported", "読み込めません", "无法导入")}},
+      {"Text", {SelectText(l.lang, "Restore", "復元", "恢复"), SelectText(l.lang, "Import", "読み込む", "导入")}},
+  };
+  for (const auto& [name, texts] : lines) {
+    Node* n = row->FindDescendant(name);
+    ASSERT_TRUE(n && n->text) << name;
+    for (const std::string& text : texts) {
+      n->text->text = text;
+      const LabelLayout lay = canvas.Layout(*n);
+      std::string shown;
+      for (const auto& s : lay.lines) shown += "[" + s + "]";
+      EXPECT_TRUE(lay.fits && lay.lines.size() == 1)
+          << l.tag << ": " << name << " \"" << text << "\" does not fit on one line: " << lay.width << "x"
+          << lay.height << " at size " << lay.fontSize << " in " << n->WorldRect().w << "x" << n->WorldRect().h
+          << " " << shown;
+      if (n->parent() == button) continue;
+      const auto drawn = canvas.TextBox(*n);
+      ASSERT_TRUE(drawn) << text;
+      EXPECT_LE((*drawn)[0] + (*drawn)[2], room.x + 1) << l.tag << ": \"" << text << "\" runs under the button";
+    }
   }
 }
 

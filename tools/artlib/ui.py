@@ -115,7 +115,9 @@ def flat_button(s, w, h, col, name, trim=True):
 
 
 def buttons(out):
-    for name, w, h, col in (('ui_btn', 240, 90, VERM), ('ui_btn_small', 160, 70, VERM), ('ui_btn_disabled', 240, 90, '#a49e96')):
+    # The second choice of a question ("No thanks"): as raised and trimmed as the first, in wood.
+    for name, w, h, col in (('ui_btn', 240, 90, VERM), ('ui_btn_small', 160, 70, VERM), ('ui_btn_disabled', 240, 90, '#a49e96'),
+                            ('ui_btn_secondary', 240, 90, WOOD)):
         s = Svg(w, h)
         s.add(button(s, w, h, col, name))
         out.save(name, s)
@@ -330,7 +332,8 @@ def mokugyo(out):
 
 
 def marks(out):
-    """Small state marks: a padlock for a locked tier or kind, a check for a full tier."""
+    """Small state marks: a padlock for a locked tier or kind, a check for a full tier, the plaque of
+    a facility at its top level."""
     s = Svg(48, 48)
     s.add(path('M15,22 L15,15 Q15,5 24,5 Q33,5 33,15 L33,22', fill='none', stroke=darker(STONE_D, 0.35), stroke_width=7,
                stroke_linecap='round'),
@@ -346,6 +349,17 @@ def marks(out):
           path('M14,24 L21,31 L34,17', fill='none', stroke='#ffffff', stroke_width=5.5, stroke_linecap='round',
                stroke_linejoin='round'))
     out.save('ui_full', s)
+    # A facility at its top level: a gold plaque with a star at each end; the row writes "MAX" on it.
+    w, h = 120, 44
+    s = Svg(w, h)
+    s.add(rect(2, 5, w - 4, h - 6, 18, fill=darker(GOLD_D, 0.45)),
+          rect(2, 2, w - 4, h - 7, 18, fill=s.lg('mx', [(0, GOLD_L), (0.5, GOLD), (1, GOLD_D)]), stroke='#6a4210',
+               stroke_width=2),
+          rect(6, 6, w - 12, h - 15, 14, fill='none', stroke='#fff6d0', stroke_width=1.4, stroke_opacity=0.8),
+          rect(14, 5, w - 28, 6, 3, fill='#ffffff', fill_opacity=0.35),
+          polygon(star_points(15, (h - 3) / 2, 8, 3.4), fill='#fff6d0', stroke='#8a5a12', stroke_width=1),
+          polygon(star_points(w - 15, (h - 3) / 2, 8, 3.4), fill='#fff6d0', stroke='#8a5a12', stroke_width=1))
+    out.save('ui_max_mark', s)
 
 
 def menubar(out):

@@ -28,13 +28,20 @@ def banner_strip():
     return strip
 
 
-def share_button():
-    """The play screen's share button: shares the main character with a screenshot."""
-    return picture("ButtonShare", 626, 258, 84, 84, "Images/btn_share", button={},
-                   behaviours=[{"type": "SNSCtrl", "fields": {"gameManager": "GameManager"}}],
-                   on={"click": "SNSCtrl.TweetMainScreen"},
-                   children=[label("Caption", -12, 80, 108, 30, "シェア", size=20, color="#fff7e0",
-                                   parent=(84, 84), en="Share", cs="分享", outline=2, outline_color="#5a1a0a")])
+def share_button(x=626, y=258, handler="SNSCtrl.TweetMainScreen", fields=None, parent=None, name="ButtonShare",
+                 caption_color="#fff7e0", caption_outline="#5a1a0a"):
+    """A share button with its caption below it: by default the play screen's, which shares the main
+    character with a screenshot; the character dialog places its own (another handler, its key label)."""
+    f = {"gameManager": "GameManager"}
+    f.update(fields or {})
+    extra = {"parent": parent} if parent else {}
+    return picture(name, x, y, 84, 84, "Images/btn_share", button={},
+                   behaviours=[{"type": "SNSCtrl", "fields": f}],
+                   on={"click": handler},
+                   children=[label("Caption", -12, 80, 108, 30, "シェア", size=20, color=caption_color,
+                                   parent=(84, 84), en="Share", cs="分享", outline=2 if caption_outline else 0,
+                                   outline_color=caption_outline or "#5a1a0a")],
+                   **extra)
 
 
 def orb_count(name, x, pic, text_name, parent):
@@ -72,10 +79,11 @@ def reward_dialog():
                   on={"click": "CanvasReward/ImageMsgBox:DialogReward.onButtonYes"},
                   children=[label("Text", 6, 0, 248, 88, "動画を見る", size=32, parent=(260, 96), en="Watch video",
                                   cs="观看视频", color=BTN_TEXT, outline=2, outline_color="#5a1a0a")])
-    no = picture("ButtonNo", 320, 590, 260, 96, "Images/ui_btn_disabled", parent=p, button={},
+    # The second choice: as live as the first, in a quieter colour.
+    no = picture("ButtonNo", 320, 590, 260, 96, "Images/ui_btn_secondary", parent=p, button={},
                  on={"click": "CanvasReward/ImageMsgBox:DialogReward.onButtonNo"},
                  children=[label("Text", 6, 0, 248, 88, "いいえ", size=32, parent=(260, 96), en="No thanks",
-                                 cs="不用了", color=BTN_TEXT, outline=2, outline_color="#3a3a3a")])
+                                 cs="不用了", color=BTN_TEXT, outline=2, outline_color="#3a1d0e")])
     box = picture("ImageMsgBox", 50, 250, pw, ph, "Images/ui_panel", children=[
         label("TextTitle", 30, 40, pw - 60, 70, "ボーナスチャンス！", size=46, color=INK_RED, parent=p,
               en="Bonus chance!", cs="奖励机会！"),
@@ -95,8 +103,9 @@ def reward_dialog():
 
 
 def loading_panel():
-    """Over the reward dialog while the video loads: a card of its own, so the dialog's numbers
-    do not show through the spinner."""
+    """Over the reward dialog while the video loads, and over the cloud screens while one waits for
+    the backend (then saying it is connecting): a card of its own, so what lies under it does not
+    show through the spinner."""
     w, h = 380, 300
     return {"name": "ImageLoadingPanel", "stretch": True, "active": False, "raycast": True,
             "image": {"path": "", "color": "#000000b0"}, "children": [
@@ -106,6 +115,9 @@ def loading_panel():
                             animator="Animations/Pulse"),
                     label("TextLoading", 20, 190, w - 40, 70, "読み込み中…", size=32, color="#ffffff",
                           parent=(w, h), en="Loading…", cs="加载中…"),
+                    # In its place while a cloud screen waits for the backend.
+                    label("TextConnecting", 20, 190, w - 40, 70, "通信中…", size=32, color="#ffffff",
+                          parent=(w, h), en="Connecting…", cs="连接中…", active=False),
                 ]),
             ]}
 

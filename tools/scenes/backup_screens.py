@@ -59,6 +59,8 @@ def message_line(x, y, w, h, parent, size=24):
     return label("TextMessage", x, y, w, h, "", size=size, color=INK_RED, parent=parent, min_size=14)
 
 
+# The spinner over the cloud screens while one waits for the backend (the rewarded video's panel).
+LOADING = "ImageLoadingPanel"
 ID_PLACEHOLDER = ("メールアドレス", "e-mail address", "电子邮件地址")
 PW_PLACEHOLDER = ("パスワード", "password", "密码")
 ID_CAPTION = ("ID（メールアドレス）", "ID (email address)", "ID（电子邮件地址）")
@@ -137,7 +139,7 @@ def canvas_backup():
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup",
               "canvasBackupConfirm": "CanvasBackupConfirm", "canvasCreateId": "CanvasCreateId",
               "canvasResetPW": "CanvasResetPW", "canvasBackupConflict": "CanvasBackupConflict",
-              "canvasDeleteAccount": "CanvasDeleteAccount", "cloudConnector": CONNECTOR,
+              "canvasDeleteAccount": "CanvasDeleteAccount", "cloudConnector": CONNECTOR, "loadingPanel": LOADING,
               "inputFieldId": "CanvasBackup/InputFieldId", "inputFieldPw": "CanvasBackup/InputFieldPw"}
     return dim_canvas("CanvasBackup", [box, transfer_panel()],
                       behaviours=[{"type": "CanvasBackup", "fields": fields}])
@@ -160,7 +162,8 @@ def canvas_create_id():
     ]
     box = picture("ImageMsgBox", 40, 220, BOX_W, h, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup", "canvasCreateId": "CanvasCreateId",
-              "cloudConnector": CONNECTOR, "inputFieldId": "CanvasCreateId/InputFieldId",
+              "backupFieldId": "CanvasBackup/InputFieldId",
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING, "inputFieldId": "CanvasCreateId/InputFieldId",
               "inputFieldPw": "CanvasCreateId/InputFieldPw", "textMessage": "CanvasCreateId/TextMessage"}
     return dim_canvas("CanvasCreateId", [box], behaviours=[{"type": "CanvasCreateId", "fields": fields}])
 
@@ -185,7 +188,7 @@ def canvas_reset_pw():
     ]
     box = picture("ImageMsgBox", 40, 260, BOX_W, h, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup", "canvasResetPW": "CanvasResetPW",
-              "cloudConnector": CONNECTOR, "inputFieldId": "CanvasResetPW/InputFieldId"}
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING, "inputFieldId": "CanvasResetPW/InputFieldId"}
     return dim_canvas("CanvasResetPW", [box], behaviours=[{"type": "CanvasResetPW", "fields": fields}])
 
 
@@ -213,7 +216,7 @@ def canvas_backup_confirm():
                       "Back up the current data to the ID that is signed in?",
                       "要将当前数据备份到已登录的ID吗？"), 460, 110)
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup",
-              "canvasBackupConfirm": "CanvasBackupConfirm", "cloudConnector": CONNECTOR}
+              "canvasBackupConfirm": "CanvasBackupConfirm", "cloudConnector": CONNECTOR, "loadingPanel": LOADING}
     return dim_canvas("CanvasBackupConfirm", [box], behaviours=[{"type": "CanvasBackupConfirm", "fields": fields}])
 
 
@@ -226,7 +229,7 @@ def canvas_restore():
                           handler + "onClickOk", handler + "onClickCancel")
     fields = {"gameManager": "GameManager", "canvasRestore": "CanvasRestore",
               "canvasRestoreConfirm": "CanvasRestoreConfirm", "canvasRestoreList": "CanvasRestoreList",
-              "cloudConnector": CONNECTOR,
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING,
               "inputFieldId": "CanvasRestore/InputFieldId", "inputFieldPw": "CanvasRestore/InputFieldPw"}
     return dim_canvas("CanvasRestore", [box], behaviours=[{"type": "CanvasRestore", "fields": fields}])
 
@@ -235,7 +238,7 @@ def canvas_restore_confirm():
     box = yes_no_box("CanvasRestoreConfirm:CanvasRestoreConfirm.", None, 620, 420)
     fields = {"gameManager": "GameManager", "canvasGame": "CanvasGame", "canvasRestore": "CanvasRestore",
               "canvasRestoreConfirm": "CanvasRestoreConfirm", "canvasRestoreList": "CanvasRestoreList",
-              "cloudConnector": CONNECTOR,
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING,
               "inputFieldId": "CanvasRestore/InputFieldId", "inputFieldPw": "CanvasRestore/InputFieldPw",
               "imageBonz": "ImageBonz", "buttonLv100": "ButtonLv100", "canvasChara": "CanvasChara"}
     return dim_canvas("CanvasRestoreConfirm", [box],
@@ -283,7 +286,7 @@ def canvas_backup_conflict():
     box = picture("ImageMsgBox", 40, (CANVAS_H - h) / 2 - 40, BOX_W, h, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup",
               "canvasBackupConflict": "CanvasBackupConflict", "canvasReplaceConfirm": "CanvasReplaceConfirm",
-              "cloudConnector": CONNECTOR, "inputFieldId": "CanvasBackup/InputFieldId",
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING, "inputFieldId": "CanvasBackup/InputFieldId",
               "inputFieldPw": "CanvasBackup/InputFieldPw"}
     return dim_canvas("CanvasBackupConflict", [box], behaviours=[{"type": "CanvasBackupConflict", "fields": fields}])
 
@@ -328,7 +331,7 @@ def canvas_delete_account():
     box = picture("ImageMsgBox", 40, 240, BOX_W, h, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasBackup": "CanvasBackup",
               "canvasDeleteAccount": "CanvasDeleteAccount", "canvasDeleteConfirm": "CanvasDeleteConfirm",
-              "cloudConnector": CONNECTOR, "inputFieldId": "CanvasDeleteAccount/InputFieldId",
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING, "inputFieldId": "CanvasDeleteAccount/InputFieldId",
               "inputFieldPw": "CanvasDeleteAccount/InputFieldPw"}
     return dim_canvas("CanvasDeleteAccount", [box], behaviours=[{"type": "CanvasDeleteAccount", "fields": fields}])
 
@@ -394,7 +397,7 @@ def canvas_restore_list():
     ]
     box = picture("ImageMsgBox", 40, 88, pw, ph, "Images/ui_panel", children=children)
     fields = {"gameManager": "GameManager", "canvasRestore": "CanvasRestore", "canvasRestoreList": "CanvasRestoreList",
-              "cloudConnector": CONNECTOR, "rowTemplate": "CloudBackupRow", "rowHeight": ROW_PITCH}
+              "cloudConnector": CONNECTOR, "loadingPanel": LOADING, "rowTemplate": "CloudBackupRow", "rowHeight": ROW_PITCH}
     return dim_canvas("CanvasRestoreList", [box], behaviours=[{"type": "CanvasRestoreList", "fields": fields}])
 
 

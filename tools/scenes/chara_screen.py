@@ -6,12 +6,16 @@ button), the detail dialog "CanvasDialog", and the play screen's pieces of the m
 Texts are laid out in Japanese with English and Chinese variants, sized for the longest of the
 three (checked on screenshots in ja_JP, en_US and zh_CN)."""
 from layout import CANVAS_H, CANVAS_W, label, obj, panel, picture
+from ads_screen import share_button
 from menus import DIM, INK, INK_RED, dim_canvas, return_button
 
 SLOT_W, SLOT_H = 170, 220           # one slot of a row; a row is four slots
 ROW_W, ROW_H = SLOT_W * 4, 224      # row pitch in the list
 LIST_X, LIST_Y, LIST_W, LIST_H = 20, 176, 680, 872
 DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H = 40, 96, 640, 1040
+CLOSE_SIZE = 72
+CLOSE_X = DIALOG_W - CLOSE_SIZE - 24
+TITLE_X = DIALOG_W - CLOSE_X + 8   # the title keeps as far from the left edge as from the close button
 
 ORDER_TEXT = ("標準", "Standard", "标准")  # the caption before the list is first built
 
@@ -36,11 +40,12 @@ def slot(k):
                          picture("ImageHeart", bw - 40, 0, 40, 40, "Images/ui_heart", parent=(bw, bw), active=False),
                      ])
     button["image"]["preserveAspect"] = True
+    # The main character's frame goes round the slot, under the picture and the texts on it.
     return [
         picture("ImageSlot%d" % k, x0, 2, 160, 212, "Images/ui_slot", parent=p),
+        picture("ImageFrameMainChara%d" % k, x0, 2, 160, 212, "Images/ui_frame_main", parent=p, active=False),
         button,
         label("TextSd%d" % k, x0 + 4, 156, 152, 54, "", size=20, color=INK, parent=p),
-        picture("ImageFrameMainChara%d" % k, x0, 2, 160, 212, "Images/ui_frame_main", parent=p, active=False),
     ]
 
 
@@ -153,7 +158,9 @@ def canvas_dialog():
               align="left", en="Powers gained by level", cs="随等级获得的能力"),
     ] + ability_rows((580, 408)))
     children = [
-        label("Text", 70, 36, w - 140, 92, "", size=32, color=INK_RED, parent=p),
+        # The long name, centred, ending before the close button: a long one takes two balanced
+        # lines, and shrinks where two lines at full size would not hold it.
+        label("Text", TITLE_X, 30, w - 2 * TITLE_X, 100, "", size=32, color=INK_RED, parent=p, min_size=22),
         label("TextCharaId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
         picture("ImageMat", 30, 136, 280, 280, "Images/ui_chara_mat", parent=p),
         obj("Image", 40, 146, 260, 260, p, image={"path": "Images/sd_velka", "preserveAspect": True}),
@@ -171,8 +178,11 @@ def canvas_dialog():
                 on={"click": "CanvasDialog:DialogBox.onButtonYes"},
                 children=[label("Text", 0, 0, 240, 82, "OK", size=36, parent=(240, 90), color="#fff7e0",
                                 outline=2, outline_color="#5a1a0a")]),
-        picture("ButtonNo", w - 96, 24, 72, 72, "Images/ui_btn_close", parent=p, button={},
+        picture("ButtonNo", CLOSE_X, 24, CLOSE_SIZE, CLOSE_SIZE, "Images/ui_btn_close", parent=p, button={},
                 on={"click": "CanvasDialog:DialogBox.onButtonNo"}),
+        # Beside the hidden key it shares; the tutorial's copy of the dialog has none.
+        share_button(w - 150, 890, "SNSCtrl.TweetCharaDialog", {"textCharaId": "CanvasDialog/TextCharaId"},
+                     parent=p, caption_color=INK, caption_outline=None),
         help_box(p),
     ]
     box = picture("ImageMsgBox", DIALOG_X, DIALOG_Y, w, h, "Images/ui_dialog", children=children)

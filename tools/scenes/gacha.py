@@ -145,7 +145,8 @@ def templates():
                    {"name": "Frame", "size": [cw, cw], "image": {"path": "Images/gacha_capsule"}},
                    {"name": "ImageChara", "size": [300, 300], "image": {"path": "Images/sd_velka",
                                                                         "preserveAspect": True}},
-                   {"name": "TextName", "pos": [0, -265], "size": [680, 50],
+                   # Clear of the level line below it, however far the capsule floats down.
+                   {"name": "TextName", "pos": [0, -262], "size": [680, 50],
                     "text": {"text": "", "size": 32, "color": "#ffffff", "outline": 3, "outlineColor": "#2a1040"}},
                    {"name": "TextSeq", "pos": [175, 190], "size": [130, 50], "image": {"path": "Images/gacha_pill"},
                     "text": {"text": "", "size": 26, "color": "#ffffff", "outline": 2, "outlineColor": "#2a1040"}},
@@ -160,13 +161,13 @@ def templates():
                 {"name": "Text", "pos": [0, 6], "size": [400, 110],
                  "text": {"text": "GET!", "size": 78, "color": "#fff3b0", "outline": 5, "outlineColor": "#8a1c0c"}},
             ]}
-    level = {"name": "GachaLevelDisp", "pos": [0, -245], "size": [360, 78], "image": {"path": "Images/gacha_pill"},
+    level = {"name": "GachaLevelDisp", "pos": [0, -258], "size": [360, 78], "image": {"path": "Images/gacha_pill"},
              "animator": "Animations/GachaLevel", "behaviours": [view(text="Text")], "children": [
                  {"name": "Text", "size": [340, 70],
                   "text": {"text": "", "size": 44, "color": "#ffffff", "outline": 3, "outlineColor": "#2a1040"}},
              ]}
     # Narrow enough to stay clear of the share button at the canvas's lower right.
-    ability = {"name": "GachaAbilityDisp", "pos": [-10, -345], "size": [440, 112], "animator": "Animations/GachaMarker",
+    ability = {"name": "GachaAbilityDisp", "pos": [-10, -353], "size": [440, 112], "animator": "Animations/GachaMarker",
                "behaviours": [view(text="Text", title="ImageBadge/TextBadge", icon="ImageBadge/ImageOrb",
                                    badge="ImageBadge")],
                "children": [

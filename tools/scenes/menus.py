@@ -95,7 +95,7 @@ def facility_row():
     return {"name": "FcltRow", "anchor": [0.5, 1], "pivot": [0.5, 1], "pos": [0, 0], "size": [w, h],
             "image": {"path": "Images/ui_row"},
             "behaviours": [{"type": "FcltRowMarks", "fields": {
-                "txtId": "txtId", "imageOrb": "ImageOrb", "lockMark": "ImageOrb/ImageLock",
+                "txtId": "txtId", "imageOrb": "ImageOrb", "lockMark": "ImageOrb/ImageLock", "maxMark": "ImageMax",
                 "textUnlock": "TextUnlock", "textGainCaption": "TextAddProdCaption"}}],
             "children": [
                 label("txtName", 154, 10, bx - 160, 44, "", size=28, color=INK, parent=p, align="left", min_size=18,
@@ -103,6 +103,11 @@ def facility_row():
                 label("txtId", 0, 0, 10, 10, "", size=10, parent=p, active=False),
                 obj("Image", 50, 22, 96, 96, p, image={"path": "Images/fclt_toro", "preserveAspect": True}),
                 label("txtLv", 154, 54, 200, 36, "Lv.-", size=26, color=INK_RED, parent=p, align="left"),
+                # At the top level, beside "Lv.100": the row reads as done, not as broken.
+                picture("ImageMax", 262, 56, 120, 40, "Images/ui_max_mark", parent=p, active=False, children=[
+                    label("Text", 22, 2, 76, 34, "MAX", size=24, color="#ffffff", parent=(120, 40), outline=3,
+                          outline_color="#8a3a0c", min_size=18, wrap=False),
+                ]),
                 # Shown once the row knows its orb kind; a lock over it while that kind is locked.
                 picture("ImageOrb", 154, 96, 32, 32, "", parent=p, color="#ffffff00", children=[
                     picture("ImageLock", 14, 14, 22, 22, "Images/ui_lock", parent=(32, 32), active=False),
@@ -208,7 +213,14 @@ def canvas_config():
         label("TextVersion", 60, 748, pw - 120, 36, "Ver.", size=22, color="#7a4a2a", parent=p, align="right"),
         *config_rows(796, p),
         picture("ButtonPolicy", 60, 946, 270, 86, "Images/ui_btn", parent=p, button={},
-                behaviours=["ButtonPolicy"], on={"click": "ButtonPolicy.OnClick"},
+                behaviours=[{"type": "ButtonPolicy", "fields": {
+                    "addressBox": "CanvasConfig/ImagePolicyAddress",
+                    "textMessage": "CanvasConfig/ImagePolicyAddress/TextPolicyMessage",
+                    "addressFrame": "CanvasConfig/ImagePolicyAddress/AddressBox",
+                    "textAddress": "CanvasConfig/ImagePolicyAddress/TextPolicyAddress",
+                    "buttonCopy": "CanvasConfig/ImagePolicyAddress/ButtonCopyAddress",
+                    "textCopy": "CanvasConfig/ImagePolicyAddress/ButtonCopyAddress/Text"}}],
+                on={"click": "ButtonPolicy.OnClick"},
                 children=[label("Text", 8, 0, 254, 78, "プライバシーポリシー", size=22, parent=(270, 86),
                                 en="Privacy policy", cs="隐私政策", en_size=26, cs_size=26, color="#fff7e0",
                                 outline=2, outline_color="#5a1a0a")]),
@@ -216,11 +228,42 @@ def canvas_config():
                       w=210, h=86, parent=p),
     ]
     panel_obj = picture("Panel", 40, 88, pw, ph, "Images/ui_panel", children=children)
+    canvas_children = [panel_obj, policy_box()]
     fields = {"gameManager": "GameManager", "canvasConfig": "CanvasConfig",
               "textVersion": "CanvasConfig/TextVersion", "dropdownLanguage": "CanvasConfig/DropdownLanguage",
               "toggleDisableOrbAnime": "CanvasConfig/ToggleDisableOrbAnime",
               "toggleOrbOne": "CanvasConfig/ToggleOrbOne", "textKeeping": "CanvasConfig/TextKeeping"}
-    return dim_canvas("CanvasConfig", [panel_obj], behaviours=[{"type": "Config", "fields": fields}])
+    return dim_canvas("CanvasConfig", canvas_children, behaviours=[{"type": "Config", "fields": fields}])
+
+
+def policy_box():
+    """Over the settings panel after the privacy-policy button: what happened (opening, could not
+    be opened, no address), the address, and a button that copies it. ButtonPolicy fills it."""
+    bw, bh = 600, 520
+    b = (bw, bh)
+    handler = "CanvasConfig/ButtonPolicy:ButtonPolicy."
+    aw, ah = bw - 72, 150
+
+    def box_button(name, x, text, on, en=None, cs=None, size=30):
+        return picture(name, x, bh - 124, 250, 86, "Images/ui_btn", parent=b, button={}, on={"click": handler + on},
+                       children=[label("Text", 10, 0, 230, 78, text, size=size, parent=(250, 86), en=en, cs=cs,
+                                       color="#fff7e0", outline=2, outline_color="#5a1a0a", min_size=16)])
+
+    return {"name": "ImagePolicyAddress", "stretch": True, "active": False, "raycast": True,
+            "image": {"path": "", "color": "#00000080"}, "children": [
+                picture("ImagePolicyBox", 60, 360, bw, bh, "Images/ui_panel", children=[
+                    label("TextPolicyMessage", 36, 40, bw - 72, 130, "", size=26, color=INK, parent=b, align="left",
+                          valign="top", min_size=18),
+                    panel("AddressBox", 36, 180, aw, ah, "#3a1d0e1c", parent=b, children=[
+                        # Long addresses break anywhere and shrink; the whole of it is what the button copies.
+                        label("TextPolicyAddress", 12, 6, aw - 24, ah - 12, "", size=22, color=INK, parent=(aw, ah),
+                              align="left", valign="top", min_size=13),
+                    ]),
+                    box_button("ButtonCopyAddress", 36, "アドレスをコピー", "CopyAddress", "Copy address", "复制地址",
+                               size=24),
+                    box_button("ButtonPolicyOk", bw - 36 - 250, "OK", "CloseAddress"),
+                ]),
+            ]}
 
 
 # ---------------------------------------------------------------- what the scene generator takes

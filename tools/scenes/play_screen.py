@@ -223,7 +223,9 @@ def templates():
            "children": [{"name": "TextCnt", "active": False, "pos": [0, 0], "size": [96, 60],
                          "text": {"text": "", "size": 30, "minSize": 16, "color": "#ffffff", "outline": 2,
                                   "outlineColor": "#000000"}}]}
-    popup = {"name": "ScorePopup", "size": [400, 60], "behaviours": ["ScorePopupMotion"],
+    # Drawn over the rest of its screen (the tier panels, the score bar) wherever it is placed:
+    # the main character's stands on the character's picture and rises past them.
+    popup = {"name": "ScorePopup", "size": [400, 60], "onTop": True, "behaviours": ["ScorePopupMotion"],
              "text": {"text": "", "size": 38, "minSize": 20, "color": "#ffffff", "outline": 3,
                       "outlineColor": "#2a1508"}}
     levelup = {"name": "LevelUpEffect", "size": [256, 256], "image": {"path": "Images/fx_levelup"},

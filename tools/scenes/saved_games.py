@@ -10,7 +10,7 @@ from layout import CANVAS_H, CANVAS_W, label, obj, panel, picture
 from menus import INK, INK_RED, card, dim_canvas
 
 KINDS = ["Blue", "Green", "Purple", "Red", "Silver", "Gold"]
-ROW_W, ROW_H, ROW_PITCH = 560, 104, 112
+ROW_W, ROW_H, ROW_PITCH = 560, 128, 136
 BUTTON_TEXT = "#fff7e0"
 BUTTON_EDGE = "#5a1a0a"
 
@@ -99,16 +99,22 @@ def config_rows(y, parent):
 # ---------------------------------------------------------------- the list and the question
 
 def save_row():
-    """One backup or saved-game file; SavedGames fills it and places it."""
+    """One backup or saved-game file; SavedGames fills it and places it. The date, the score
+    and the best character each have a line of their own; the score and the character keep
+    to one line and shrink (a number never breaks), as the bonus offer's totals do, so the
+    largest score and the longest name at Lv.1000 fit beside the button."""
     w, h = ROW_W, ROW_H
     p = (w, h)
     bw, bh = 150, 72
+    tw = w - bw - 40  # the texts' width, left of the button
     children = [
-        label("TextDate", 18, 8, w - bw - 40, 44, "", size=28, color=INK, parent=p, align="left"),
-        label("TextScore", 18, 54, 210, 40, "", size=24, color=INK_RED, parent=p, align="left"),
-        label("TextChara", 230, 54, w - bw - 250, 40, "", size=22, color="#7a4a2a", parent=p, align="left"),
+        label("TextDate", 18, 8, tw, 40, "", size=28, color=INK, parent=p, align="left", min_size=18, wrap=False),
+        label("TextScore", 18, 50, tw, 34, "", size=24, color=INK_RED, parent=p, align="left", min_size=14,
+              wrap=False),
+        label("TextChara", 18, 86, tw, 32, "", size=22, color="#7a4a2a", parent=p, align="left", min_size=14,
+              wrap=False),
         # In place of the score and the character for a file or copy that cannot be used.
-        label("TextProblem", 18, 54, w - bw - 40, 40, "", size=22, color="#9a1c0c", parent=p, align="left",
+        label("TextProblem", 18, 50, tw, 68, "", size=22, color="#9a1c0c", parent=p, align="left", valign="top",
               active=False),
         button("Button", w - bw - 14, (h - bh) / 2, bw, bh, "", p, None, None, "SaveRowButton.OnClick", size=26,
                behaviours=["SaveRowButton"]),

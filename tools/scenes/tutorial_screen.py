@@ -35,6 +35,9 @@ BOXES = {
     "CanvasChara": (30, 812),
     "CanvasDialog": (30, 926),
 }
+# Where the play screen's box stands while the practice orbs are out: above the field
+# they come in (canvas y 682 to 1026), below the tier panels.
+PRACTICE_BOX = (30, 300)
 # The screens whose touch area carries a copy of the script, the play screen first.
 SCRIPT_SCREENS = ["CanvasGame", "CanvasMenu", "CanvasDialogGacha", "CanvasChara", "CanvasDialog"]
 # The detail dialog opens on the character it shows; its first line comes with a touch.
@@ -98,9 +101,12 @@ def script_fields(screen):
 
 def touch_area(screen):
     """The screen's touch area, shown, over everything of its screen, carrying its copy of the script."""
+    fields = script_fields(screen)
+    if screen == "CanvasGame":
+        fields["practiceBoxPlace"] = screen + "/ImageTutorialMsgBoxPractice"
     return {"name": "ImageTouchScreen", "stretch": True, "raycast": True,
             "image": {"path": "", "color": "#00000000"},
-            "behaviours": [{"type": "Tutorial_TouchScreen", "fields": script_fields(screen)}]}
+            "behaviours": [{"type": "Tutorial_TouchScreen", "fields": fields}]}
 
 
 def add_script(screen_obj):
@@ -109,11 +115,15 @@ def add_script(screen_obj):
     children = [c for c in screen_obj["children"] if c["name"] not in ("ImageTouchScreen", "ImageTutorialMsgBox")]
     x, y = BOXES[name]
     box = message_box(x, y, shown=name not in BOX_HIDDEN_AT_FIRST)
+    extra = []
     if name == "CanvasGame":
         # The play canvas stops above the bottom strip; its children are placed
         # in screen pixels and moved into its frame (layout.play_canvas).
         box["pos"][1] -= (CANVAS_H - PLAY[1]) / 2
-    children += [touch_area(name), box]
+        place = obj("ImageTutorialMsgBoxPractice", PRACTICE_BOX[0], PRACTICE_BOX[1], BOX_W, BOX_H)
+        place["pos"][1] -= (CANVAS_H - PLAY[1]) / 2
+        extra = [place]
+    children += [touch_area(name), box] + extra
     screen_obj["children"] = children
 
 
@@ -121,6 +131,7 @@ def tutorial_game_manager():
     fields = {
         "canvasError": "CanvasError", "canvasGame": "CanvasGame", "textScore": "CanvasGame/TextScore",
         "imageMokugyo": "ImageMokugyo", "orbTemplate": "Orb", "scorePopup": "ScorePopup",
+        "orbLayerTop": "CanvasGame/ImageTutorialMsgBox",
         "scripts": [s + "/ImageTouchScreen" for s in SCRIPT_SCREENS],
     }
     for suffix, _, _ in play_screen.TIERS:
@@ -148,6 +159,15 @@ def find(o, name):
         if r:
             return r
     return None
+
+
+def drop_child(o, child):
+    """Takes `child` out of the tree below `o`."""
+    kids = o.get("children", [])
+    if child in kids:
+        kids.remove(child)
+        return True
+    return any(drop_child(c, child) for c in kids)
 
 
 def practice_play_screen():
@@ -187,6 +207,10 @@ def objects():
                 add_script(o)
                 objs.append(o)
     for o in gacha.objects() + chara_screen.objects():
+        # The practice has nothing of its own to share.
+        share = find(o, "ButtonShare")
+        if share:
+            drop_child(o, share)
         add_script(o)
         objs.append(o)
     # The tutorial's checkbox chooses nothing; it only moves the script on.
