@@ -126,6 +126,7 @@ class GameSession {
   // When values a failed commit left in memory are next tried (App clock); none when every commit landed.
   std::optional<double> commitRetryAt_;
   double virtualSeconds_ = 0;
+  bool networkDelivered_ = false;  // the last PollNetwork handed the game an answer
   double networkSync_ = 0;
   std::string refusalForPlayer_;
 };

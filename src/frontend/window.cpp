@@ -375,9 +375,9 @@ bool WindowLoop::Frame() {
   // Nothing ran since the last turn worked it out.
   double next = nextDue_;
   // Nothing but the clock can have changed anything this turn: no input, no
-  // network answer waiting, nothing of the platform's due.
+  // network answer delivered, nothing of the platform's due.
   const bool busy = opts_.networkBusy && opts_.networkBusy();
-  bool ran = busy || !events_.empty() || redraw_;
+  bool ran = (busy && !opts_.networkDelivered) || !events_.empty() || redraw_;
   // The game code has not run for a while (nothing was due): before the
   // input or event at hand, one frame brings what follows the clock alone
   // up to date, as if every frame had run.
@@ -392,6 +392,7 @@ bool WindowLoop::Frame() {
   for (const SDL_Event& e : events_) Handle(e);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
+  if (busy && opts_.networkDelivered && opts_.networkDelivered()) ran = true;
   // Input and a pause decide this frame without it.
   if (ran && !input && !app_.paused()) next = nextEvent();
 
