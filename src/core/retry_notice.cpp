@@ -43,28 +43,42 @@ bool NetworkRetryNotice::Shown() const { return canvasError && textRetry && canv
 std::string NetworkRetryNotice::Wanted(double now) const {
   const Language lang = app().Shared<LangState>().language;
   const TimeSync* sync = Sync();
-  const std::optional<int> left = SecondsLeft(sync ? sync->retryAt() : std::nullopt, now);
-  return left ? MesRetryIn(lang, *left) : MesRetrying(lang);
+  const std::optional<double> at = sync ? sync->retryAt() : std::nullopt;
+  if (const std::optional<int> left = SecondsLeft(at, now)) return MesRetryIn(lang, *left);
+  // A round is out. One that fails at once (a refused connection) is not
+  // worth a word for the frame it lasts: the count stays a moment.
+  if (counting_ && (!outSince_ || now < *outSince_ + kQuietSeconds)) return textRetry->Text().text;
+  return MesRetrying(lang);
 }
 
 void NetworkRetryNotice::Start() { Update(); }
 
 void NetworkRetryNotice::Update() {
   if (!Shown()) return;
-  std::string wanted = Wanted(app().realtimeSinceStartup());
+  const double now = app().realtimeSinceStartup();
+  const TimeSync* sync = Sync();
+  const bool waiting = sync && sync->retryAt();
+  if (waiting) outSince_.reset();
+  else if (!outSince_) outSince_ = now;
+  std::string wanted = Wanted(now);
+  counting_ = waiting || (counting_ && wanted == textRetry->Text().text);
   if (textRetry->Text().text != wanted) textRetry->Text().text = std::move(wanted);
 }
 
 double NetworkRetryNotice::NextWake(double now) const {
   if (!Shown()) return kNever;
-  if (!textRetry->text || textRetry->text->text != Wanted(now)) return now;
   const TimeSync* sync = Sync();
   const std::optional<double> at = sync ? sync->retryAt() : std::nullopt;
-  const std::optional<int> left = SecondsLeft(at, now);
-  if (!left) return kNever;
-  // The count drops when the time still to wait reaches the next whole
-  // second below it; the last one ends with the round.
-  return *at - (*left - 1);
+  // A round went out since the line last looked.
+  if (!at && !outSince_) return now;
+  if (!textRetry->text || textRetry->text->text != Wanted(now)) return now;
+  if (const std::optional<int> left = SecondsLeft(at, now))
+    // The count drops when the time still to wait reaches the next whole
+    // second below it; the last one ends with the round.
+    return *at - (*left - 1);
+  // The round is out: the line says so once it has lasted a moment, and
+  // then waits for its end, which comes with the network's answer.
+  return counting_ ? *outSince_ + kQuietSeconds : kNever;
 }
 
 }  // namespace orb

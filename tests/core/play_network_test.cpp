@@ -107,6 +107,8 @@ TEST(PlayNetworkOverlay, TheRetryLineCountsDownToTheNextRoundInThePlayersLanguag
     while (g.app->realtimeSinceStartup() < *retryAt) g.Frames(1);
     g.Frames(1);
     EXPECT_TRUE(g.OverlayShown());
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.inOne) << "a round that may fail at once flashes no words";
+    g.Wait(0.5);
     EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.out);
     g.http.Release();
     g.Frames(2);
@@ -125,7 +127,8 @@ TEST_F(PlayNetwork, TheOverlayWakesTheGameOnlyForItsCountdownAndItsRounds) {
   EXPECT_FALSE(app->Animating()) << "the overlay holds the screen under it still";
   const double retryAt = *gm().timeSync()->retryAt();
   http.SetPollsToComplete(0);  // the next round will hang
-  // Each second of the countdown: due exactly then, and the line changes there.
+  // Each second of the countdown: due exactly then, and the line changes
+  // there; its last second ends with the round.
   for (int shown = 3; shown >= 1; --shown) {
     SCOPED_TRACE(shown);
     const double due = retryAt - (shown - 1);
@@ -137,11 +140,17 @@ TEST_F(PlayNetwork, TheOverlayWakesTheGameOnlyForItsCountdownAndItsRounds) {
       ASSERT_DOUBLE_EQ(app->NextEventTime(), due);
     }
     Frames(1);
-    EXPECT_NE(Text("CanvasError/TextRetry"), before);
+    if (shown > 1) {
+      EXPECT_NE(Text("CanvasError/TextRetry"), before);
+    }
   }
-  // The round went out with the last second; while it is out nothing is due.
+  // The round went out with the last second: the line says so after a
+  // moment, and then nothing is due while it is out.
+  ASSERT_GT(http.Pending(), 0);
+  EXPECT_NEAR(app->NextEventTime(), retryAt + 0.5, 0.02);
   Wait(2);
   ASSERT_GT(http.Pending(), 0);
+  EXPECT_EQ(Text("CanvasError/TextRetry"), "もう一度接続しています…");
   EXPECT_GT(app->NextEventTime(), app->realtimeSinceStartup() + 60);
   EXPECT_FALSE(app->Animating());
 
