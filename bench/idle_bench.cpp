@@ -138,8 +138,26 @@ std::string SeedScript(int orbs, bool offline) {
   return s;
 }
 
-// Starts `bin` on the saved game, lets it settle `settle` seconds and reads
-// its share of a core over the next ten.
+// Lets the process settle `settle` seconds, reads its share of a core over
+// the next ten and ends it. False when it was not running.
+bool ShareOfACore(benchmark::State& state, pid_t pid, int settle, double& share) {
+  std::this_thread::sleep_for(std::chrono::seconds(settle));
+  const double c0 = CpuSeconds(pid);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const double c1 = CpuSeconds(pid);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  if (c0 < 0 || c1 < 0) return false;
+  share = (c1 - c0) / wall;
+  state.SetIterationTime(wall);
+  return true;
+}
+
+// Starts `bin` on the saved game and reads its share of a core once it
+// has settled: past the start and the first network time (the tiers fill),
+// or the first failed round.
 void MeasureIdle(benchmark::State& state, const std::string& bin, const std::string& seedScript,
                  const std::vector<std::string>& env, int settle = 5) {
   double share = 0;
@@ -152,19 +170,7 @@ void MeasureIdle(benchmark::State& state, const std::string& bin, const std::str
     const pid_t s = Spawn({bin, "--headless", "--data-dir", data, "--script", seed}, dir.path + "/seed.log");
     waitpid(s, nullptr, 0);
     const pid_t game = Spawn({bin, "--data-dir", data}, dir.path + "/game.log", env);
-    // Past the start and the first network time (the tiers fill), or the
-    // first failed round.
-    std::this_thread::sleep_for(std::chrono::seconds(settle));
-    const double c0 = CpuSeconds(game);
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double c1 = CpuSeconds(game);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    kill(game, SIGTERM);
-    waitpid(game, nullptr, 0);
-    if (c0 < 0 || c1 < 0) return state.SkipWithError("the game did not run");
-    share = (c1 - c0) / wall;
-    state.SetIterationTime(wall);
+    if (!ShareOfACore(state, game, settle, share)) return state.SkipWithError("the game did not run");
   }
   state.counters["core %"] = 100 * share;
 }
@@ -265,17 +271,7 @@ void BM_IdleBareWindow(benchmark::State& state) {
   double share = 0;
   for (auto _ : state) {
     const pid_t bare = Spawn({"/proc/self/exe", "--bare-window", png}, dir.path + "/bare.log", {"SDL_AUDIODRIVER=dummy"});
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const double c0 = CpuSeconds(bare);
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double c1 = CpuSeconds(bare);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    kill(bare, SIGTERM);
-    waitpid(bare, nullptr, 0);
-    if (c0 < 0 || c1 < 0) return state.SkipWithError("the bare window did not run");
-    share = (c1 - c0) / wall;
-    state.SetIterationTime(wall);
+    if (!ShareOfACore(state, bare, 5, share)) return state.SkipWithError("the bare window did not run");
   }
   state.counters["core %"] = 100 * share;
   state.SetLabel("a still picture of the offline screen");

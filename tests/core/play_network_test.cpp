@@ -48,6 +48,13 @@ struct NetGame : GameFixture {
     engine::Node* n = app->scene()->Find("CanvasError");
     return n && n->ActiveInHierarchy();
   }
+  // A device in `locale` without network: the first round has failed.
+  void StartOffline(const char* locale) {
+    device.locale = locale;
+    FailNetwork();
+    Start();
+    Frames(1);
+  }
 };
 
 class PlayNetwork : public ::testing::Test, public NetGame {};
@@ -65,10 +72,7 @@ TEST(PlayNetworkOverlay, ShowsInThePlayersLanguageWhileBothEndpointsFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     NetGame g;
-    g.device.locale = c.locale;
-    g.FailNetwork();
-    g.Start();
-    g.Frames(1);
+    g.StartOffline(c.locale);
     ASSERT_TRUE(g.OverlayShown());
     EXPECT_EQ(g.Text("CanvasError/TextError"), c.text);
   }
@@ -93,10 +97,7 @@ TEST(PlayNetworkOverlay, TheRetryLineCountsDownToTheNextRoundInThePlayersLanguag
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     NetGame g;
-    g.device.locale = c.locale;
-    g.FailNetwork();
-    g.Start();
-    g.Frames(1);
+    g.StartOffline(c.locale);
     ASSERT_TRUE(g.OverlayShown());
     const std::optional<double> retryAt = g.gm().timeSync()->retryAt();
     ASSERT_TRUE(retryAt.has_value());
