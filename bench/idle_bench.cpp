@@ -22,10 +22,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,11 +266,13 @@ void BM_IdleBareWindow(benchmark::State& state) {
   const std::string script = dir.path + "/shot.txt", png = dir.path + "/offline.png";
   std::ofstream(script) << SeedScript(572, true) << "time-fail\nframes 2\nscreenshot " << png << "\n";
   const std::string bin = std::string(ORB_BINARY_DIR) + "/orbshrine";
-  const pid_t s = Spawn({bin, "--headless", "--data-dir", dir.path + "/data", "--script", script}, dir.path + "/shot.log");
+  const pid_t s =
+      Spawn({bin, "--headless", "--data-dir", dir.path + "/data", "--script", script}, dir.path + "/shot.log");
   waitpid(s, nullptr, 0);
   double share = 0;
   for (auto _ : state) {
-    const pid_t bare = Spawn({"/proc/self/exe", "--bare-window", png}, dir.path + "/bare.log", {"SDL_AUDIODRIVER=dummy"});
+    const pid_t bare =
+        Spawn({"/proc/self/exe", "--bare-window", png}, dir.path + "/bare.log", {"SDL_AUDIODRIVER=dummy"});
     if (!ShareOfACore(state, bare, 5, share)) return state.SkipWithError("the bare window did not run");
   }
   state.counters["core %"] = 100 * share;

@@ -1,5 +1,6 @@
 #include "core/retry_notice.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/game_manager.h"

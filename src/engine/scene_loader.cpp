@@ -220,9 +220,9 @@ void Builder::AddBehaviourEntry(const json& j, Node& n) {
 
 Node* Builder::Build(const json& j, Node* parent, const Node* before) {
   static const std::set<std::string> known{"name", "active", "pos", "size", "anchor", "pivot", "scale", "stretch",
-                                           "clip", "onTop", "holdBelow", "raycast", "image", "text", "button", "toggle", "slider",
-                                           "dropdown", "input", "scroll", "animator", "behaviours", "on",
-                                           "children", "comment"};
+                                           "clip", "onTop", "holdBelow", "raycast", "image", "text", "button",
+                                           "toggle", "slider", "dropdown", "input", "scroll", "animator",
+                                           "behaviours", "on", "children", "comment"};
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
     Error(parent, "an object needs a \"name\"");
     return nullptr;
