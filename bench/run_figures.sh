@@ -34,11 +34,16 @@ for bench in save_frame_bench headless_wait_bench window_bench start_bench; do
     display "$dir/bench/$bench" "${REPS[@]}" | tee "$OUT/$bench.$tag.txt"
   done
 done
+# The window left alone, online and offline, at 0, 572 and 5,000 orbs, each
+# beside the baseline's binary, and the floor: a bare window showing a still
+# picture of the offline screen.
 echo "== idle_bench"
 if [ -n "$BASE" ]; then
   ORB_BASELINE_BIN=$BASE/orbshrine display "$BUILD/bench/idle_bench" "${REPS[@]}" | tee "$OUT/idle_bench.txt"
 else
-  display "$BUILD/bench/idle_bench" "${REPS[@]}" --benchmark_filter='BM_IdleWindow/./0' | tee "$OUT/idle_bench.txt"
+  display "$BUILD/bench/idle_bench" "${REPS[@]}" \
+    --benchmark_filter='BM_IdleWindow/./0/|BM_IdleOffline/./[01]/0/|BM_IdleBareWindow' \
+    | tee "$OUT/idle_bench.txt"
 fi
 echo "== frame_bench"
 "$BUILD/bench/frame_bench" "${REPS[@]}" --benchmark_filter='^BM_StepAndRender$' | tee "$OUT/frame_bench.current.txt"

@@ -137,6 +137,8 @@ class GameManager : public engine::Behaviour, public PlayController, public keys
   // A network time has been fetched since the play screen started or the app
   // last resumed: ntpPastDateTime is the time, not a guess.
   bool timeFresh() const { return timeFresh_; }
+  // When the network time is asked for again (the error overlay's notice reads it).
+  const TimeSync* timeSync() const { return sync_.get(); }
 
  private:
   // Whether tier t (1 to 6) counts towards its next orb, with reference time R.

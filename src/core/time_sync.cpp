@@ -51,11 +51,14 @@ std::optional<TimeSync::Landed> TimeSync::Frame(double now) {
 }
 
 double TimeSync::NextWake(double now) const {
-  if (fetcher_.successes() != seenSuccesses_) return now;
   // An answer is taken on the frame after it lands.
-  if (fetcher_.InFlight(1) > 0 || fetcher_.InFlight(3) > 0) return now;
+  if (fetcher_.successes() != seenSuccesses_) return now;
+  // While a round is open nothing is due until an answer or a failure lands:
+  // both come with the network's poll, which the front ends watch, and
+  // either changes what this says.
+  const bool open = fetcher_.InFlight(1) > 0 || fetcher_.InFlight(3) > 0;
   const bool bothFailed = flags_.flgNetworkError && flags_.flgNetworkError3;
-  if (!bothFailed) return retryAt_ ? now : std::numeric_limits<double>::infinity();
+  if (open || !bothFailed) return retryAt_ ? now : std::numeric_limits<double>::infinity();
   return retryAt_ ? *retryAt_ : now;
 }
 

@@ -46,7 +46,9 @@ class TimeSync {
   std::optional<Landed> Frame(double now);
 
   // When Frame next has something to do (Behaviour::NextWake): at once
-  // while a request is open or an answer waits, else the next retry.
+  // when an answer or a failure has landed, the next retry while both
+  // endpoints are down, never while a round is open (its end arrives with
+  // the network's poll, which the front ends run while a request is open).
   double NextWake(double now) const;
 
   int failedRounds() const { return failedRounds_; }

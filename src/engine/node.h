@@ -129,6 +129,10 @@ class Node {
   // under), within the clip it stands in: a pointer at a control must not
   // disappear under the control's later siblings.
   bool drawOnTop = false;
+  // While shown, it covers what is drawn before it (a modal overlay): the
+  // animators of those objects hold still until it goes, so a screen left
+  // under it rests (Scene::AdvanceAnimators).
+  bool holdsBelow = false;
   // Written by the animator, on top of the layout values.
   Vec3 animScale{1, 1, 1};
   Vec2 animOffset{};

@@ -388,12 +388,15 @@ void Scene::AdvanceAnimators(float dt) {
     animatedVersion_ = treeVersion_;
     animated_.clear();
     std::vector<Node*> stack{root_.get()};
+    // In drawing order: an object that holds what is below it drops every
+    // animated object found before it.
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
       if (!n->activeSelf()) continue;
+      if (n->holdsBelow) animated_.clear();
       if (n->animator()) animated_.push_back(n);
-      for (const auto& c : n->children()) stack.push_back(c.get());
+      for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
     }
   }
   // An animator only moves its own object, so the list cannot change under it.

@@ -94,7 +94,8 @@ class Scene {
   // Some animator would still change what is shown.
   bool Animating() const;
   // The animators of the active tree advanced by dt, in a frame that runs
-  // nothing else (App::SkipFrame).
+  // nothing else (App::SkipFrame). Those drawn before a shown object that
+  // holds what is below it (Node::holdsBelow) hold still.
   void SkipAnimation(float dt);
   // The objects the last advance of the animators moved: in a skipped
   // frame the only ones whose look can have changed. Empty once the tree
@@ -130,7 +131,9 @@ class Scene {
   uint64_t treeVersion_ = 1;
   uint64_t behavioursVersion_ = 0;
   int passes_ = 0;
-  std::vector<Node*> animated_;  // nodes with an animator in the active tree
+  // Nodes with an animator in the active tree, in drawing order, but for
+  // those under a shown Node::holdsBelow.
+  std::vector<Node*> animated_;
   uint64_t animatedVersion_ = 0;
 };
 

@@ -227,9 +227,9 @@ void Builder::AddBehaviourEntry(const json& j, Node& n) {
 
 Node* Builder::Build(const json& j, Node* parent, const Node* before) {
   static const std::set<std::string> known{"name", "active", "pos", "size", "anchor", "pivot", "scale", "stretch",
-                                           "clip", "onTop", "raycast", "image", "text", "button", "toggle", "slider",
-                                           "dropdown", "input", "scroll", "animator", "behaviours", "on",
-                                           "children", "comment"};
+                                           "clip", "onTop", "holdBelow", "raycast", "image", "text", "button",
+                                           "toggle", "slider", "dropdown", "input", "scroll", "animator",
+                                           "behaviours", "on", "children", "comment"};
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
     Error(parent, "an object needs a \"name\"");
     return nullptr;
@@ -254,6 +254,7 @@ Node* Builder::Build(const json& j, Node* parent, const Node* before) {
     if (j.contains("stretch")) n->stretch = j["stretch"].get<bool>();
     if (j.contains("clip")) n->clipChildren = j["clip"].get<bool>();
     if (j.contains("onTop")) n->drawOnTop = j["onTop"].get<bool>();
+    if (j.contains("holdBelow")) n->holdsBelow = j["holdBelow"].get<bool>();
     if (j.contains("raycast")) n->raycastTarget = j["raycast"].get<bool>();
     if (j.contains("image")) ReadImage(j["image"], *n);
     if (j.contains("text")) ReadText(j["text"], *n);

@@ -82,7 +82,11 @@ class TimeScriptHttp : public platform::HttpClient {
   void SetNow(double now) { now_ = now; }
 
   void Get(const std::string& url, double timeoutSeconds, Callback done) override {
-    if (mode_ == Mode::Real || !IsTimeUrl(url)) return real_.Get(url, timeoutSeconds, std::move(done));
+    if (mode_ == Mode::Real || !IsTimeUrl(url))
+      return real_.Get(url, timeoutSeconds, [this, done = std::move(done)](const platform::HttpResult& r) {
+        ++delivered_;
+        done(r);
+      });
     platform::HttpResult r;
     if (mode_ == Mode::Fixed) {
       char buf[512];  // room for any finite double in %.3f
@@ -103,6 +107,7 @@ class TimeScriptHttp : public platform::HttpClient {
     inFlight_[id] = std::chrono::steady_clock::now();
     real_.Send(request, [this, id, done = std::move(done)](const platform::HttpResult& r) {
       inFlight_.erase(id);
+      ++delivered_;
       done(r);
     });
   }
@@ -123,10 +128,13 @@ class TimeScriptHttp : public platform::HttpClient {
   void Poll() override {
     auto ready = std::move(queue_);
     queue_.clear();
+    delivered_ += ready.size();
     for (auto& [cb, r] : ready) cb(r);
     real_.Poll();
   }
   int Pending() const override { return static_cast<int>(queue_.size()) + real_.Pending(); }
+  // How many answers have reached their callbacks.
+  uint64_t delivered() const { return delivered_; }
 
  private:
   static bool IsTimeUrl(const std::string& url) {
@@ -136,6 +144,7 @@ class TimeScriptHttp : public platform::HttpClient {
   platform::HttpClient& real_;
   std::map<uint64_t, std::chrono::steady_clock::time_point> inFlight_;
   uint64_t lastId_ = 0;
+  uint64_t delivered_ = 0;
   Mode mode_ = Mode::Real;
   double st_ = 0, setAt_ = 0, now_ = 0;
   std::deque<std::pair<Callback, platform::HttpResult>> queue_;
@@ -421,13 +430,18 @@ void GameSession::Drive(WindowOptions& w) {
   w.betweenFrames = [this] { PollNetwork(); };
   w.endOfFrame = [this] { CommitFrame(); };
   w.networkBusy = [this] { return !NetworkIdle(); };
+  w.networkDelivered = [this] { return networkDelivered_; };
   w.platformDue = [this] { return NextPlatformEvent(); };
 }
 
 void GameSession::PollNetwork() {
   impl_->http->SetNow(app_->realtimeSinceStartup());
+  const uint64_t before = impl_->http->delivered();
+  // A cloud call that failed without a request answers in this poll.
+  const bool local = impl_->cloud && impl_->cloud->HasLocalResults();
   impl_->http->Poll();
   impl_->cloud->Poll();
+  networkDelivered_ = local || impl_->http->delivered() != before;
   PollPlatform();
 }
 

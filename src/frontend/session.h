@@ -151,6 +151,7 @@ class GameSession {
   std::optional<double> commitRetryAt_;
   double virtualSeconds_ = 0;
   bool browser_ = true;  // headless: the device has a browser
+  bool networkDelivered_ = false;  // the last PollNetwork handed the game an answer
   double networkSync_ = 0;
   std::string refusalForPlayer_;
 };

@@ -379,9 +379,9 @@ bool WindowLoop::Frame() {
   // Nothing ran since the last turn worked it out.
   double next = nextDue_;
   // Nothing but the clock can have changed anything this turn: no input, no
-  // network answer waiting, nothing of the platform's due.
+  // network answer delivered, nothing of the platform's due.
   const bool busy = opts_.networkBusy && opts_.networkBusy();
-  bool ran = busy || !events_.empty() || redraw_ || proxyEdits;
+  bool ran = (busy && !opts_.networkDelivered) || !events_.empty() || redraw_ || proxyEdits;
   // The game code has not run for a while (nothing was due): before the
   // input or event at hand, one frame brings what follows the clock alone
   // up to date, as if every frame had run.
@@ -398,6 +398,7 @@ bool WindowLoop::Frame() {
   if (proxyEdits) opts_.fieldProxy->Apply(app_, true);
   if (quit_) return false;
   if (opts_.betweenFrames) opts_.betweenFrames();
+  if (busy && opts_.networkDelivered && opts_.networkDelivered()) ran = true;
   // Input and a pause decide this frame without it.
   if (ran && !input && !app_.paused()) next = nextEvent();
 

@@ -41,13 +41,18 @@ struct WindowOptions {
   float fps = 60;               // while something moves
   double longestSleep = 1.0;    // seconds the loop sleeps at most when nothing is due
   // Runs before each frame (network completions); may be empty. It may
-  // change what is shown only when networkBusy said so just before it, or
+  // change what is shown only when networkDelivered says so just after it
+  // (without networkDelivered: when networkBusy said so just before it), or
   // when platformDue has come: otherwise the loop takes the frame to be one
   // in which only animators moved.
   std::function<void()> betweenFrames;
   // Whether a network answer is on its way or waiting to be delivered (the
   // loop then polls often); may be empty.
   std::function<bool()> networkBusy;
+  // Whether the last betweenFrames handed the game an answer; may be empty.
+  // A poll that delivered nothing leaves the game as it was, so a request
+  // left open for seconds costs the loop its polls only.
+  std::function<bool()> networkDelivered;
   // When the platform next delivers something on its own (an ad, a notice
   // going), on the App's clock; may be empty.
   std::function<double()> platformDue;

@@ -12,6 +12,7 @@
 #include "core/daily_backup.h"
 #include "core/game_manager.h"
 #include "core/orb_manager.h"
+#include "core/retry_notice.h"
 #include "core/score_popup.h"
 #include "core/tier_marks.h"
 #include "engine/app.h"
@@ -37,6 +38,7 @@ namespace {
 
 void RegisterBehaviours(engine::BehaviourRegistry& r) {
   r.Register<GameManager>("GameManager");
+  r.Register<NetworkRetryNotice>("NetworkRetryNotice");
   r.Register<OrbManager>("OrbManager");
   r.Register<TextLocalizerBehaviour>("TextLocalizer");
   r.Register<ImgLocalizerBehaviour>("ImgLocalizer");

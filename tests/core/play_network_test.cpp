@@ -3,10 +3,12 @@
 // clock did meanwhile.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/encodings.h"
 #include "core/network_time.h"
+#include "core/time_sync.h"
 #include "core/keys.h"
 #include "support/game_fixture.h"
 
@@ -46,6 +48,13 @@ struct NetGame : GameFixture {
     engine::Node* n = app->scene()->Find("CanvasError");
     return n && n->ActiveInHierarchy();
   }
+  // A device in `locale` without network: the first round has failed.
+  void StartOffline(const char* locale) {
+    device.locale = locale;
+    FailNetwork();
+    Start();
+    Frames(1);
+  }
 };
 
 class PlayNetwork : public ::testing::Test, public NetGame {};
@@ -63,13 +72,96 @@ TEST(PlayNetworkOverlay, ShowsInThePlayersLanguageWhileBothEndpointsFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     NetGame g;
-    g.device.locale = c.locale;
-    g.FailNetwork();
-    g.Start();
-    g.Frames(1);
+    g.StartOffline(c.locale);
     ASSERT_TRUE(g.OverlayShown());
     EXPECT_EQ(g.Text("CanvasError/TextError"), c.text);
   }
+}
+
+// The line under the overlay: when the next round goes out, counted down in
+// whole seconds, or that one is out now, in the player's language.
+TEST(PlayNetworkOverlay, TheRetryLineCountsDownToTheNextRoundInThePlayersLanguage) {
+  struct Case {
+    const char* locale;
+    const char* inThree;  // just after the first round failed
+    const char* inOne;    // in the last second before the next
+    const char* out;      // while that round is out
+    const char* inSix;    // after it failed too
+  };
+  const Case cases[] = {
+      {"en_US", "Trying again in 3 seconds", "Trying again in 1 second", "Trying again…", "Trying again in 6 seconds"},
+      {"ja_JP", "3秒後にもう一度接続します", "1秒後にもう一度接続します", "もう一度接続しています…",
+       "6秒後にもう一度接続します"},
+      {"zh_CN", "3秒后重新连接", "1秒后重新连接", "正在重新连接…", "6秒后重新连接"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    NetGame g;
+    g.StartOffline(c.locale);
+    ASSERT_TRUE(g.OverlayShown());
+    const std::optional<double> retryAt = g.gm().timeSync()->retryAt();
+    ASSERT_TRUE(retryAt.has_value());
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.inThree);
+    while (g.app->realtimeSinceStartup() < *retryAt - 0.5) g.Frames(1);
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.inOne);
+    g.http.SetPollsToComplete(0);  // the next round hangs
+    while (g.app->realtimeSinceStartup() < *retryAt) g.Frames(1);
+    g.Frames(1);
+    EXPECT_TRUE(g.OverlayShown());
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.inOne) << "a round that may fail at once flashes no words";
+    g.Wait(0.5);
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.out);
+    g.http.Release();
+    g.Frames(2);
+    EXPECT_EQ(g.Text("CanvasError/TextRetry"), c.inSix);
+  }
+}
+
+// Offline, the play screen rests: nothing on the overlay or under it moves,
+// and the game is next due when the countdown shows its next second or the
+// next round goes out, never at the next frame.
+TEST_F(PlayNetwork, TheOverlayWakesTheGameOnlyForItsCountdownAndItsRounds) {
+  FailNetwork();
+  Start();
+  Frames(2);  // the failure lands, the overlay shows, and the frame after it
+  ASSERT_TRUE(OverlayShown());
+  EXPECT_FALSE(app->Animating()) << "the overlay holds the screen under it still";
+  const double retryAt = *gm().timeSync()->retryAt();
+  http.SetPollsToComplete(0);  // the next round will hang
+  // Each second of the countdown: due exactly then, and the line changes
+  // there; its last second ends with the round.
+  for (int shown = 3; shown >= 1; --shown) {
+    SCOPED_TRACE(shown);
+    const double due = retryAt - (shown - 1);
+    EXPECT_DOUBLE_EQ(app->NextEventTime(), due);
+    const std::string before = Text("CanvasError/TextRetry");
+    while (app->realtimeSinceStartup() + kFrame < due) {
+      Frames(1);
+      ASSERT_EQ(Text("CanvasError/TextRetry"), before);
+      ASSERT_DOUBLE_EQ(app->NextEventTime(), due);
+    }
+    Frames(1);
+    if (shown > 1) {
+      EXPECT_NE(Text("CanvasError/TextRetry"), before);
+    }
+  }
+  // The round went out with the last second: the line says so after a
+  // moment, and then nothing is due while it is out.
+  ASSERT_GT(http.Pending(), 0);
+  EXPECT_NEAR(app->NextEventTime(), retryAt + 0.5, 0.02);
+  Wait(2);
+  ASSERT_GT(http.Pending(), 0);
+  EXPECT_EQ(Text("CanvasError/TextRetry"), "もう一度接続しています…");
+  EXPECT_GT(app->NextEventTime(), app->realtimeSinceStartup() + 60);
+  EXPECT_FALSE(app->Animating());
+
+  // The server answers: the overlay goes and the screen moves again.
+  SetNetworkTime(kSt);
+  http.Release();
+  http.SetPollsToComplete(1);
+  Frames(3);
+  EXPECT_FALSE(OverlayShown());
+  EXPECT_TRUE(app->Animating()) << "the main character sways again";
 }
 
 TEST_F(PlayNetwork, OrbsStartAsSoonAsAnAnswerComes) {

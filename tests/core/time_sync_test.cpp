@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,35 @@ TEST_F(TimeSyncTest, ResumesAgainstAHangingServerKeepOneRequestPerEndpoint) {
   EXPECT_EQ(http.CallCount(kUrl1), 1);
   EXPECT_EQ(http.CallCount(kUrl3), 1);
   EXPECT_FALSE(sync->retryAt().has_value()) << "an open request is not a failed round";
+}
+
+// What the idle window sleeps on: the next round while both endpoints are
+// down, nothing while a round is out (its end comes with the poll), at once
+// only when there is something to take in.
+TEST_F(TimeSyncTest, WakesForTheNextRoundOrALandingNeverForAnOpenRound) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  Down();
+  http.SetPollsToComplete(0);
+  sync->Fetch(now);
+  RunUntil(1);
+  EXPECT_EQ(sync->NextWake(now), kNever) << "the start's round is out";
+  http.Release();
+  http.Poll();
+  EXPECT_EQ(sync->NextWake(now), now) << "its failure has landed";
+  RunUntil(1.2);
+  ASSERT_TRUE(sync->retryAt().has_value());
+  EXPECT_NEAR(*sync->retryAt(), 4, 0.11);
+  EXPECT_EQ(sync->NextWake(now), *sync->retryAt()) << "waiting for the next round";
+  RunUntil(*sync->retryAt() + 0.05);
+  EXPECT_EQ(http.Pending(), 2);
+  EXPECT_EQ(sync->NextWake(now), kNever) << "the retry is out";
+  Up();
+  http.Release();
+  http.Poll();
+  EXPECT_EQ(sync->NextWake(now), now) << "an answer has landed";
+  RunUntil(now + 0.2);
+  ASSERT_EQ(landings.size(), 1u);
+  EXPECT_EQ(sync->NextWake(now), kNever) << "time is known";
 }
 
 TEST_F(TimeSyncTest, ALandedTimeCountsFromWhenItsRequestWasSent) {

@@ -215,6 +215,42 @@ TEST_F(AnimatorTest, LoopsWrapAndHiddenObjectsDoNotAnimate) {
   EXPECT_NEAR(anim->normalizedTime(), 0.5f, 1e-6);
 }
 
+// A modal overlay that holds what is below it: what it covers (drawn before
+// it, its parent's earlier children and theirs) stands still while it shows
+// and goes on from where it stood once it goes; what it holds, and what is
+// drawn over it, moves on.
+TEST_F(AnimatorTest, AnOverlayHoldingWhatIsBelowStillsWhatItCoversAndOnlyThat) {
+  Node* screen = app.scene()->root().AddChild("Screen");
+  node->SetParent(screen);  // under the screen, drawn before the overlay
+  Node* overlay = app.scene()->root().AddChild("Overlay");
+  overlay->holdsBelow = true;
+  overlay->SetActive(false);
+  auto animated = [&](Node* parent, const char* name) {
+    Node* n = parent->AddChild(name);
+    n->SetAnimator(std::make_unique<AnimatorPart>(app.FindAnimController("Mokugyo")));
+    return n->animator();
+  };
+  AnimatorPart* spinner = animated(overlay, "Spinner");
+  AnimatorPart* above = animated(&app.scene()->root(), "Above");
+  Frames(2);
+  EXPECT_NEAR(anim->normalizedTime(), 0.25f, 1e-6);
+  overlay->SetActive(true);
+  Frames(4);
+  EXPECT_NEAR(anim->normalizedTime(), 0.25f, 1e-6) << "covered: held";
+  EXPECT_NEAR(spinner->normalizedTime(), 0.5f, 1e-6);
+  EXPECT_NEAR(above->normalizedTime(), 0.75f, 1e-6);
+  for (const Node* n : app.scene()->animatedNodes()) EXPECT_NE(n, node) << "a held object is not looked at";
+  // Only what is held would still move: the screen is at rest.
+  above->SetController(nullptr);
+  spinner->SetController(nullptr);
+  Frames(1);
+  EXPECT_FALSE(app.scene()->Animating());
+  overlay->SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(app.scene()->Animating());
+  EXPECT_NEAR(anim->normalizedTime(), 0.375f, 1e-6) << "goes on from where it stood";
+}
+
 TEST_F(AnimatorTest, ReplacingTheControllerStartsAtItsEntry) {
   auto other = std::make_shared<AnimController>();
   other->name = "Chara";

@@ -174,6 +174,9 @@ TEST(RunnerSkip, WaitsAcrossTimedEventsEndAsFrameByFrame) {
                 "press CanvasGame/ButtonLv100\nwait 9.9\ntree CanvasLv100\nwait 20\ntree CanvasLv100\n"},
       {"network time landing in a wait",
        played + "time-fail\nframes 2\nwait 20\ntime 1704034800\nwait 61\norbs\ntext TextRemTime_30S\n"},
+      {"the retry line counting down through failing rounds until the time answers",
+       played + "time-fail\nframes 2\nwait 7.3\ntext CanvasError/TextRetry\nwait 100.55\n"
+                "text CanvasError/TextRetry\ntime 1704034800\nwait 61\norbs\n"},
       {"the tutorial's timers",
        "time 1704034800\nframes 2\ntouch CanvasGame/ImageTouchScreen\nwait 7\n"
        "touch CanvasGame/ImageTouchScreen\nwait 13.3\ntext CanvasGame/ImageTutorialMsgBox/Text\n"},

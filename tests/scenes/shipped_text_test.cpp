@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "backup/backup_screens.h"
 #include "backup/cloud_connector.h"
+#include "core/retry_notice.h"
 #include "data/chara.h"
 #include "data/facility.h"
 #include "data/lang.h"
@@ -103,6 +104,9 @@ std::vector<std::string> ShippedTexts(Language lang) {
   out.push_back(StartupNotice::MesSaveSetAside(lang));
   out.push_back(StartupNotice::MesPathCopied(lang));
   out.push_back(StartupNotice::MesCopyFailed(lang));
+  out.push_back(NetworkRetryNotice::MesRetryIn(lang, 60));
+  out.push_back(NetworkRetryNotice::MesRetryIn(lang, 1));
+  out.push_back(NetworkRetryNotice::MesRetrying(lang));
   out.push_back(FcltRowMarks::MesNextLevel(lang));
   out.push_back(FcltRowMarks::MesMaxLevel(lang));
   for (int k = 0; k < kOrbKindCount; ++k) out.push_back(FcltRowMarks::MesUnlocks(static_cast<ORB_KIND>(k), lang));
@@ -237,6 +241,8 @@ TEST_P(LabelFitTest, EveryLabelFitsAtItsLongestText) {
         {"ScorePopup", "310000000x2"},
         {"TextNotice", StartupNotice::MesSaveSetAside(l.lang)},
         {"TextKeeping", Config::MesKeeping(SaveKeeping::MayBeCleared, l.lang)},
+        // The back-off waits a minute at most; the count never has more digits.
+        {"TextRetry", NetworkRetryNotice::MesRetryIn(l.lang, 60)},
         {"TextPath", "/home/a-player-with-a-long-name/.local/share/orbshrine/prefs.sqlite3.corrupt-20261231-235959"},
     };
     WalkLabels(scene.root(), [&](Node& n) {

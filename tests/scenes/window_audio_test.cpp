@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "engine/animator.h"
 #include "engine/app.h"
+#include "engine/behaviour.h"
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "frontend/field_proxy.h"
@@ -212,6 +214,48 @@ TEST_F(WindowTest, AnAnimatedObjectDestroyedAtTheEndOfAFrameIsNotLookedAtAgain) 
   };
   ASSERT_EQ(RunWindow(app, o), 0);
   EXPECT_EQ(app.scene()->root().Child("Moving"), nullptr);
+}
+
+// Asked when it is next due; nothing is ever due.
+class DueProbe : public engine::Behaviour {
+ public:
+  explicit DueProbe(std::function<void()> asked) : asked_(std::move(asked)) {}
+  double NextWake(double) const override {
+    asked_();
+    return kNever;
+  }
+
+ private:
+  std::function<void()> asked_;
+};
+
+TEST_F(WindowTest, ARequestLeftOpenCostsTheLoopItsPollsOnly) {
+  // A server that takes the request and answers seconds later (or never):
+  // the loop polls it often, but a poll that brought nothing leaves the
+  // game as it was, so the game is not asked anything and the tree is not
+  // looked at. An answer that does arrive is taken in and shown.
+  constexpr int kAnswerTurn = 6;
+  int turn = 0;
+  std::vector<int> askedIn;
+  bool probed = false;
+  WindowOptions o = Options();
+  o.maxFrames = 14;
+  o.networkBusy = [] { return true; };
+  o.betweenFrames = [&] {
+    ++turn;
+    if (!probed && app.scene()) {
+      probed = true;
+      app.scene()->root().AddBehaviour(std::make_unique<DueProbe>([&] { askedIn.push_back(turn); }));
+    }
+    if (turn == kAnswerTurn) button->Image().color = {0, 1, 0, 1};  // as the answer's callback would
+  };
+  o.networkDelivered = [&] { return turn == kAnswerTurn; };
+  ASSERT_EQ(RunWindow(app, o), 0);
+  ASSERT_FALSE(askedIn.empty());
+  for (const int t : askedIn)
+    EXPECT_TRUE(t < kAnswerTurn - 2 || t == kAnswerTurn) << "the game was asked in turn " << t << " for nothing";
+  EXPECT_NE(std::find(askedIn.begin(), askedIn.end(), kAnswerTurn), askedIn.end()) << "the answer was not taken in";
+  EXPECT_EQ(presents, 2) << "the first frame, and the one the answer changed";
 }
 
 TEST_F(WindowTest, WhatAFrameSavedIsCommittedBeforeThePlayerSeesIt) {

@@ -143,12 +143,24 @@ def overlays():
     # language when the scene starts (a hidden object's behaviours wait until
     # it is shown, which would leave the first frame of the overlay in
     # Japanese); the play screen hides it in its first frame.
-    error = {"name": "CanvasError", "stretch": True, "active": True, "raycast": True,
+    #
+    # Nothing on it moves and it holds the screen under it still: a game
+    # left offline rests, waking only when the line under the message (the
+    # play screen's NetworkRetryNotice: when the game tries again) changes.
+    error = {"name": "CanvasError", "stretch": True, "active": True, "raycast": True, "holdBelow": True,
              "image": {"path": "", "color": "#000000b0"}, "children": [
-                 picture("ImageError", 260, 420, 200, 200, "Images/ui_error", animator="Animations/Pulse"),
-                 label("TextError", 60, 640, 600, 120, "通信エラー\nネットワークに接続してください", size=32,
+                 # A card of its own, so the words read over any screen (the
+                 # bonus offer's numbers, the orbs) and not through it.
+                 panel("ImageErrorBox", 60, 270, 600, 460, "#e0a52c", children=[
+                     panel("Face", 3, 3, 594, 454, "#24150cf4", parent=(600, 460)),
+                 ]),
+                 picture("ImageError", 260, 300, 200, 200, "Images/ui_error"),
+                 label("TextError", 60, 520, 600, 120, "通信エラー\nネットワークに接続してください", size=32,
                        en="Network error\nPlease connect to the network", cs="网络错误\n请连接网络",
-                       color="#ffffff"),
+                       color="#ffffff", min_size=24),
+                 # Above the field where orbs lie (from y 738 down): the line
+                 # is redrawn every second, and each orb under it with it.
+                 label("TextRetry", 60, 650, 600, 56, "", size=28, color="#f2c14e", min_size=20),
              ]}
     return [error, notice_overlay()]
 
@@ -213,7 +225,10 @@ def game_manager():
         fields["textMaxOrb_" + suffix] = "TextMaxOrb_" + suffix
     for s, kind in zip(["3s", "30s", "5m", "1h", "6h", "12h"], ["blue", "green", "purple", "red", "silver", "gold"]):
         fields["getScoreSE_" + s] = "Sounds/get_" + kind
-    return {"name": "GameManager", "stretch": True, "behaviours": [{"type": "GameManager", "fields": fields}]}
+    notice = {"type": "NetworkRetryNotice", "fields": {
+        "gameManager": "GameManager", "canvasError": "CanvasError", "textRetry": "CanvasError/TextRetry"}}
+    return {"name": "GameManager", "stretch": True,
+            "behaviours": [{"type": "GameManager", "fields": fields}, notice]}
 
 
 def templates():
