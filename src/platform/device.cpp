@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/share_sheet.h"
+
 namespace orb::platform {
 
 namespace {
@@ -51,22 +53,6 @@ bool OpensInBrowser(const std::string& url) {
   return (ext == ".html" || ext == ".htm") && fs::is_regular_file(p, ec);
 }
 
-std::string FileUrl(const std::string& absolutePath) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (const char ch : absolutePath) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string FileUrl(const std::string& absolutePath) { return "file://" + UrlEncode(absolutePath, "/"); }
 
 }  // namespace orb::platform

@@ -1,6 +1,7 @@
 #include "platform/share_sheet.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,12 +12,12 @@ namespace orb::platform {
 
 namespace fs = std::filesystem;
 
-std::string UrlEncode(const std::string& text) {
+std::string UrlEncode(const std::string& text, const char* alsoPlain) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
+                            c == '.' || c == '_' || c == '~' || (c != 0 && std::strchr(alsoPlain, c));
     if (unreserved) {
       out += static_cast<char>(c);
     } else {

@@ -95,7 +95,8 @@ class RecordingShareSheet : public ShareSheet {
 };
 
 // Percent-encoding of every byte outside the unreserved set (RFC 3986).
-std::string UrlEncode(const std::string& text);
+// `alsoPlain` names more bytes to leave as they are (a path's "/").
+std::string UrlEncode(const std::string& text, const char* alsoPlain = "");
 
 // `urlTemplate` with each "{text}" replaced by UrlEncode(text).
 std::string FillShareTemplate(const std::string& urlTemplate, const std::string& text);
