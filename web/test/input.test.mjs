@@ -133,13 +133,16 @@ test('a cloud account made and used with the phone\'s keyboard, a Japanese input
     'the account made', 15000);
 
   // The same address and password sign in and back up: each character
-  // typed reached the game as it was typed. An uncommitted word (as a
-  // phone's keyboard holds the last one) is taken in when the player taps
+  // typed reached the game as it was typed. The address comes over from the
+  // new account; its last word is typed again, left uncommitted (as a
+  // phone's keyboard holds the last one) and taken in when the player taps
   // on, and Enter (the keyboard's Done) ends the edit.
   const backupId = 'CanvasBackup/InputFieldId';
   const backupPw = 'CanvasBackup/InputFieldPw';
+  await fieldText(page, backupId, 'orb.player+kagura@example.org');
   await focusField(page, backupId);
-  await typeOn(page, 'orb.player+kagura@example.');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
+  await fieldText(page, backupId, 'orb.player+kagura@example.');
   await compose('org');
   await waitFor(page, { nodes: [backupId] }, (s) => s.nodes[backupId]?.composing === 'org', 'the last word composing');
   await focusField(page, backupPw);
