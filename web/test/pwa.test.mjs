@@ -42,7 +42,7 @@ function secondBuild() {
   copyFileSync(path.join(WEB_BUILD, 'index.html'), path.join(build, 'index.html'));
   copyFileSync(path.join(WEB_BUILD, 'index.js'), path.join(build, 'index.js'));
   appendFileSync(path.join(build, 'index.js'), '\n// the second build\n');
-  for (const f of ['index.wasm', 'index.data']) symlinkSync(path.join(WEB_BUILD, f), path.join(build, f));
+  for (const f of ['index.wasm', 'index.data', 'privacy.html']) symlinkSync(path.join(WEB_BUILD, f), path.join(build, f));
   execFileSync('python3', [path.join(ROOT, 'web/publish.py'), '--build', build, '--icons', path.join(WEB_BUILD, 'icons'),
     '--sw', path.join(ROOT, 'web/sw.js'), '--out', out], { stdio: ['ignore', 'ignore', 'inherit'] });
   return out;
