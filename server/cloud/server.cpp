@@ -427,8 +427,12 @@ struct CloudServer::Impl {
       Conn* conn = info ? static_cast<Conn*>(info->socket_context) : nullptr;
       if (!conn) return MHD_NO;
       // Over the cap on plain HTTP the answer went out at accept; the request
-      // was read only so that closing now sends no reset over it.
-      if (conn->overCap && !tls) return MHD_NO;
+      // was read only so that closing now sends no reset over it. Ended by
+      // the socket, not by MHD_NO, which libmicrohttpd logs as our error.
+      if (conn->overCap && !tls) {
+        if (conn->fd >= 0) shutdown(conn->fd, SHUT_RDWR);
+        return MHD_YES;
+      }
       ex = new Exchange;
       ex->conn = conn;
       *reqCls = ex;
