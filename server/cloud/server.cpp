@@ -28,6 +28,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long a connection over the per-address cap may stay to read its 503.
+constexpr auto kOverCapLinger = std::chrono::seconds(2);
+
 constexpr const char* kTlsPriorities =
     "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:"
     "-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:-MAC-ALL:+AEAD:-GROUP-ALL:+GROUP-X25519:+GROUP-SECP256R1:+GROUP-SECP384R1";
@@ -274,6 +277,7 @@ struct Conn {
   int fd = -1;
   std::string address, peer;
   bool countsAgainstAddress = true;
+  bool overCap = false;  // answered 503 and on its way out; not in the per-address count
   enum Phase { kHeaders, kBody, kHandling } phase = kHeaders;
   SteadyClock::time_point phaseStart = SteadyClock::now();
   bool closing = false;  // the sweeper already shut it down
@@ -304,6 +308,12 @@ struct CloudServer::Impl {
   std::mutex connMutex;
   std::set<Conn*> conns;
   std::map<std::string, int> perAddress;
+  // Connections over the cap that are being answered 503, per address: as
+  // many again as the cap, then they are closed unanswered, so a flood of
+  // them costs no more than it did before they were answered at all.
+  std::map<std::string, int> overCapPerAddress;
+  bool tls = false;
+  std::string overCapAnswer;  // the whole plain-HTTP 503, written once at accept
 
   // Handler threads and their queues of complete requests: one lane for
   // password hashing, one for everything else.
@@ -394,6 +404,20 @@ struct CloudServer::Impl {
     return MHD_YES;
   }
 
+  static Response OverCapResponse() {
+    Response r = JsonError(503, "too many connections from this address");
+    r.headers.emplace_back("Retry-After", "1");
+    r.headers.emplace_back("Connection", "close");
+    return r;
+  }
+
+  static std::string PlainAnswer(const Response& r) {
+    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " Service Unavailable\r\nContent-Type: " +
+                      r.contentType + "\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n";
+    for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
+    return out + "\r\n" + r.body;
+  }
+
   MHD_Result Access(MHD_Connection* connection, const char* url, const char* method, const char* upload,
                     size_t* uploadSize, void** reqCls) {
     auto* ex = static_cast<Exchange*>(*reqCls);
@@ -402,6 +426,13 @@ struct CloudServer::Impl {
       const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
       Conn* conn = info ? static_cast<Conn*>(info->socket_context) : nullptr;
       if (!conn) return MHD_NO;
+      // Over the cap on plain HTTP the answer went out at accept; the request
+      // was read only so that closing now sends no reset over it. Ended by
+      // the socket, not by MHD_NO, which libmicrohttpd logs as our error.
+      if (conn->overCap && !tls) {
+        if (conn->fd >= 0) shutdown(conn->fd, SHUT_RDWR);
+        return MHD_YES;
+      }
       ex = new Exchange;
       ex->conn = conn;
       *reqCls = ex;
@@ -425,6 +456,7 @@ struct CloudServer::Impl {
         for (auto it = from; it != to; ++it) lines.push_back(it->second);
         r.clientAddress = ClientAddress(conn->address, lines, options.proxyHeader, options.trustedProxies);
       }
+      if (conn->overCap) return Queue(connection, ex, OverCapResponse());
       auto len = r.headers.find("content-length");
       if (len != r.headers.end()) {
         const std::string& v = len->second;
@@ -520,10 +552,28 @@ struct CloudServer::Impl {
         setsockopt(conn->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
       }
       conn->countsAgainstAddress = !Trusted(conn->address);
-      std::lock_guard<std::mutex> lock(connMutex);
-      conns.insert(conn);
-      if (conn->countsAgainstAddress) ++perAddress[conn->address];
-      *socketContext = conn;
+      {
+        // Accept and this notice run on the same event thread, so the count
+        // Accept saw is the count here.
+        std::lock_guard<std::mutex> lock(connMutex);
+        conns.insert(conn);
+        if (conn->countsAgainstAddress) {
+          int& held = perAddress[conn->address];
+          conn->overCap = options.perAddressConnections > 0 && held >= options.perAddressConnections;
+          if (conn->overCap)
+            ++overCapPerAddress[conn->address];
+          else
+            ++held;
+        }
+        *socketContext = conn;
+      }
+      if (conn->overCap && !tls && conn->fd >= 0) {
+        // One non-blocking write into an empty socket buffer, then our end of
+        // the stream: the client learns why without sending a thing, and the
+        // server does nothing more for it (the sweeper ends it if it lingers).
+        (void)send(conn->fd, overCapAnswer.data(), overCapAnswer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        shutdown(conn->fd, SHUT_WR);
+      }
       return;
     }
     auto* conn = static_cast<Conn*>(*socketContext);
@@ -535,8 +585,9 @@ struct CloudServer::Impl {
       std::lock_guard<std::mutex> lock(connMutex);
       conns.erase(conn);
       if (conn->countsAgainstAddress) {
-        auto it = perAddress.find(conn->address);
-        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+        auto& counts = conn->overCap ? overCapPerAddress : perAddress;
+        auto it = counts.find(conn->address);
+        if (it != counts.end() && --it->second <= 0) counts.erase(it);
       }
     }
     delete conn;
@@ -548,7 +599,11 @@ struct CloudServer::Impl {
     if (Trusted(address) || options.perAddressConnections <= 0) return true;
     std::lock_guard<std::mutex> lock(connMutex);
     auto it = perAddress.find(address);
-    return it == perAddress.end() || it->second < options.perAddressConnections;
+    if (it == perAddress.end() || it->second < options.perAddressConnections) return true;
+    // Over the cap: let it in to be answered 503, unless that address already
+    // has as many such answers going out; then it is closed unanswered.
+    auto over = overCapPerAddress.find(address);
+    return over == overCapPerAddress.end() || over->second < options.perAddressConnections;
   }
 
   // Closes connections that missed their read deadline.
@@ -559,6 +614,16 @@ struct CloudServer::Impl {
       std::lock_guard<std::mutex> lock(connMutex);
       for (Conn* c : conns) {
         if (c->closing || c->fd < 0 || c->phase == Conn::kHandling) continue;
+        if (c->overCap) {
+          // Its answer is out (or, over TLS, it had its chance): a short
+          // linger for the client to read it, then it goes, unlogged, so a
+          // flood of them cannot flood the log either.
+          if (now - c->phaseStart >= kOverCapLinger) {
+            shutdown(c->fd, SHUT_RDWR);
+            c->closing = true;
+          }
+          continue;
+        }
         const int limit = c->phase == Conn::kHeaders ? options.headerTimeout : options.bodyTimeout;
         if (limit <= 0 || now - c->phaseStart < std::chrono::seconds(limit)) continue;
         // shutdown, not close: the descriptor stays libmicrohttpd's, which
@@ -713,6 +778,8 @@ bool CloudServer::Bind(const ServerOptions& options, std::string* error) {
     }
     tls_ = true;
   }
+  m.tls = tls_;
+  m.overCapAnswer = Impl::PlainAnswer(Impl::OverCapResponse());
   bool v6 = false;
   m.listenFd = OpenListener(options.host, options.port, error, &v6);
   if (m.listenFd < 0) return false;

@@ -14,8 +14,9 @@
 //     the connection's start (or of the previous answer on a kept-alive one),
 //   - the body within bodyTimeout seconds of the headers,
 //   - a connection silent for idleTimeout seconds is closed, even mid-answer,
-//   - at most perAddressConnections connections per client address and
-//     maxConnections in all.
+//   - at most perAddressConnections connections per client address (one
+//     more is answered 503 with Retry-After and closed) and maxConnections
+//     in all.
 // Each request is logged as one line (time, method, path, status, peer) with
 // control characters escaped; the query string is left out because the reset
 // page carries its one-time token there.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -211,6 +212,27 @@ TEST(CloudBinary, BehindATrustedProxyAForgedForwardedForMakesNoNewSignUpAddress)
     EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.9\r\n"), 201) << i;
   EXPECT_EQ(signUp(++n, "127.0.0.2", "X-Forwarded-For: 198.51.100.10\r\n"), 429);
   EXPECT_EQ(signUp(++n, "127.0.0.1", "X-Forwarded-For: 198.51.100.9\r\n"), 201);
+}
+
+TEST(CloudBinary, AConnectionOverThePerAddressCapIsAnswered503AndASlotFreedServesAgain) {
+  TempStore store("sqlite");
+  CloudProcess p(store.dir() / "cap.log", {"--data-dir", store.dir().string(), "--per-address", "3"});
+  const int port = p.Port();
+  ASSERT_GT(port, 0) << p.Log();
+  std::vector<std::unique_ptr<testing::RawConn>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<testing::RawConn>("127.0.0.30", port));
+    ASSERT_TRUE(idle.back()->connected());
+    ASSERT_TRUE(idle.back()->Drain(50));  // accepted and still open
+  }
+  const testing::RawAnswer over = RawRequest(port, "GET", "/healthz", "", "", "127.0.0.30");
+  EXPECT_EQ(over.status, 503) << p.Log();
+  EXPECT_NE(over.head.find("\r\nRetry-After: 1"), std::string::npos) << over.head;
+  EXPECT_NE(over.head.find("\r\nConnection: close"), std::string::npos) << over.head;
+  EXPECT_TRUE(json::parse(over.body, nullptr, false).contains("error")) << over.body;
+  idle.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(RawRequest(port, "GET", "/healthz", "", "", "127.0.0.30").status, 200) << p.Log();
 }
 
 // Prometheus's text format, read strictly: every sample belongs to a family

@@ -190,11 +190,28 @@ TEST(CloudServerUnderSlowClients, CapsConnectionsPerAddress) {
     mine.push_back(std::make_unique<RawConn>("127.0.0.20", server.port()));
     ASSERT_TRUE(mine.back()->Drain(20));
   }
-  // The ninth from the same address is closed at once, without an answer...
-  RawConn extra("127.0.0.20", server.port());
-  EXPECT_EQ(extra.ReadToEnd(1000), "");
-  EXPECT_FALSE(extra.Drain(0));
-  // ...while other addresses are served.
+  // The ninth from the same address is told why, unasked, and closed; one
+  // that asks anyway is not served either...
+  for (const std::string request : {"", "GET /php/getTime.php HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+    RawConn extra("127.0.0.20", server.port());
+    extra.Send(request);
+    const std::string answer = extra.ReadToEnd(3000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\nRetry-After: 1\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("{\"error\":"), std::string::npos) << answer;
+    EXPECT_FALSE(extra.Drain(0));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the server sees them gone
+  // ...and those refusals that stay open hold no slot and cannot pile up:
+  // past as many again as the cap, the rest are closed unanswered.
+  std::vector<std::unique_ptr<RawConn>> refused;
+  for (int i = 0; i < 8; ++i) refused.push_back(std::make_unique<RawConn>("127.0.0.20", server.port()));
+  for (auto& r : refused) EXPECT_NE(r->ReadToEnd(500).find(" 503 "), std::string::npos);
+  RawConn beyond("127.0.0.20", server.port());
+  EXPECT_EQ(beyond.ReadToEnd(1000), "");
+  refused.clear();
+  // Other addresses are served all along.
   EXPECT_EQ(RawRequest(server.port(), "GET", "/php/getTime.php").status, 200);
   // A slot freed is a slot again.
   mine.pop_back();
