@@ -188,6 +188,15 @@ TEST_F(ShippedTextTest, KanjiTakeTheShapesOfTheirLanguage) {
 // show values with the largest ones, stay inside their rectangles.
 class LabelFitTest : public ::testing::TestWithParam<Lang> {};
 
+// A played game on the play screen, on a device set to `lang`.
+void StartPlayedGame(testing::GameFixture& g, Language lang) {
+  g.device.locale = lang == Language::cs ? "zh_CN" : lang == Language::jp ? "ja_JP" : "en_US";
+  g.SetNetworkTime(1704034800);
+  g.SeedPlayedGame();
+  g.Start();
+  g.Frames(1);
+}
+
 void WalkLabels(Node& n, const std::function<void(Node&)>& f) {
   if (n.text) f(n);
   for (const auto& c : n.children()) WalkLabels(*c, f);
@@ -272,11 +281,7 @@ TEST_P(LabelFitTest, EveryCharacterTitleFitsBeforeTheCloseButton) {
   SoftwareCanvas canvas(config);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
   testing::GameFixture g;
-  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
-  g.SetNetworkTime(1704034800);
-  g.SeedPlayedGame();
-  g.Start();
-  g.Frames(1);
+  StartPlayedGame(g, l.lang);
   engine::Scene& scene = *g.app->scene();
   engine::PathMatch titles = scene.FindPath("CanvasDialog/ImageMsgBox/Text[0]", true);
   engine::PathMatch closes = scene.FindPath("CanvasDialog/ImageMsgBox/ButtonNo", true);
@@ -314,11 +319,7 @@ TEST_P(LabelFitTest, TheSavedGameRowsFitAtTheirLargestValues) {
   SoftwareCanvas canvas(config);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
   testing::GameFixture g;
-  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
-  g.SetNetworkTime(1704034800);
-  g.SeedPlayedGame();
-  g.Start();
-  g.Frames(1);
+  StartPlayedGame(g, l.lang);
   engine::Scene& scene = *g.app->scene();
   Node* row = scene.Instantiate(*scene.FindTemplate("SaveRow"), scene.root().AddChild("Scratch"));
   ASSERT_TRUE(row);
@@ -369,11 +370,7 @@ TEST_P(LabelFitTest, TheCloudScreensMessagesFitTheirLines) {
   SoftwareCanvas canvas(config);
   ASSERT_TRUE(canvas.ok()) << canvas.error();
   testing::GameFixture g;
-  g.device.locale = l.lang == Language::cs ? "zh_CN" : l.lang == Language::jp ? "ja_JP" : "en_US";
-  g.SetNetworkTime(1704034800);
-  g.SeedPlayedGame();
-  g.Start();
-  g.Frames(1);
+  StartPlayedGame(g, l.lang);
   engine::Scene& scene = *g.app->scene();
   auto find = [&](const std::string& path) {
     engine::PathMatch m = scene.FindPath(path, true);
